@@ -1,0 +1,75 @@
+#pragma once
+// The depth-first walk of a window's accessibility tree that lists the text-bearing elements of
+// the chat-list column.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/accessibility.h"
+#include "platform/geometry.h"
+
+namespace rowpeek {
+
+inline constexpr int64_t kMaxVisitedElements = 3000;
+inline constexpr int kMaxDepth = 30;  // the window is depth 0
+// Elements this small (width or height) are never cut off by the position filter.
+inline constexpr double kFilterExemptSize = 4;
+// How far right of the column's edge an element's centre may lie and still be listed.
+inline constexpr double kCentreAllowance = 45;
+inline constexpr size_t kItemTextLength = 240;
+
+// Attributes through which children are found, in the order they are read.
+inline constexpr const char* kChildAttributes[] = {
+    "AXChildrenInNavigationOrder", "AXChildren", "AXVisibleChildren", "AXRows", "AXContents",
+};
+
+// Position and size relative to the window, truncated toward zero.
+struct ItemGeometry {
+  int64_t x = 0;
+  int64_t y = 0;
+  int64_t w = 0;
+  int64_t h = 0;
+  friend bool operator==(const ItemGeometry&, const ItemGeometry&) = default;
+};
+
+// One listed element. Empty texts are left out of the output.
+struct ReaderItem {
+  std::string role;
+  std::string title;
+  std::string desc;
+  std::string val;
+  std::optional<ItemGeometry> geometry;
+  friend bool operator==(const ReaderItem&, const ReaderItem&) = default;
+};
+
+struct WalkState {
+  int64_t visitedCount = 0;
+  std::unordered_set<size_t> visitedHashes;  // equal hashes count as the same element
+  std::vector<ReaderItem> items;
+};
+
+// Everything one walk reads and writes.
+struct TreeWalk {
+  platform::Accessibility& accessibility;
+  platform::Rect windowFrame;
+  double listRightEdge = 0;
+  WalkState state;
+};
+
+// The cleaned text of a string attribute, the decimal text of a number attribute, else "".
+std::string readTextAttribute(platform::Accessibility& ax, const platform::Element& element,
+                              const std::string& attribute);
+
+// The element's position and size as read (screen coordinates, top-left origin), or nothing.
+std::optional<platform::Rect> readFrame(platform::Accessibility& ax, const platform::Element& element);
+
+// The same rectangle with width and height made non-negative and the origin at the smaller x, y.
+platform::Rect standardized(const platform::Rect& rect);
+
+// Visits the element and its descendants, appending listed items to walk.state.
+void walkElement(TreeWalk& walk, const platform::Element& element, int depth);
+
+}  // namespace rowpeek
