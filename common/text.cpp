@@ -1,0 +1,147 @@
+#include "common/text.h"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+namespace common {
+
+bool isWhitespaceOrNewline(char32_t c) {
+  if (c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85) return true;
+  if (c > 0x10FFFF) return false;
+  int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+std::u32string toScalars(std::string_view utf8) {
+  std::u32string out;
+  out.reserve(utf8.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+  }
+  return out;
+}
+
+std::string fromScalars(std::u32string_view scalars) {
+  std::string out;
+  out.reserve(scalars.size());
+  for (char32_t c : scalars) {
+    uint8_t buf[4];
+    int32_t n = 0;
+    UBool err = false;
+    U8_APPEND(buf, n, 4, static_cast<UChar32>(c), err);
+    if (err) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+    }
+  }
+  return out;
+}
+
+std::string trimWhitespaceAndNewlines(std::string_view utf8) {
+  std::u32string s = toScalars(utf8);
+  size_t b = 0;
+  size_t e = s.size();
+  while (b < e && isWhitespaceOrNewline(s[b])) ++b;
+  while (e > b && isWhitespaceOrNewline(s[e - 1])) --e;
+  return fromScalars(std::u32string_view(s).substr(b, e - b));
+}
+
+std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view utf8) {
+  std::vector<std::string> pieces;
+  std::u32string current;
+  for (char32_t c : toScalars(utf8)) {
+    if (isWhitespaceOrNewline(c)) {
+      if (!current.empty()) pieces.push_back(fromScalars(current));
+      current.clear();
+    } else {
+      current.push_back(c);
+    }
+  }
+  if (!current.empty()) pieces.push_back(fromScalars(current));
+  return pieces;
+}
+
+namespace {
+icu::UnicodeString toUnicode(std::string_view utf8) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+std::string toUtf8(const icu::UnicodeString& u) {
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+}  // namespace
+
+std::string lowercased(std::string_view utf8) {
+  icu::UnicodeString u = toUnicode(utf8);
+  u.toLower(icu::Locale::getRoot());
+  return toUtf8(u);
+}
+
+std::string canonicalDecomposition(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status) || nfd == nullptr) return std::string(utf8);
+  icu::UnicodeString out = nfd->normalize(toUnicode(utf8), status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  return toUtf8(out);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  return canonicalDecomposition(a) == canonicalDecomposition(b);
+}
+
+bool canonicallyHasPrefix(std::string_view text, std::string_view prefix) {
+  // Compared by scalars of the decompositions, so a prefix never ends inside a character.
+  std::u32string t = toScalars(canonicalDecomposition(text));
+  std::u32string p = toScalars(canonicalDecomposition(prefix));
+  return t.size() >= p.size() && t.compare(0, p.size(), p) == 0;
+}
+
+bool canonicallyContains(std::string_view text, std::string_view part) {
+  std::u32string t = toScalars(canonicalDecomposition(text));
+  std::u32string p = toScalars(canonicalDecomposition(part));
+  return t.find(p) != std::u32string::npos;
+}
+
+namespace {
+// Offsets (in UTF-16 units) of grapheme cluster boundaries after the start, up to limit + 1.
+std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString& u, size_t limit) {
+  std::vector<int32_t> ends;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) {
+    for (int32_t i = 0; i < u.length() && ends.size() <= limit; i = u.moveIndex32(i, 1)) ends.push_back(u.moveIndex32(i, 1));
+    return ends;
+  }
+  it->setText(u);
+  it->first();
+  for (int32_t b = it->next(); b != icu::BreakIterator::DONE && ends.size() <= limit; b = it->next()) ends.push_back(b);
+  return ends;
+}
+}  // namespace
+
+size_t graphemeCount(std::string_view utf8) {
+  return graphemeBoundaries(toUnicode(utf8), SIZE_MAX - 1).size();
+}
+
+std::string firstGraphemes(std::string_view utf8, size_t n) {
+  if (n == 0) return {};
+  icu::UnicodeString u = toUnicode(utf8);
+  std::vector<int32_t> ends = graphemeBoundaries(u, n);
+  if (ends.size() <= n) return toUtf8(u);
+  return toUtf8(icu::UnicodeString(u, 0, ends[n - 1]));
+}
+
+}  // namespace common

@@ -1,0 +1,38 @@
+#pragma once
+// Unicode text helpers shared by both programs. Everything is UTF-8 in and out; ill-formed
+// sequences are read as U+FFFD.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+// The desktop's white-space-and-newline set: general category Z (space separators, U+2028,
+// U+2029), tab, U+000A to U+000D and U+0085.
+bool isWhitespaceOrNewline(char32_t c);
+
+// Unicode scalar values of the text.
+std::u32string toScalars(std::string_view utf8);
+std::string fromScalars(std::u32string_view scalars);
+
+// Trims the white-space-and-newline set from both ends.
+std::string trimWhitespaceAndNewlines(std::string_view utf8);
+// Splits at every character of the set, dropping empty pieces.
+std::vector<std::string> splitAtWhitespaceAndNewlines(std::string_view utf8);
+
+// Plain Unicode lower-casing (no locale).
+std::string lowercased(std::string_view utf8);
+
+// Canonical equivalence: texts are compared in their canonical decomposition (NFD).
+std::string canonicalDecomposition(std::string_view utf8);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+bool canonicallyHasPrefix(std::string_view text, std::string_view prefix);
+bool canonicallyContains(std::string_view text, std::string_view part);
+
+// Extended grapheme clusters (what a reader sees as one character).
+size_t graphemeCount(std::string_view utf8);
+// The first n grapheme clusters.
+std::string firstGraphemes(std::string_view utf8, size_t n);
+
+}  // namespace common

@@ -1,0 +1,110 @@
+#pragma once
+// The desktop services as a desktop with nothing on it: no screen, no applications, no
+// accessibility, no input tap. Used where no display can be reached.
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace platform::linux_impl {
+
+// A panel that only keeps its state; nothing is shown anywhere.
+class OffscreenPanel : public Panel {
+ public:
+  explicit OffscreenPanel(Rect frame) : frame_(frame) {}
+  void setOpaque(bool v) override { opaque_ = v; }
+  bool isOpaque() const override { return opaque_; }
+  void setBackgroundColor(Color c) override { background_ = c; }
+  Color backgroundColor() const override { return background_; }
+  void setLevel(int l) override { level_ = l; }
+  int level() const override { return level_; }
+  void setSharingType(int t) override { sharing_ = t; }
+  int sharingType() const override { return sharing_; }
+  void setIgnoresMouseEvents(bool v) override { ignores_ = v; }
+  bool ignoresMouseEvents() const override { return ignores_; }
+  void setHidesOnDeactivate(bool v) override { hides_ = v; }
+  bool hidesOnDeactivate() const override { return hides_; }
+  void setHasShadow(bool v) override { shadow_ = v; }
+  bool hasShadow() const override { return shadow_; }
+  void setAlphaValue(double a) override { alpha_ = a; }
+  double alphaValue() const override { return alpha_; }
+  void setCollectionBehavior(unsigned b) override { behavior_ = b; }
+  unsigned collectionBehavior() const override { return behavior_; }
+  void setContentView(std::shared_ptr<View> v) override;
+  View* contentView() const override { return content_.get(); }
+  void orderFrontRegardless() override { visible_ = true; }
+  void orderOut() override { visible_ = false; }
+  void setFrame(Rect f, bool) override { frame_ = f; }
+  void setFrameOrigin(Point o) override { frame_.x = o.x; frame_.y = o.y; }
+  Rect frame() const override { return frame_; }
+  bool isVisible() const override { return visible_; }
+
+ private:
+  Rect frame_;
+  bool opaque_ = true;
+  Color background_ = Color::white();
+  int level_ = 0;
+  int sharing_ = 1;
+  bool ignores_ = false;
+  bool hides_ = false;
+  bool shadow_ = true;
+  double alpha_ = 1;
+  unsigned behavior_ = 0;
+  bool visible_ = false;
+  std::shared_ptr<View> content_;
+};
+
+class EmptyApplication : public Application {
+ public:
+  explicit EmptyApplication(Clock& clock, Processes& processes) : clock_(clock), processes_(processes) {}
+  void setActivationPolicy(ActivationPolicy) override {}
+  void finishLaunching() override {}
+  void yieldActivationToApplication(const RunningApplication&) override {}
+  std::vector<std::shared_ptr<Screen>> screens() override { return {}; }
+  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
+    return std::make_shared<OffscreenPanel>(contentRect);
+  }
+  void runUntilDate(double deadline) override;
+  std::optional<AppEvent> nextEventUntilDate(double deadline) override;
+  HandlerExit sendEvent(const AppEvent&) override { return std::nullopt; }
+
+ private:
+  Clock& clock_;
+  Processes& processes_;
+};
+
+class EmptyInput : public Input {
+ public:
+  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
+    return nullptr;
+  }
+  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap&, long) override { return nullptr; }
+  void addRunLoopSource(RunLoopSource&, RunLoopMode) override {}
+  void tapEnable(EventTap&, bool) override {}
+  // Counters that never saw input.
+  double secondsSinceLastEventType(EventSourceState, uint32_t) override { return 1.0e9; }
+  std::shared_ptr<EventSource> createEventSource(EventSourceState) override { return nullptr; }
+  std::optional<KeyEvent> createKeyboardEvent(EventSource*, uint16_t, bool) override { return std::nullopt; }
+  void postToPid(pid_t, const KeyEvent&) override {}
+};
+
+class EmptyAccessibility : public Accessibility {
+ public:
+  bool isProcessTrusted() override { return false; }
+  Element createApplication(pid_t) override { return nullptr; }
+  AXError setMessagingTimeout(const Element&, float) override { return AXError::APIDisabled; }
+  AXCopyResult copyAttributeValue(const Element&, const std::string&) override {
+    return {AXError::APIDisabled, std::nullopt};
+  }
+  AXError setAttributeValue(const Element&, const std::string&, const AXValue&) override { return AXError::APIDisabled; }
+  AXError performAction(const Element&, const std::string&) override { return AXError::APIDisabled; }
+  size_t hash(const Element& e) override { return std::hash<const void*>()(e.get()); }
+};
+
+class EmptyWorkspace : public Workspace {
+ public:
+  std::optional<RunningApplication> frontmostApplication() override { return std::nullopt; }
+  std::vector<RunningApplication> runningApplications() override { return {}; }
+  bool activateWithOptions(const RunningApplication&, unsigned) override { return false; }
+};
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,38 @@
+#pragma once
+// Files, clocks, process probes, environment and standard output of a Linux process.
+#include "platform/system.h"
+
+namespace platform::linux_impl {
+
+// Seconds between 1970-01-01 and 2001-01-01, the reference date of absolute time.
+inline constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
+
+class LinuxFiles : public Files {
+ public:
+  std::optional<std::string> readWholeFile(const std::string& path) override;
+  std::optional<double> modificationDate(const std::string& path) override;
+  bool writeAtomically(const std::string& path, std::string_view bytes) override;
+  std::string homeDirectory() override;
+};
+
+class LinuxClock : public Clock {
+ public:
+  double absoluteTime() override;
+  double wallTime() override;
+};
+
+class LinuxProcesses : public Processes {
+ public:
+  bool probe(pid_t pid) override;
+  void sleepMicroseconds(uint64_t microseconds) override;
+  std::optional<std::string> environment(const std::string& name) override;
+};
+
+class LinuxOutput : public StandardOutput {
+ public:
+  void writeUnbuffered(std::string_view bytes) override;
+  void print(std::string_view bytes) override;
+  void flush();
+};
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,51 @@
+#pragma once
+// Files, clocks, process probes, the environment and standard output.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace platform {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // The whole file as bytes; nothing when missing or unreadable.
+  virtual std::optional<std::string> readWholeFile(const std::string& path) = 0;
+  // Modification date in wall time (seconds since 1970); nothing when it cannot be read.
+  virtual std::optional<double> modificationDate(const std::string& path) = 0;
+  // Replaces the file in one step; false on any failure (the target is then unchanged).
+  virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
+  // The user's home folder; empty when unknown.
+  virtual std::string homeDirectory() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since 2001-01-01 00:00:00 UTC (input and hold timing).
+  virtual double absoluteTime() = 0;
+  // Seconds since 1970 (every time compared with files).
+  virtual double wallTime() = 0;
+};
+
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  // Sends signal 0: true when the probe succeeded (the process exists and may be signalled).
+  virtual bool probe(pid_t pid) = 0;
+  virtual void sleepMicroseconds(uint64_t microseconds) = 0;
+  virtual std::optional<std::string> environment(const std::string& name) = 0;
+};
+
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  // One write straight to the descriptor, not through a buffered stream.
+  virtual void writeUnbuffered(std::string_view bytes) = 0;
+  // Through the ordinary buffered stream, flushed before the process ends.
+  virtual void print(std::string_view bytes) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/view.h"
+
+#include <algorithm>
+
+#include "platform/panel.h"
+
+namespace platform {
+
+View::View(Rect frame) : frame_(frame) {}
+
+View::~View() {
+  for (auto& s : subviews_) s->superview_ = nullptr;
+}
+
+void View::markChanged() {
+  needsDisplay_ = true;
+  if (superview_ != nullptr) superview_->needsDisplay_ = true;
+}
+
+void View::setFrame(Rect r) {
+  if (r == frame_) return;
+  frame_ = r;
+  markChanged();
+}
+
+void View::setHidden(bool h) {
+  if (h == hidden_) return;
+  hidden_ = h;
+  markChanged();
+}
+
+void View::addSubview(const std::shared_ptr<View>& v) {
+  if (!v || v.get() == this) return;
+  v->removeFromSuperview();
+  v->superview_ = this;
+  v->setWindowForTree(window_);
+  subviews_.push_back(v);
+  markChanged();
+}
+
+void View::removeFromSuperview() {
+  View* parent = superview_;
+  if (parent == nullptr) return;
+  // Keep this view alive until it is unlinked: the parent may hold the last reference.
+  auto self = shared_from_this();
+  auto& list = parent->subviews_;
+  list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& s) { return s.get() == this; }),
+             list.end());
+  superview_ = nullptr;
+  setWindowForTree(nullptr);
+  parent->needsDisplay_ = true;
+}
+
+void View::setWantsLayer(bool w) {
+  wantsLayer_ = w;
+  markChanged();
+}
+
+void View::setLayerCornerRadius(double r) {
+  if (!wantsLayer_) return;
+  layer_.cornerRadius = r;
+  markChanged();
+}
+
+void View::setLayerBorderWidth(double w) {
+  if (!wantsLayer_) return;
+  layer_.borderWidth = w;
+  markChanged();
+}
+
+void View::setLayerBackgroundColor(Color c) {
+  if (!wantsLayer_) return;
+  if (layer_.backgroundColor == c) return;
+  layer_.backgroundColor = c;
+  markChanged();
+}
+
+void View::setLayerBorderColor(Color c) {
+  if (!wantsLayer_) return;
+  if (layer_.borderColor == c) return;
+  layer_.borderColor = c;
+  markChanged();
+}
+
+void View::setNeedsDisplay(bool n) { needsDisplay_ = n; }
+
+bool View::treeNeedsDisplay() const {
+  if (needsDisplay_) return true;
+  return std::any_of(subviews_.begin(), subviews_.end(), [](const auto& s) { return s->treeNeedsDisplay(); });
+}
+
+void View::clearTreeNeedsDisplay() {
+  needsDisplay_ = false;
+  for (auto& s : subviews_) s->clearTreeNeedsDisplay();
+}
+
+Panel* View::window() const { return window_; }
+
+void View::setWindowForTree(Panel* p) {
+  window_ = p;
+  for (auto& s : subviews_) s->setWindowForTree(p);
+}
+
+View* View::hitTest(Point p) {
+  if (hidden_ || !frame_.contains(p)) return nullptr;
+  Point local{p.x - frame_.x, p.y - frame_.y};
+  // Later subviews lie on top.
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    if (View* hit = (*it)->hitTest(local)) return hit;
+  }
+  return this;
+}
+
+void View::drawRect(DrawContext&, Rect) {}
+HandlerExit View::mouseDown(const MouseEvent&) { return std::nullopt; }
+bool View::acceptsFirstMouse(const MouseEvent*) const { return false; }
+bool View::isAccessibilityElement() const { return true; }
+
+std::shared_ptr<Label> Label::labelWithString(const std::string& text) { return std::make_shared<Label>(text); }
+
+Label::Label(const std::string& text) : View({0, 0, 0, 0}), text_(text) {
+  style_.font = Font::systemFont(13, FontWeight::Regular);
+  style_.color = Color::black();
+}
+
+void Label::setStringValue(const std::string& s) {
+  if (s == text_) return;
+  text_ = s;
+  markChanged();
+}
+void Label::setFont(Font f) {
+  style_.font = f;
+  markChanged();
+}
+void Label::setTextColor(Color c) {
+  style_.color = c;
+  markChanged();
+}
+void Label::setAlignment(TextAlignment a) {
+  style_.alignment = a;
+  markChanged();
+}
+void Label::setTruncatesLastVisibleLine(bool t) {
+  style_.truncatesTail = t;
+  markChanged();
+}
+
+void Label::drawRect(DrawContext& ctx, Rect) {
+  if (!text_.empty()) ctx.drawText(text_, bounds(), style_);
+}
+
+void ViewRenderer::render(View& root) { renderView(root); }
+
+void ViewRenderer::renderView(View& v) {
+  if (v.isHidden()) return;
+  pushOrigin({v.frame().x, v.frame().y});
+  DrawContext& ctx = context();
+  const Layer& layer = v.layer();
+  if (v.wantsLayer()) {
+    Rect b = v.bounds();
+    double r = layer.cornerRadius;
+    if (layer.backgroundColor && layer.backgroundColor->alpha > 0) {
+      ctx.fill(Path::roundedRect(b, r, r), *layer.backgroundColor);
+    }
+    if (layer.borderWidth > 0 && layer.borderColor && layer.borderColor->alpha > 0) {
+      // A layer border lies inside the bounds.
+      double w = layer.borderWidth;
+      Path border = Path::roundedRect(b.insetBy(w / 2, w / 2), std::max(0.0, r - w / 2), std::max(0.0, r - w / 2));
+      border.setLineWidth(w);
+      ctx.stroke(border, *layer.borderColor);
+    }
+  }
+  v.drawRect(ctx, v.bounds());
+  // Copy: drawing must not be disturbed by a tree change.
+  auto children = v.subviews();
+  for (auto& s : children) renderView(*s);
+  popOrigin();
+}
+
+HandlerExit dispatchMouseEvent(Panel& panel, const AppEvent& event) {
+  if (event.kind != AppEvent::Kind::LeftMouseDown) return std::nullopt;
+  if (panel.ignoresMouseEvents() || !panel.isVisible()) return std::nullopt;
+  View* content = panel.contentView();
+  if (content == nullptr) return std::nullopt;
+  View* target = content->hitTest(event.locationInWindow);
+  if (target == nullptr) return std::nullopt;
+  MouseEvent mouse{event.locationInWindow, event.cgEvent};
+  // The panel never activates the application: only views that take the first click act on it.
+  if (!target->acceptsFirstMouse(&mouse)) return std::nullopt;
+  auto keepAlive = target->shared_from_this();
+  return target->mouseDown(mouse);
+}
+
+}  // namespace platform

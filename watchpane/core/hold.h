@@ -1,0 +1,41 @@
+#pragma once
+// The hold: pauses the run when the person touches the machine, counts down once they have gone
+// quiet, and writes the resume.
+#include <cstdint>
+#include <string>
+
+#include "common/json.h"
+
+namespace watchpane {
+
+struct OverlayState;
+
+inline constexpr double kHumanInputFresh = 0.16;
+inline constexpr double kSettleFloorSec = 0.15;
+inline constexpr double kDefaultSettleSec = 0.55;
+inline constexpr double kCountdownFloorSec = 1;
+inline constexpr double kDefaultCountdownSec = 5;
+// Keeps every figure a whole number that a double holds exactly and an int64 can take.
+inline constexpr double kCountdownCeilingSec = 1e15;
+inline constexpr double kFigureMarginSec = 1e-9;
+inline constexpr double kResumeDeadlineSec = 15;
+
+inline constexpr const char* kHoldingBadge = "\u23F8";
+inline constexpr const char* kHoldingLabel = "Holding\u2026";
+
+struct HoldInputs {
+  double now = 0;     // wall time of the tick
+  double nowAbs = 0;  // absolute time of the tick
+  bool waiting = false;
+  std::string askId;
+};
+
+// The countdown length of the file: at least 1 s, at most kCountdownCeilingSec.
+double countdownSeconds(const common::JsonObject& stateDict);
+// The figure shown after quiet seconds of quiet beyond the settle time s; at least 1.
+int64_t countdownFigure(double cd, double quietBeyondSettle);
+
+// One hold step of the tick; may rewrite stateDict (and the file) in place.
+void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in);
+
+}  // namespace watchpane

@@ -1,0 +1,21 @@
+#pragma once
+// The state file shared with the controller, and the answers written back on standard output.
+#include <string>
+
+#include "common/json.h"
+#include "platform/system.h"
+
+namespace watchpane {
+
+struct OverlayState;
+
+// The file's object; an empty object when missing, unreadable, malformed or not an object.
+common::JsonObject readStateFile(platform::Files& files, const std::string& path);
+// Compact, keys in their stored order, atomic; failures are ignored.
+void writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path);
+// Marks the run closed by the person and returns the exit status 0, written or not.
+int closeByPerson(platform::Files& files, common::JsonObject object, const std::string& path);
+// Writes one answer line for the ask id, at most once per id.
+void reportAnswer(OverlayState& overlay, const std::string& askId, const std::string& answer);
+
+}  // namespace watchpane

@@ -1,0 +1,52 @@
+#pragma once
+// The overlay's panels and their views: glow, status pill, hold pill (the pointer panel is
+// built by pointer_view).
+#include <memory>
+
+#include "platform/color.h"
+#include "platform/geometry.h"
+#include "platform/panel.h"
+#include "platform/view.h"
+
+namespace watchpane {
+struct OverlayState;
+}
+
+namespace watchpane::display {
+
+class ScopedGlowView;
+class PointerView;
+
+struct OverlayPanels {
+  std::shared_ptr<platform::Panel> glowPanel;
+  std::shared_ptr<platform::Panel> statusPanel;
+  std::shared_ptr<platform::Panel> holdPanel;
+  std::shared_ptr<platform::Panel> pointerPanel;
+
+  std::shared_ptr<ScopedGlowView> glowView;
+  std::shared_ptr<platform::View> statusView;
+  std::shared_ptr<platform::Label> statusBadge;
+  std::shared_ptr<platform::Label> stepLabel;
+  std::shared_ptr<platform::View> holdView;
+  std::shared_ptr<platform::Label> holdBadge;
+  std::shared_ptr<platform::Label> holdLabel;
+  std::shared_ptr<PointerView> pointerView;
+
+  platform::Color activeFillColor;
+  platform::Color pausedFillColor;
+  platform::Size statusSize;  // the size recorded at creation
+  platform::Size holdSize;
+};
+
+// The shared settings every overlay panel gets right after it is created, in their order.
+void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testInvisible);
+
+void buildOverlayPanels(OverlayState& overlay);
+void fitGlowToScreen(OverlayState& overlay);
+// Sizes and places the status pill; returns its size (W, H).
+platform::Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric);
+void placeStepLabel(OverlayState& overlay, double pillWidth, bool closeShown);
+void applyStatusLook(OverlayState& overlay, bool paused);
+void placeHoldPill(OverlayState& overlay);
+
+}  // namespace watchpane::display

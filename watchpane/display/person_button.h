@@ -1,0 +1,46 @@
+#pragma once
+// Buttons that accept only the person's own clicks.
+#include <functional>
+#include <string>
+
+#include "platform/geometry.h"
+#include "platform/view.h"
+
+namespace watchpane {
+struct ProcessState;
+}
+
+namespace watchpane::display {
+
+// Time and window location of the person's last accepted button click.
+struct PersonClick {
+  double lastPersonClickAt = 0;
+  platform::Point lastPersonClickPoint{-1, -1};
+};
+
+class PersonButton : public platform::View {
+ public:
+  PersonButton(ProcessState& process, std::string title, std::string answer, bool strong, platform::Rect frame);
+
+  const std::string& title() const { return title_; }
+  bool strong() const { return strong_; }
+  const std::string& answer() const { return answer_; }
+
+  // Run with answer for an accepted click; the exit status it returns ends the process.
+  std::function<platform::HandlerExit(const std::string& answer)> said;
+  // Run for a refused click.
+  std::function<void()> refused;
+
+  void drawRect(platform::DrawContext& ctx, platform::Rect dirtyRect) override;
+  platform::HandlerExit mouseDown(const platform::MouseEvent& event) override;
+  bool acceptsFirstMouse(const platform::MouseEvent* event) const override;
+  bool isAccessibilityElement() const override;
+
+ private:
+  ProcessState& process_;
+  std::string title_;
+  bool strong_;
+  std::string answer_;
+};
+
+}  // namespace watchpane::display

@@ -1,0 +1,13 @@
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_platform.h"
+#include "watchpane/core/entry.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  auto desktop = platform::linux_impl::LinuxPlatform::create();
+  int status = watchpane::watchpaneMain(desktop->platform(), std::move(arguments));
+  desktop->flushOutput();
+  return status;
+}
