@@ -1,0 +1,64 @@
+#include "watchpane/display/person_button.h"
+
+#include <utility>
+
+#include "platform/drawing.h"
+#include "watchpane/core/process_state.h"
+#include "watchpane/input/human_input_monitor.h"
+#include "watchpane/input/remote_control.h"
+
+namespace watchpane::display {
+
+using platform::Color;
+
+PersonButton::PersonButton(ProcessState& process, std::string title, std::string answer, bool strong,
+                           platform::Rect frame)
+    : platform::View(frame),
+      process_(process),
+      title_(std::move(title)),
+      strong_(strong),
+      answer_(std::move(answer)) {}
+
+void PersonButton::drawRect(platform::DrawContext& ctx, platform::Rect) {
+  const platform::Rect b = bounds();
+  platform::Path path = platform::Path::roundedRect(b.insetBy(1, 1), 8, 8);
+  ctx.fill(path, strong_ ? Color::systemOrange() : Color::calibratedWhite(1, 0.14));
+  path.setLineWidth(1);
+  ctx.stroke(path, Color::white().withAlphaComponent(0.7));
+
+  platform::TextStyle style;
+  style.font = platform::Font::systemFont(12, platform::FontWeight::Semibold);
+  style.color = strong_ ? Color::black() : Color::white();
+  style.alignment = platform::TextAlignment::Center;
+  ctx.drawText(title_, {4, (b.height - 16) / 2, b.width - 8, 16}, style);
+}
+
+platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event) {
+  // Only the person's own clicks count: from the hardware, or relayed by a recognised
+  // remote-desktop agent. Our own synthetic events and other posters are refused.
+  bool accepted = false;
+  if (event.cgEvent && event.cgEvent->sourceUserData != input::syntheticEventMarker) {
+    const int64_t pid = event.cgEvent->sourceUnixProcessId;
+    accepted = pid == 0 ||
+               input::isRemoteControlSource(process_.platform.codeSigning, process_.remoteControl, pid);
+  }
+
+  if (accepted) {
+    process_.personClick.lastPersonClickPoint = event.locationInWindow;
+    process_.personClick.lastPersonClickAt = process_.platform.clock.absoluteTime();
+    // Copies: an action may rebind the button's actions while it runs.
+    if (auto action = said) {
+      const std::string answer = answer_;
+      return action(answer);
+    }
+    return std::nullopt;
+  }
+  if (auto action = refused) action();
+  return std::nullopt;
+}
+
+bool PersonButton::acceptsFirstMouse(const platform::MouseEvent*) const { return true; }
+
+bool PersonButton::isAccessibilityElement() const { return false; }
+
+}  // namespace watchpane::display

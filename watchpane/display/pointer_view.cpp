@@ -1,0 +1,128 @@
+#include "watchpane/display/pointer_view.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/drawing.h"
+#include "watchpane/core/overlay_state.h"
+#include "watchpane/display/overlay_panels.h"
+
+namespace watchpane::display {
+
+namespace {
+
+using platform::Color;
+using platform::Path;
+using platform::Point;
+using platform::Rect;
+
+constexpr double kPointerPanelSide = 70;
+// The arrow's tip sits this far right of and below the view's top left corner.
+constexpr double kTipOffset = 22;
+
+// A piece converts only when all of it is one finite number: an optional sign, then a decimal
+// or hexadecimal floating-point literal, nothing around it. Infinities, NaN and values beyond
+// the double range name no place on a screen.
+std::optional<double> strictNumber(std::string_view piece) {
+  bool negative = false;
+  if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
+    negative = piece.front() == '-';
+    piece.remove_prefix(1);
+  }
+  if (piece.empty() || piece.front() == '+' || piece.front() == '-') return std::nullopt;
+  auto format = std::chars_format::general;
+  if (piece.size() > 2 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) {
+    piece.remove_prefix(2);
+    if (piece.empty() || piece.front() == '+' || piece.front() == '-') return std::nullopt;
+    format = std::chars_format::hex;
+  }
+  double value = 0;
+  const char* end = piece.data() + piece.size();
+  auto [ptr, ec] = std::from_chars(piece.data(), end, value, format);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
+}
+
+bool isWellFormedUtf8(const std::string& bytes) {
+  // Ill-formed sequences come back as U+FFFD, so only well-formed text survives the round trip.
+  return common::fromScalars(common::toScalars(bytes)) == bytes;
+}
+
+}  // namespace
+
+PointerView::PointerView(platform::Rect frame, platform::Color accentColor)
+    : platform::View(frame), accentColor_(accentColor) {}
+
+void PointerView::drawRect(platform::DrawContext& ctx, platform::Rect) {
+  const double t = bounds().height - kTipOffset;
+
+  Path arrow;
+  arrow.moveTo({22, t});
+  arrow.lineTo({22, t - 22});
+  arrow.lineTo({27.5, t - 17});
+  arrow.lineTo({31.5, t - 25.5});
+  arrow.lineTo({35, t - 24});
+  arrow.lineTo({31, t - 15.5});
+  arrow.lineTo({38, t - 15.5});
+  arrow.closePath();
+  ctx.fill(arrow, accentColor_);
+  arrow.setLineWidth(1.4);
+  ctx.stroke(arrow, Color::white());
+
+  const Rect badge{34, t - 36, 18, 18};
+  ctx.fill(Path::ovalInRect(badge), Color::white());
+  ctx.fill(Path::ovalInRect(badge.insetBy(1.6, 1.6)), accentColor_);
+
+  platform::TextStyle letter;
+  letter.font = platform::Font::systemFont(10.5, platform::FontWeight::Heavy);
+  letter.color = Color::white();
+  letter.alignment = platform::TextAlignment::Center;
+  ctx.drawText("K", {34, t - 36 + 2.2, 18, 13}, letter);
+}
+
+std::optional<platform::Point> parseMarkFile(std::string_view text) {
+  std::vector<double> numbers;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string_view::npos) comma = text.size();
+    std::string_view piece = text.substr(start, comma - start);
+    if (!piece.empty()) {
+      if (auto n = strictNumber(piece)) numbers.push_back(*n);
+    }
+    start = comma + 1;
+  }
+  if (numbers.size() != 2) return std::nullopt;
+  return Point{numbers[0], numbers[1]};
+}
+
+void buildPointerPanel(OverlayState& overlay) {
+  OverlayPanels& p = overlay.panels;
+  p.pointerPanel = overlay.platform().application.createPanel(
+      {0, 0, kPointerPanelSide, kPointerPanelSide}, platform::kStyleMaskNonactivatingPanel,
+      platform::kBackingStoreBuffered, false);
+  p.pointerView = std::make_shared<PointerView>(Rect{0, 0, kPointerPanelSide, kPointerPanelSide},
+                                                overlay.process.accentColor);
+  if (!p.pointerPanel) return;
+  applySharedPanelSettings(*p.pointerPanel, true, overlay.testInvisible);
+  p.pointerPanel->setContentView(p.pointerView);
+}
+
+void placePointer(OverlayState& overlay) {
+  OverlayPanels& p = overlay.panels;
+  if (!p.pointerPanel || !overlay.overlayScreen) return;
+  auto text = overlay.platform().files.readWholeFile(overlay.process.markFilePath);
+  if (!text || !isWellFormedUtf8(*text)) return;
+  auto point = parseMarkFile(*text);
+  if (!point) return;
+  // The file counts from the top left; panels from the bottom left. The tip lands on the point.
+  const double screenHeight = overlay.overlayScreen->frame().height;
+  p.pointerPanel->setFrameOrigin(
+      {point->x - kTipOffset, screenHeight - point->y - kPointerPanelSide + kTipOffset});
+  p.pointerPanel->orderFrontRegardless();
+}
+
+}  // namespace watchpane::display

@@ -1,0 +1,133 @@
+#include "watchpane/display/prompt.h"
+
+#include "platform/drawing.h"
+#include "watchpane/core/overlay_state.h"
+#include "watchpane/core/state_file.h"
+#include "watchpane/display/person_button.h"
+
+namespace watchpane::display {
+
+namespace {
+
+constexpr double kPromptPillWidth = 480;
+constexpr double kStatusPillWidth = 520;
+const char* const kRefusalText = "Only your own click counts";
+
+std::shared_ptr<platform::Label> makePromptLabel() {
+  auto label = platform::Label::labelWithString("");
+  label->setFont(platform::Font::systemFont(13.5, platform::FontWeight::Semibold));
+  label->setTextColor(platform::Color::white());
+  label->setAlignment(platform::TextAlignment::Center);
+  label->setTruncatesLastVisibleLine(true);
+  return label;
+}
+
+platform::Label& promptLabel(OverlayState& overlay) {
+  if (!overlay.prompt.promptLabel) overlay.prompt.promptLabel = makePromptLabel();
+  return *overlay.prompt.promptLabel;
+}
+
+void removePromptButtons(PromptState& prompt) {
+  for (auto& button : prompt.promptButtons) button->removeFromSuperview();
+  prompt.promptButtons.clear();
+}
+
+void setStatusDetailsHidden(OverlayState& overlay, bool hidden) {
+  if (overlay.panels.stepLabel) overlay.panels.stepLabel->setHidden(hidden);
+  if (overlay.panels.statusBadge) overlay.panels.statusBadge->setHidden(hidden);
+}
+
+void setStatusPanelIgnoresMouse(OverlayState& overlay, bool ignores) {
+  if (overlay.panels.statusPanel) overlay.panels.statusPanel->setIgnoresMouseEvents(ignores);
+}
+
+void addToStatusView(OverlayState& overlay, const std::shared_ptr<platform::View>& view) {
+  if (overlay.panels.statusView) overlay.panels.statusView->addSubview(view);
+}
+
+}  // namespace
+
+void preparePrompt(OverlayState& overlay) {
+  overlay.prompt = PromptState{};
+  overlay.prompt.promptLabel = makePromptLabel();
+}
+
+void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std::string& askId) {
+  PromptState& prompt = overlay.prompt;
+  prompt.currentAskId = askId;
+  prompt.biometricAsk = common::stringMember(ask, "mode") == "biometric";
+  removePromptButtons(prompt);
+
+  platform::Label& label = promptLabel(overlay);
+  if (prompt.biometricAsk) {
+    label.setStringValue(common::stringMember(ask, "prompt").value_or("Touch ID required to continue"));
+    label.setFrame({16, 14, 448, 20});
+    addToStatusView(overlay, prompt.promptLabel);
+    setStatusDetailsHidden(overlay, true);
+    // The confirmation happens elsewhere: clicks on the pill go to the window below.
+    setStatusPanelIgnoresMouse(overlay, true);
+    return;
+  }
+
+  const double m = (kPromptPillWidth - 60) / 2;
+  auto first = std::make_shared<PersonButton>(overlay.process, common::stringMember(ask, "yes").value_or("Submit"),
+                                              "yes", true, platform::Rect{20, 12, m, 32});
+  auto second = std::make_shared<PersonButton>(overlay.process,
+                                               common::stringMember(ask, "back").value_or("Cancel"), "back",
+                                               false, platform::Rect{m + 40, 12, m, 32});
+  prompt.promptButtons = {first, second};
+  for (auto& button : prompt.promptButtons) {
+    button->said = [&overlay, askId](const std::string& answer) -> platform::HandlerExit {
+      reportAnswer(overlay, askId, answer);
+      return std::nullopt;
+    };
+    button->refused = [&overlay] { promptLabel(overlay).setStringValue(kRefusalText); };
+    addToStatusView(overlay, button);
+  }
+
+  label.setStringValue(common::stringMember(ask, "prompt").value_or(""));
+  label.setFrame({16, 56, 448, 22});
+  addToStatusView(overlay, prompt.promptLabel);
+  setStatusDetailsHidden(overlay, true);
+  setStatusPanelIgnoresMouse(overlay, false);
+}
+
+void clearPrompt(OverlayState& overlay) {
+  PromptState& prompt = overlay.prompt;
+  prompt.currentAskId.clear();
+  prompt.biometricAsk = false;
+  removePromptButtons(prompt);
+  if (prompt.promptLabel) prompt.promptLabel->removeFromSuperview();
+  setStatusDetailsHidden(overlay, false);
+  setStatusPanelIgnoresMouse(overlay, true);
+}
+
+void updateCloseButton(OverlayState& overlay, bool shown, const std::string& statePath,
+                       const common::JsonObject& stateDict) {
+  PromptState& prompt = overlay.prompt;
+  if (shown) {
+    if (!prompt.closeButton) {
+      prompt.closeButton = std::make_shared<PersonButton>(overlay.process, "Close", "close", true,
+                                                          platform::Rect{kStatusPillWidth - 68, 6, 60, 26});
+      addToStatusView(overlay, prompt.closeButton);
+    }
+    const double pillWidth = overlay.panels.statusView ? overlay.panels.statusView->bounds().width : kStatusPillWidth;
+    prompt.closeButton->setFrame({pillWidth - 68, 6, 60, 26});
+    // Bound to this tick's state, so a press writes back what the waiting tick read.
+    platform::Files& files = overlay.platform().files;
+    prompt.closeButton->said = [&files, stateDict, statePath](const std::string&) -> platform::HandlerExit {
+      return closeByPerson(files, stateDict, statePath);
+    };
+    setStatusPanelIgnoresMouse(overlay, false);
+    return;
+  }
+
+  if (prompt.closeButton) {
+    prompt.closeButton->removeFromSuperview();
+    prompt.closeButton.reset();
+  }
+  if (!prompt.currentAskId.empty()) return;  // the prompt decides the mouse handling
+  setStatusPanelIgnoresMouse(overlay, true);
+}
+
+}  // namespace watchpane::display
