@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "platform/linux/code_signing.h"
+#include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
 
@@ -10,10 +11,31 @@ namespace {
 
 class Desktop : public LinuxPlatform {
  public:
-  Desktop()
-      : application_(clock_, processes_),
-        platform_{application_, input_, accessibility_, workspace_, codeSigning_, files_, clock_, processes_, output_} {}
-  Platform& platform() override { return platform_; }
+  Desktop() : x_(XConnection::open()) {
+    if (x_) {
+      application_ = makeX11Application(x_, clock_, processes_);
+      input_ = makeX11Input(x_, clock_);
+      workspace_ = makeEwmhWorkspace(x_);
+      accessibility_ = makeAtspiAccessibility(x_);
+    } else {
+      // No display: a desktop with nothing on it.
+      application_ = std::make_unique<EmptyApplication>(clock_, processes_);
+      input_ = std::make_unique<EmptyInput>();
+      workspace_ = std::make_unique<EmptyWorkspace>();
+      accessibility_ = std::make_unique<EmptyAccessibility>();
+    }
+    platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
+                                                    codeSigning_, files_, clock_, processes_, output_});
+  }
+  ~Desktop() override {
+    // Services go before the connection they stand on.
+    platform_.reset();
+    accessibility_.reset();
+    workspace_.reset();
+    input_.reset();
+    application_.reset();
+  }
+  Platform& platform() override { return *platform_; }
   void flushOutput() override { output_.flush(); }
 
  private:
@@ -22,11 +44,12 @@ class Desktop : public LinuxPlatform {
   LinuxProcesses processes_;
   LinuxOutput output_;
   UnsignedCodeSigning codeSigning_;
-  EmptyApplication application_;
-  EmptyInput input_;
-  EmptyAccessibility accessibility_;
-  EmptyWorkspace workspace_;
-  Platform platform_;
+  std::shared_ptr<XConnection> x_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<Accessibility> accessibility_;
+  std::unique_ptr<Platform> platform_;
 };
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "platform/linux/desktop_services.h"
+#include "platform/linux/empty_desktop.h"
+
+namespace platform::linux_impl {
+
+std::unique_ptr<Accessibility> makeAtspiAccessibility(std::shared_ptr<XConnection>) {
+  return std::make_unique<EmptyAccessibility>();
+}
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,111 @@
+#include "platform/linux/x_connection.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+#include <X11/extensions/XInput2.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+int gLastError = 0;
+
+// A protocol error (a window gone between two requests) becomes an absent value, never
+// Xlib's message and exit.
+int silentErrorHandler(Display*, XErrorEvent* e) {
+  gLastError = e->error_code;
+  return 0;
+}
+
+// The display went away: nothing can be shown or read any more. The controller learns of it
+// from the exit, which is the orderly status of every mode; this is the only place besides
+// main that ends the process, since Xlib does not survive the return of this handler.
+int lostConnectionHandler(Display*) { ::_exit(0); }
+
+}  // namespace
+
+std::shared_ptr<XConnection> XConnection::open() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  XSetErrorHandler(silentErrorHandler);
+  XSetIOErrorHandler(lostConnectionHandler);
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return nullptr;
+  return std::shared_ptr<XConnection>(new XConnection(d));
+}
+
+XConnection::XConnection(Display* d) : display_(d), screen_(DefaultScreen(d)), root_(RootWindow(d, DefaultScreen(d))) {
+  int event = 0;
+  int error = 0;
+  int opcode = 0;
+  if (XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) {
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(d, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) xiOpcode_ = opcode;
+  }
+}
+
+XConnection::~XConnection() { XCloseDisplay(display_); }
+
+Atom XConnection::atom(const char* name) {
+  auto it = atoms_.find(name);
+  if (it != atoms_.end()) return it->second;
+  Atom a = XInternAtom(display_, name, False);
+  atoms_[name] = a;
+  return a;
+}
+
+void XConnection::addHandler(Handler handler) { handlers_.push_back(std::move(handler)); }
+
+bool XConnection::dispatchPending() {
+  bool any = false;
+  while (XPending(display_) > 0) {
+    XEvent ev;
+    XNextEvent(display_, &ev);
+    any = true;
+    bool cookie = ev.type == GenericEvent && XGetEventData(display_, &ev.xcookie);
+    for (auto& h : handlers_) {
+      if (h(ev)) break;
+    }
+    if (cookie) XFreeEventData(display_, &ev.xcookie);
+  }
+  return any;
+}
+
+bool XConnection::waitReadable(double timeoutSec) {
+  XFlush(display_);
+  if (XPending(display_) > 0) return true;
+  pollfd p{ConnectionNumber(display_), POLLIN, 0};
+  int ms = timeoutSec <= 0 ? 0 : static_cast<int>(timeoutSec * 1000.0 + 0.999);
+  int n = 0;
+  do {
+    n = ::poll(&p, 1, ms);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+int XConnection::lastError() const { return gLastError; }
+void XConnection::resetErrors() { gLastError = 0; }
+bool XConnection::syncFailed() {
+  XSync(display_, False);
+  return gLastError != 0;
+}
+
+std::string latin1ToUtf8(const std::string& latin1) {
+  std::string out;
+  out.reserve(latin1.size());
+  for (unsigned char c : latin1) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,75 @@
+#pragma once
+// The one X connection a process holds, shared by the Linux desktop services: its event
+// dispatch, the application-event queue that the run loop hands out, and silent error handling.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "platform/events.h"
+
+namespace platform::linux_impl {
+
+struct PanelWindowInfo {
+  const void* windowId = nullptr;  // Panel::windowId
+  double height = 0;               // to turn X's top-left window coordinates into bottom-left ones
+};
+
+class XConnection {
+ public:
+  // Nothing when no display can be reached. Installs the silent protocol-error handler and the
+  // lost-connection handler for the whole process.
+  static std::shared_ptr<XConnection> open();
+  ~XConnection();
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
+
+  Display* display() const { return display_; }
+  int screenNumber() const { return screen_; }
+  Window root() const { return root_; }
+  Atom atom(const char* name);
+
+  // XInput2 2.2 when the server has it.
+  bool hasXInput22() const { return xiOpcode_ >= 0; }
+  int xiOpcode() const { return xiOpcode_; }
+
+  // Every event the run loop reads is offered to the handlers in the order they were added
+  // (generic-event cookies already hold their data); a handler returns true to consume it.
+  using Handler = std::function<bool(XEvent& event)>;
+  void addHandler(Handler handler);
+  // Reads and dispatches every event already queued or readable now; false when none.
+  bool dispatchPending();
+  // Waits until the connection is readable or the timeout passes (seconds); true when readable.
+  bool waitReadable(double timeoutSec);
+
+  // Application events (clicks on panels) waiting for the run loop's pump.
+  std::deque<AppEvent> appEvents;
+  // Set by the application: which panel an X window belongs to.
+  std::function<std::optional<PanelWindowInfo>(Window)> panelForWindow;
+
+  // The last protocol error code seen since resetErrors (0: none). Requests whose failure
+  // matters sync and look here.
+  int lastError() const;
+  void resetErrors();
+  // XSync, then whether a protocol error occurred since resetErrors.
+  bool syncFailed();
+
+ private:
+  XConnection(Display* d);
+  Display* display_;
+  int screen_;
+  Window root_;
+  int xiOpcode_ = -1;
+  std::vector<Handler> handlers_;
+  std::unordered_map<std::string, Atom> atoms_;
+};
+
+// X text properties (STRING is Latin-1) as UTF-8.
+std::string latin1ToUtf8(const std::string& latin1);
+
+}  // namespace platform::linux_impl
