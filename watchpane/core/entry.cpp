@@ -1,0 +1,32 @@
+#include "watchpane/core/entry.h"
+
+#include <optional>
+#include <utility>
+
+#include "watchpane/core/overlay_startup.h"
+#include "watchpane/core/process_state.h"
+#include "watchpane/focus/focus_modes.h"
+
+namespace watchpane {
+
+namespace {
+constexpr int kUsageError = 1;
+}
+
+int watchpaneMain(platform::Platform& platform, std::vector<std::string> arguments) {
+  ProcessState process(platform, std::move(arguments));
+  const std::vector<std::string>& args = process.arguments;
+
+  if (args.size() < 2) return kUsageError;
+  const std::string& mode = args[1];
+  if (mode == "snapshot") return runSnapshot(process, args.size() > 2 ? args[2] : std::string());
+  if (mode == "restore") {
+    if (args.size() < 3) return kUsageError;
+    return runRestore(process, args[2], args.size() > 3 ? std::optional<std::string>(args[3]) : std::nullopt);
+  }
+  if (args.size() < 4) return kUsageError;
+  if (mode == "overlay") return runOverlay(process);
+  return kUsageError;
+}
+
+}  // namespace watchpane

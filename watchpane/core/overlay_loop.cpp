@@ -1,0 +1,104 @@
+#include "watchpane/core/overlay_loop.h"
+
+#include "watchpane/core/hold.h"
+#include "watchpane/core/overlay_state.h"
+#include "watchpane/core/state_file.h"
+#include "watchpane/core/timeouts.h"
+#include "watchpane/display/glow_view.h"
+#include "watchpane/display/overlay_panels.h"
+#include "watchpane/display/pointer_view.h"
+#include "watchpane/display/prompt.h"
+#include "watchpane/display/step_line.h"
+
+namespace watchpane {
+
+TickResult runTick(OverlayState& overlay) {
+  platform::Platform& p = overlay.platform();
+  display::OverlayPanels& panels = overlay.panels;
+
+  overlay.glowPhase += kGlowPhaseStep;
+
+  // A controller that cannot be signalled, for whatever reason, is gone.
+  if (overlay.controllerPid >= 1 && !p.processes.probe(overlay.controllerPid)) return {0};
+
+  common::JsonObject stateDict = readStateFile(p.files, overlay.statePath);
+  const std::string state = common::stringMember(stateDict, "state").value_or("active");
+  if (state == "done") return {0};
+
+  const double now = p.clock.wallTime();
+  const double nowAbs = p.clock.absoluteTime();
+  const bool waiting = common::boolMember(stateDict, "waiting_user").value_or(false);
+
+  if (auto status = autoStopCheck(overlay, stateDict, now)) return {status};
+  if (auto status = silenceCheck(overlay, now, waiting)) return {status};
+
+  display::fitGlowToScreen(overlay);
+
+  common::JsonObject ask = common::emptyObject();
+  if (state == "paused") {
+    if (const common::JsonObject* member = common::objectMember(stateDict, "ask")) ask = *member;
+  }
+  const std::string askId = common::stringMember(ask, "id").value_or("");
+  if (!askId.empty() && askId != overlay.prompt.currentAskId) {
+    display::showPrompt(overlay, ask, askId);
+  } else if (askId.empty() && !overlay.prompt.currentAskId.empty()) {
+    display::clearPrompt(overlay);
+  }
+  const platform::Size pill = display::layoutStatusPill(overlay, !askId.empty(), overlay.prompt.biometricAsk);
+
+  holdStep(overlay, stateDict, HoldInputs{now, nowAbs, waiting, askId});
+
+  const bool pausedDisplay =
+      overlay.hold.holding || common::stringMember(stateDict, "state") == "paused";
+  const bool closeShown = pausedDisplay && askId.empty();
+
+  display::placeStepLabel(overlay, pill.width, closeShown);
+  display::updateCloseButton(overlay, closeShown, overlay.statePath, stateDict);
+
+  if (panels.glowView) {
+    panels.glowView->phase = overlay.glowPhase;
+    panels.glowView->paused = pausedDisplay;
+    panels.glowView->setNeedsDisplay(true);
+  }
+  if (panels.glowPanel) panels.glowPanel->orderFrontRegardless();
+  if (panels.statusPanel) panels.statusPanel->orderFrontRegardless();
+
+  if (pausedDisplay) {
+    if (panels.pointerPanel) panels.pointerPanel->orderOut();
+    display::applyStatusLook(overlay, true);
+    // While a prompt shows, it covers the step line.
+    if (askId.empty() && panels.stepLabel) {
+      panels.stepLabel->setStringValue(display::composeStepLine(stateDict, true));
+    }
+  } else {
+    display::placePointer(overlay);
+    display::applyStatusLook(overlay, false);
+    if (panels.stepLabel) panels.stepLabel->setStringValue(display::composeStepLine(stateDict, false));
+  }
+
+  const bool buttonsShown = !askId.empty() && !overlay.prompt.biometricAsk;
+  return {std::nullopt, (closeShown || buttonsShown) ? TickWait::PumpEvents : TickWait::RunLoop};
+}
+
+std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
+  platform::Platform& p = overlay.platform();
+  const double deadline = p.clock.absoluteTime() + kTickInterval;
+  if (wait == TickWait::RunLoop) {
+    p.application.runUntilDate(deadline);
+    return std::nullopt;
+  }
+  while (std::optional<platform::AppEvent> event = p.application.nextEventUntilDate(deadline)) {
+    if (platform::HandlerExit status = p.application.sendEvent(*event)) return status;
+  }
+  return std::nullopt;
+}
+
+int runOverlayLoop(OverlayState& overlay) {
+  for (;;) {
+    TickResult tick = runTick(overlay);
+    if (tick.exitStatus) return *tick.exitStatus;
+    if (std::optional<int> status = waitAfterTick(overlay, tick.wait)) return *status;
+  }
+}
+
+}  // namespace watchpane

@@ -1,0 +1,29 @@
+#pragma once
+// The overlay loop: a tick that brings everything up to date, then a short wait for events,
+// until a tick or an event handler asks for an exit.
+#include <optional>
+
+namespace watchpane {
+
+struct OverlayState;
+
+inline constexpr double kTickInterval = 0.08;
+inline constexpr double kGlowPhaseStep = 0.26;
+
+enum class TickWait {
+  RunLoop,     // serve the tap, timers and drawing; clicks stay queued
+  PumpEvents,  // a button can be clicked: fetch and dispatch events
+};
+
+struct TickResult {
+  std::optional<int> exitStatus;  // set when the run ends in this tick
+  TickWait wait = TickWait::RunLoop;
+};
+
+TickResult runTick(OverlayState& overlay);
+// Waits one tick interval; the exit status a button handler asked for, if any.
+std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait);
+// Tick and wait until either ends the run; the exit status.
+int runOverlayLoop(OverlayState& overlay);
+
+}  // namespace watchpane

@@ -1,0 +1,22 @@
+#pragma once
+// Everything the overlay mode does once before its loop.
+#include <optional>
+#include <string_view>
+
+namespace watchpane {
+
+struct ProcessState;
+struct OverlayState;
+
+inline constexpr std::string_view kReadyVisibleLine = "{\"overlay_ready\":\"visible\"}\n";
+inline constexpr std::string_view kReadyFixtureLine = "{\"overlay_ready\":\"fixture\"}\n";
+
+// Reads the arguments and environment, builds the panels, arms the input monitor, reports
+// readiness and prepares the prompt. An exit status when the overlay cannot run (no screen).
+// The arguments must hold the mode word and at least two values after it.
+std::optional<int> startOverlay(OverlayState& overlay);
+
+// The overlay mode from start to end; the exit status.
+int runOverlay(ProcessState& process);
+
+}  // namespace watchpane

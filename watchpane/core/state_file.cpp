@@ -1,0 +1,55 @@
+#include "watchpane/core/state_file.h"
+
+#include <cmath>
+#include <limits>
+
+#include "watchpane/core/overlay_state.h"
+
+namespace watchpane {
+
+namespace {
+
+// A click location as a whole number, truncated toward zero and held within the 64-bit range.
+int64_t truncatedCoordinate(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (v <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::trunc(v));
+}
+
+}  // namespace
+
+common::JsonObject readStateFile(platform::Files& files, const std::string& path) {
+  std::optional<std::string> bytes = files.readWholeFile(path);
+  if (!bytes) return common::emptyObject();
+  std::optional<common::JsonObject> object = common::parseJsonObject(*bytes);
+  if (!object) return common::emptyObject();
+  return std::move(*object);
+}
+
+void writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path) {
+  // A failed write is not reported: the next tick reads the file as it really is.
+  (void)files.writeAtomically(path, common::writeJson(object, common::KeyOrder::AsStored));
+}
+
+int closeByPerson(platform::Files& files, common::JsonObject object, const std::string& path) {
+  object["state"] = "done";
+  object["closed_by"] = "human_close";
+  object["step"] = "closed_by_person";
+  writeStateFile(files, object, path);
+  return 0;
+}
+
+void reportAnswer(OverlayState& overlay, const std::string& askId, const std::string& answer) {
+  if (askId == overlay.lastAnsweredAskId) return;
+  overlay.lastAnsweredAskId = askId;
+  const platform::Point click = overlay.process.personClick.lastPersonClickPoint;
+  common::JsonObject line = common::emptyObject();
+  line["answer"] = answer;
+  line["ask"] = askId;
+  line["x"] = truncatedCoordinate(click.x);
+  line["y"] = truncatedCoordinate(click.y);
+  overlay.platform().output.writeUnbuffered(common::writeJson(line, common::KeyOrder::Sorted) + "\n");
+}
+
+}  // namespace watchpane
