@@ -44,7 +44,7 @@ XConnection::XConnection(Display* d) : display_(d), screen_(DefaultScreen(d)), r
   if (XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) {
     int major = 2;
     int minor = 2;
-    if (XIQueryVersion(d, &major, &minor) == Success && (major > 2 || (major == 2 && minor >= 2))) xiOpcode_ = opcode;
+    if (XIQueryVersion(d, &major, &minor) == XSuccess && (major > 2 || (major == 2 && minor >= 2))) xiOpcode_ = opcode;
   }
 }
 

@@ -11,6 +11,10 @@
 
 #include <X11/Xlib.h>
 
+// Xlib's Success macro would rewrite AXError::Success; X code here compares with XSuccess.
+inline constexpr int XSuccess = Success;
+#undef Success
+
 #include "platform/events.h"
 
 namespace platform::linux_impl {
