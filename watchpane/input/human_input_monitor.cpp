@@ -7,13 +7,15 @@
 
 namespace watchpane::input {
 
-uint64_t humanEventMask() {
+uint64_t eventMask(std::span<const uint32_t> types) {
   uint64_t mask = 0;
-  for (uint32_t type : humanEventTypes) {
+  for (uint32_t type : types) {
     if (type < 64) mask |= uint64_t{1} << type;
   }
   return mask;
 }
+
+uint64_t humanEventMask() { return eventMask(humanEventTypes); }
 
 void installHumanInputTap(ProcessState& process) {
   platform::Input& input = process.platform.input;
