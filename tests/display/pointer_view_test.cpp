@@ -1,0 +1,155 @@
+#include "watchpane/display/pointer_view.h"
+
+#include <optional>
+#include <string>
+
+#include "display_fixture.h"
+
+namespace {
+
+using display_test::OverlayFixture;
+using platform::Color;
+using platform::Path;
+using platform::Point;
+using platform::Rect;
+using platform::fake::drawnBy;
+using platform::fake::DrawOp;
+namespace display = watchpane::display;
+
+constexpr Color kAccent = Color::calibrated(0, 0.62, 0.66, 1);
+
+TEST(PointerView, DrawsTheArrowBadgeAndLetter) {
+  display::PointerView view({0, 0, 70, 70}, kAccent);
+  const auto ops = drawnBy(view);
+  ASSERT_EQ(ops.size(), 5u);
+  const double t = 48;
+
+  Path arrow;
+  arrow.moveTo({22, t});
+  for (Point p : {Point{22, t - 22}, Point{27.5, t - 17}, Point{31.5, t - 25.5}, Point{35, t - 24},
+                  Point{31, t - 15.5}, Point{38, t - 15.5}}) {
+    arrow.lineTo(p);
+  }
+  arrow.closePath();
+  EXPECT_EQ(ops[0].kind, DrawOp::Kind::Fill);
+  EXPECT_EQ(ops[0].path.elements(), arrow.elements());
+  EXPECT_EQ(ops[0].color, kAccent);
+  EXPECT_EQ(ops[1].kind, DrawOp::Kind::Stroke);
+  EXPECT_EQ(ops[1].path.elements(), arrow.elements());
+  EXPECT_EQ(ops[1].path.lineWidth(), 1.4);
+  EXPECT_EQ(ops[1].color, Color::white());
+
+  EXPECT_EQ(ops[2].kind, DrawOp::Kind::Fill);
+  EXPECT_EQ(ops[2].path, Path::ovalInRect({34, 12, 18, 18}));
+  EXPECT_EQ(ops[2].color, Color::white());
+  EXPECT_EQ(ops[3].kind, DrawOp::Kind::Fill);
+  EXPECT_EQ(ops[3].path, Path::ovalInRect({35.6, 13.6, 14.8, 14.8}));
+  EXPECT_EQ(ops[3].color, kAccent);
+
+  EXPECT_EQ(ops[4].kind, DrawOp::Kind::Text);
+  EXPECT_EQ(ops[4].text, "K");
+  EXPECT_EQ(ops[4].rect, (Rect{34, 14.2, 18, 13}));
+  EXPECT_EQ(ops[4].style.font, platform::Font::systemFont(10.5, platform::FontWeight::Heavy));
+  EXPECT_EQ(ops[4].style.color, Color::white());
+  EXPECT_EQ(ops[4].style.alignment, platform::TextAlignment::Center);
+}
+
+TEST(PointerView, TipFollowsTheTopOfATallerView) {
+  display::PointerView view({0, 0, 70, 100}, kAccent);
+  const auto ops = drawnBy(view);
+  ASSERT_FALSE(ops.empty());
+  EXPECT_EQ(ops[0].path.elements().front().point, (Point{22, 78}));
+}
+
+TEST(ParseMarkFile, AcceptsOnlyTwoWholeNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<Point> expected;
+  } cases[] = {
+      {"640,360", Point{640, 360}},
+      {"640.5,-12.25", Point{640.5, -12.25}},
+      {"+640,3.6e2", Point{640, 360}},
+      {"x,640,360", Point{640, 360}},
+      {",640,,360,", Point{640, 360}},
+      {"640, 360", std::nullopt},
+      {" 640,360", std::nullopt},
+      {"640,360\n", std::nullopt},
+      {"640,360,1", std::nullopt},
+      {"640", std::nullopt},
+      {"", std::nullopt},
+      {",,,", std::nullopt},
+      {"640,360px", std::nullopt},
+      {"640,--360", std::nullopt},
+      // Not a place on any screen: never a number here.
+      {"inf,360", std::nullopt},
+      {"640,nan", std::nullopt},
+      {"640,-infinity", std::nullopt},
+      {"1e400,360", std::nullopt},
+      {"inf,640,360", Point{640, 360}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
+    EXPECT_EQ(display::parseMarkFile(c.text), c.expected);
+  }
+}
+
+class PlacePointer : public OverlayFixture {
+ protected:
+  void SetUp() override {
+    OverlayFixture::SetUp();
+    build();
+  }
+  platform::Panel& pointer() { return *overlay.panels.pointerPanel; }
+  void writeMark(const std::string& text) { desk.files.put(process.markFilePath, text); }
+  // The tip's screen point, origin at the screen's top left.
+  Point tipFromTopLeft() {
+    const Rect f = pointer().frame();
+    return {f.x + 22, 900 - (f.y + 70 - 22)};
+  }
+};
+
+TEST_F(PlacePointer, PutsTheArrowTipOnTheMarkedPoint) {
+  EXPECT_EQ(process.markFilePath, "/home/person/Library/Caches/KOVA/ui_action/last_mark");
+  writeMark("640,360");
+  display::placePointer(overlay);
+  EXPECT_EQ(pointer().frame(), (Rect{618, 492, 70, 70}));
+  EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
+  EXPECT_TRUE(pointer().isVisible());
+}
+
+TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
+  writeMark("100,200");
+  display::placePointer(overlay);
+  const Rect placed = pointer().frame();
+
+  for (const char* text : {"640, 360", "640,360\n", "640,360,1", "inf,360", "640,360\xff"}) {
+    SCOPED_TRACE(text);
+    writeMark(text);
+    display::placePointer(overlay);
+    EXPECT_EQ(pointer().frame(), placed);
+    EXPECT_TRUE(pointer().isVisible());
+  }
+  desk.files.remove(process.markFilePath);
+  display::placePointer(overlay);
+  EXPECT_EQ(pointer().frame(), placed);
+  EXPECT_TRUE(pointer().isVisible());
+
+  writeMark(",640,,360,");
+  display::placePointer(overlay);
+  EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
+}
+
+TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {
+  display::placePointer(overlay);
+  EXPECT_FALSE(pointer().isVisible());
+  EXPECT_EQ(pointer().frame(), (Rect{0, 0, 70, 70}));
+}
+
+TEST_F(PlacePointer, UsesTheScreenHeightOfTheTick) {
+  screen->set({0, 0, 2560, 1600}, {0, 0, 2560, 1575});
+  writeMark("10,20");
+  display::placePointer(overlay);
+  EXPECT_EQ(pointer().frame(), (Rect{-12, 1532, 70, 70}));
+}
+
+}  // namespace
