@@ -1,0 +1,253 @@
+#include "rowpeek/reader.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/json.h"
+#include "platform/fake/fake_desktop.h"
+#include "rowpeek/reader_output.h"
+
+namespace rowpeek {
+namespace {
+
+using platform::AXText;
+using platform::Element;
+using platform::Rect;
+using platform::RunningApplication;
+using platform::fake::FakeAccessibility;
+using platform::fake::FakeDesktop;
+using platform::fake::FakeElement;
+
+constexpr pid_t kWhatsAppPid = 4242;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void whatsAppInFront() {
+    desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "net.whatsapp.WhatsApp", "WhatsApp"};
+  }
+  std::shared_ptr<FakeElement> app() { return desktop.accessibility.application(kWhatsAppPid); }
+  // A focused window with the given frame (none: the frame cannot be read).
+  std::shared_ptr<FakeElement> focusedWindow(std::optional<Rect> frame) {
+    auto window = desktop.accessibility.newElement("window");
+    FakeAccessibility::set(window, "AXRole", AXText{"AXWindow"});
+    if (frame) setFrame(window, *frame);
+    FakeAccessibility::set(app(), "AXFocusedWindow", Element(window));
+    return window;
+  }
+  static void setFrame(const Element& e, Rect r) {
+    FakeAccessibility::set(e, "AXPosition", platform::AXPoint{{r.x, r.y}});
+    FakeAccessibility::set(e, "AXSize", platform::AXSize{{r.width, r.height}});
+  }
+  std::shared_ptr<FakeElement> row(const std::string& title, Rect frame) {
+    auto e = desktop.accessibility.newElement(title);
+    FakeAccessibility::set(e, "AXRole", AXText{"AXRow"});
+    FakeAccessibility::set(e, "AXTitle", AXText{title});
+    setFrame(e, frame);
+    return e;
+  }
+  std::string run() {
+    EXPECT_EQ(runReader(desktop.platform()), 0);
+    return desktop.output.printed;
+  }
+  std::vector<std::string> listedTitles() {
+    std::vector<std::string> out;
+    auto parsed = common::parseJsonObject(desktop.output.printed);
+    if (!parsed) return {"<not JSON>"};
+    for (const auto& item : (*parsed)["items"]) out.push_back(item.value("title", ""));
+    return out;
+  }
+
+  FakeDesktop desktop;
+};
+
+TEST_F(ReaderTest, UntrustedRefusesWithoutAskingTheWorkspace) {
+  desktop.accessibility.trusted = false;
+  whatsAppInFront();
+  EXPECT_EQ(run(), "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n");
+  EXPECT_EQ(desktop.workspace.frontmostQueries, 0);
+  EXPECT_TRUE(desktop.accessibility.calls.empty());
+}
+
+TEST_F(ReaderTest, RefusesWhenWhatsAppIsNotInFront) {
+  struct Case {
+    const char* name;
+    std::optional<RunningApplication> front;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"Finder", RunningApplication{10, "com.apple.finder", "Finder"},
+       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"com.apple.finder\",\"rows\":[]}\n"},
+      {"letter case differs", RunningApplication{kWhatsAppPid, "net.whatsapp.whatsapp", "WhatsApp"},
+       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"net.whatsapp.whatsapp\",\"rows\":[]}\n"},
+      {"no frontmost application", std::nullopt,
+       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"unknown\",\"rows\":[]}\n"},
+      {"no bundle identifier", RunningApplication{11, std::nullopt, "tool"},
+       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"unknown\",\"rows\":[]}\n"},
+      {"quotation mark and backslash are escaped", RunningApplication{12, "odd\"id\\x", std::nullopt},
+       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"odd\\\"id\\\\x\",\"rows\":[]}\n"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop d;
+    d.workspace.frontmost = c.front;
+    EXPECT_EQ(runReader(d.platform()), 0) << c.name;
+    EXPECT_EQ(d.output.printed, c.line) << c.name;
+    EXPECT_EQ(d.workspace.frontmostQueries, 2) << c.name;  // asked again for the line
+    EXPECT_TRUE(d.processes.sleeps.empty()) << c.name;
+    auto parsed = common::parseJsonObject(d.output.printed);
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    if (c.front && c.front->bundleIdentifier) {
+      EXPECT_EQ(common::stringMember(*parsed, "frontmost"), *c.front->bundleIdentifier) << c.name;
+    }
+  }
+}
+
+TEST_F(ReaderTest, SwitchesTheTreeOnAndWaitsBeforeReading) {
+  whatsAppInFront();
+  focusedWindow(Rect{0, 0, 1000, 700});
+  run();
+  const auto& calls = desktop.accessibility.calls;
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(calls[0].op, "createApplication");
+  EXPECT_EQ(calls[0].name, std::to_string(kWhatsAppPid));
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(calls[i].op, "set");
+    EXPECT_EQ(calls[i].elementId, app()->id);
+    ASSERT_TRUE(calls[i].value.has_value());
+    const auto* flag = std::get_if<platform::AXNumber>(&*calls[i].value);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(flag->kind, platform::AXNumber::Kind::Boolean);
+    EXPECT_EQ(flag->integer, 1);
+  }
+  EXPECT_EQ(calls[1].name, "AXEnhancedUserInterface");
+  EXPECT_EQ(calls[2].name, "AXManualAccessibility");
+  EXPECT_EQ(desktop.processes.sleeps, std::vector<uint64_t>{320000});
+}
+
+TEST_F(ReaderTest, WriteFailuresAreIgnored) {
+  whatsAppInFront();
+  focusedWindow(Rect{0, 0, 1000, 700});
+  desktop.accessibility.setResult = platform::AXError::CannotComplete;
+  EXPECT_NE(run().find("\"frontmost_verified\":true"), std::string::npos);
+}
+
+TEST_F(ReaderTest, WindowChoice) {
+  whatsAppInFront();
+  auto first = desktop.accessibility.newElement();
+  FakeAccessibility::set(first, "AXTitle", AXText{"first window"});
+  auto second = desktop.accessibility.newElement();
+  FakeAccessibility::set(second, "AXTitle", AXText{"second window"});
+
+  // Without a focused window, the first of the windows.
+  FakeAccessibility::setError(app(), "AXFocusedWindow", platform::AXError::NoValue);
+  FakeAccessibility::set(app(), "AXWindows", std::vector<Element>{first, second});
+  run();
+  EXPECT_EQ(listedTitles(), std::vector<std::string>{"first window"});
+
+  // The focused window wins, and the window list is not read.
+  desktop.output.printed.clear();
+  desktop.accessibility.calls.clear();
+  FakeAccessibility::set(app(), "AXFocusedWindow", Element(second));
+  run();
+  EXPECT_EQ(listedTitles(), std::vector<std::string>{"second window"});
+  EXPECT_EQ(desktop.accessibility.copyCount("AXWindows"), 0);
+}
+
+TEST_F(ReaderTest, NoWindowRefuses) {
+  const char* line = "{\"error\":\"whatsapp_window_not_found\",\"rows\":[]}\n";
+  whatsAppInFront();
+  EXPECT_EQ(run(), line);  // neither attribute there
+
+  desktop.output.printed.clear();
+  FakeAccessibility::set(app(), "AXWindows", std::vector<Element>{});
+  EXPECT_EQ(run(), line);
+
+  desktop.output.printed.clear();
+  FakeAccessibility::set(app(), "AXFocusedWindow", AXText{"not a window"});
+  FakeAccessibility::set(app(), "AXWindows", AXText{"not a list"});
+  EXPECT_EQ(run(), line);
+}
+
+TEST_F(ReaderTest, EmptyWindowPrintsTheSuccessObject) {
+  whatsAppInFront();
+  focusedWindow(Rect{0, 0, 1000, 700});
+  EXPECT_EQ(run(),
+            "{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,\"items\":[],"
+            "\"pid\":4242,\"visited_nodes\":1}\n");
+}
+
+TEST_F(ReaderTest, ItemsWithSortedKeysAndThePlatformEscapes) {
+  whatsAppInFront();
+  auto window = focusedWindow(Rect{100, 50, 1000, 700});
+  auto chat = row("Ann\u00E9 / \"Bo\"", Rect{110.7, 80.2, 300, 60});
+  FakeAccessibility::set(chat, "AXDescription", AXText{"\u200Ehi\u200F"});
+  FakeAccessibility::set(chat, "AXValue", platform::AXNumber::boolean(true));
+  auto label = desktop.accessibility.newElement();
+  FakeAccessibility::set(label, "AXDescription", AXText{"tab\there"});
+  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{chat, label});
+
+  EXPECT_EQ(run(),
+            "{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,\"items\":["
+            "{\"desc\":\"hi\",\"h\":60,\"role\":\"AXRow\",\"title\":\"Ann\u00E9 \\/ \\\"Bo\\\"\",\"val\":\"1\","
+            "\"w\":300,\"x\":10,\"y\":30},"
+            "{\"desc\":\"tab\\there\",\"role\":\"\"}],"
+            "\"pid\":4242,\"visited_nodes\":3}\n");
+}
+
+TEST_F(ReaderTest, ListRightEdgeArithmetic) {
+  struct Case {
+    Rect frame;
+    double edge;
+  };
+  const Case cases[] = {
+      {{100, 0, 1000, 800}, 580},
+      {{0, 0, 700, 800}, 380},
+      {{0, 0, 1500, 800}, 540},
+      {{0, 0, 1125, 800}, 540},  // 0.48 of the width is exactly 540
+      {{20, 0, 1124, 800}, 20 + 1124 * 0.48},
+      {{0, 0, 791, 800}, 380},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(listRightEdge(c.frame), c.edge) << c.frame.x << " " << c.frame.width;
+  }
+}
+
+TEST_F(ReaderTest, WalkUsesTheWindowsColumn) {
+  whatsAppInFront();
+  auto window = focusedWindow(Rect{100, 0, 1000, 800});  // column edge at 580
+  auto inside = row("at the edge", Rect{580, 10, 10, 10});
+  auto outside = row("past the edge", Rect{580.5, 10, 10, 10});
+  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{inside, outside});
+  run();
+  EXPECT_EQ(listedTitles(), std::vector<std::string>{"at the edge"});
+}
+
+TEST_F(ReaderTest, UnreadableWindowFrameFallsBackToTheDefault) {
+  whatsAppInFront();
+  auto window = focusedWindow(std::nullopt);  // default frame: column edge at 540
+  auto inside = row("inside", Rect{530.9, 20.5, 10, 10});
+  auto outside = row("outside", Rect{541, 20, 10, 10});
+  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{inside, outside});
+  run();
+  auto parsed = common::parseJsonObject(desktop.output.printed);
+  ASSERT_TRUE(parsed.has_value());
+  const auto& items = (*parsed)["items"];
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]["title"], "inside");
+  EXPECT_EQ(items[0]["x"], 530);  // relative to the screen's origin
+  EXPECT_EQ(items[0]["y"], 20);
+}
+
+TEST_F(ReaderTest, ItemWithoutGeometryIsStillValidJson) {
+  ReaderItem item{"AXRow", "t", "", "", std::nullopt};
+  std::string line = readerOutputLine(7, 2, {item});
+  EXPECT_EQ(line,
+            "{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,\"items\":["
+            "{\"role\":\"AXRow\",\"title\":\"t\"}],\"pid\":7,\"visited_nodes\":2}\n");
+}
+
+}  // namespace
+}  // namespace rowpeek
