@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "tests/focus/focus_desktop.h"
+#include "watchpane/core/process_state.h"
+#include "watchpane/focus/focus_modes.h"
+#include "watchpane/input/human_input_monitor.h"
+
+namespace focustest {
+namespace {
+
+constexpr const char* kMail = "com.example.Mail";
+constexpr const char* kEditor = "com.example.Editor";
+constexpr pid_t kMailPid = 20;
+constexpr pid_t kEditorPid = 30;
+
+// The person worked in Mail; the agent drove Editor, which is now in front.
+class Restore : public ::testing::Test {
+ protected:
+  Restore() {
+    mail = d.runApp(kMailPid, kMail, "Mail");
+    editor = d.runApp(kEditorPid, kEditor, "Editor");
+    d.desktop.workspace.frontmost = editor;
+    mailDrafts = d.addWindow(kMailPid, "Drafts");
+    mailInbox = d.addWindow(kMailPid, "Inbox");
+    FakeAccessibility::set(mailDrafts, "AXMain", AXNumber::boolean(true));
+    editorOther = d.addWindow(kEditorPid, "Other.txt");
+    editorNotes = d.addWindow(kEditorPid, "Notes.txt");
+    FakeAccessibility::set(editorOther, "AXMain", AXNumber::boolean(true));
+    // Making a window main takes the role from the application's other windows.
+    d.ax().onWrite = [this](const platform::fake::AXCall& call) {
+      if (call.op != "set" || call.name != "AXMain") return;
+      for (const auto& group : {std::vector<Element>{mailDrafts, mailInbox}, std::vector<Element>{editorOther, editorNotes}}) {
+        bool inGroup = false;
+        for (const auto& w : group) inGroup = inGroup || FocusDesktop::idOf(w) == call.elementId;
+        if (!inGroup) continue;
+        for (const auto& w : group) FakeAccessibility::set(w, "AXMain", AXNumber::boolean(FocusDesktop::idOf(w) == call.elementId));
+      }
+    };
+  }
+
+  // Activation takes at once, as on a responsive desktop.
+  void activationTakes() {
+    d.desktop.workspace.onActivate = [this](const RunningApplication& app) { d.desktop.workspace.frontmost = app; };
+  }
+
+  int restore(const std::string& json, std::optional<std::string> flag = std::nullopt) {
+    return watchpane::runRestore(process, json, flag);
+  }
+  const std::string& printed() { return d.desktop.output.printed; }
+  static std::string result(const std::string& frontmost, bool hadError, bool restored, const std::string& title) {
+    return std::string("{\"frontmost\":\"") + frontmost + "\",\"had_error\":" + (hadError ? "true" : "false") +
+           ",\"restored\":" + (restored ? "true" : "false") + ",\"window_title\":\"" + title + "\"}\n";
+  }
+
+  FocusDesktop d;
+  watchpane::ProcessState process{d.platform(), {"watchpane", "restore"}};
+  RunningApplication mail, editor;
+  Element mailDrafts, mailInbox, editorOther, editorNotes;
+  const std::string full = R"({"bundle":"com.example.Mail","name":"Mail","window_title":"Inbox",)"
+                           R"("target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})";
+};
+
+TEST_F(Restore, NothingNamedRestoresNothingAndExitsZero) {
+  for (const char* json : {"{}", "not json", "[1,2]", "", "\"text\"", R"({"bundle":12,"window_title":"Inbox"})",
+                           R"({"bundle":null})", R"({"bundle":true})", R"({"bundle":{"id":"com.example.Mail"}})"}) {
+    SCOPED_TRACE(json);
+    d.desktop.output.printed.clear();
+    EXPECT_EQ(restore(json), 0);
+    EXPECT_EQ(printed(), result(kEditor, false, false, "Other.txt"));
+  }
+  EXPECT_TRUE(d.desktop.workspace.activations.empty());
+  EXPECT_TRUE(d.desktop.application.yieldedTo.empty());
+  EXPECT_EQ(d.writeCount(), 0);
+}
+
+TEST_F(Restore, BringsThePersonsApplicationAndWindowBack) {
+  activationTakes();
+  double start = d.desktop.clock.absoluteTime();
+
+  EXPECT_EQ(restore(full), 0);
+  EXPECT_EQ(printed(), result(kMail, false, true, "Inbox"));
+
+  // Accessibility request, yield, then activation without options.
+  Element mailApp = d.ax().application(kMailPid);
+  EXPECT_EQ(d.writesTo(mailApp), std::vector<std::string>{"set AXFrontmost 1"});
+  EXPECT_EQ(FakeAccessibility::of(mailApp).messagingTimeout, 1.5f);
+  ASSERT_EQ(d.desktop.application.yieldedTo.size(), 1u);
+  EXPECT_EQ(d.desktop.application.yieldedTo[0], mail);
+  ASSERT_EQ(d.desktop.workspace.activations.size(), 1u);
+  EXPECT_EQ(d.desktop.workspace.activations[0].first, mail);
+  EXPECT_EQ(d.desktop.workspace.activations[0].second, 0u);
+
+  // Once in front the polls do not wait: only the raise settle runs the loop.
+  EXPECT_EQ(d.writesTo(mailInbox), kRaised);
+  EXPECT_EQ(d.desktop.application.runUntilCount, 1);
+  EXPECT_NEAR(d.desktop.clock.absoluteTime() - start, 0.06, 1e-6);
+  // The target is left alone without the error flag.
+  EXPECT_TRUE(d.writesTo(editorNotes).empty());
+  EXPECT_TRUE(d.desktop.input.posted.empty());
+}
+
+TEST_F(Restore, PollsWaitOnlyUntilTheApplicationIsInFront) {
+  double start = d.desktop.clock.absoluteTime();
+  // The activation takes effect during the fourth wait.
+  d.desktop.application.onWait = [&](double) {
+    if (d.desktop.application.runUntilCount == 4) d.desktop.workspace.frontmost = mail;
+  };
+  EXPECT_EQ(restore(R"({"bundle":"com.example.Mail"})"), 0);
+  EXPECT_EQ(printed(), result(kMail, false, true, "Drafts"));
+  EXPECT_EQ(d.desktop.application.runUntilCount, 4);
+  EXPECT_NEAR(d.desktop.clock.absoluteTime() - start, 4 * 0.08, 1e-6);
+  EXPECT_EQ(d.writeCount(), 1);  // only the frontmost request: no window title, no raise
+}
+
+TEST_F(Restore, ActivationThatNeverTakesPollsTwentyTimesAndFails) {
+  double start = d.desktop.clock.absoluteTime();
+  EXPECT_EQ(restore(full), 1);
+  EXPECT_EQ(printed(), result(kEditor, false, false, "Other.txt"));
+  // 20 poll waits, then the raise and its settle all the same.
+  EXPECT_EQ(d.desktop.application.runUntilCount, 21);
+  EXPECT_NEAR(d.desktop.clock.absoluteTime() - start, 20 * 0.08 + 0.06, 1e-6);
+  EXPECT_EQ(d.writesTo(mailInbox), kRaised);
+  EXPECT_TRUE(d.desktop.processes.sleeps.empty());
+}
+
+TEST_F(Restore, PersonsApplicationAlreadyInFrontIsOnlyRaised) {
+  d.desktop.workspace.frontmost = mail;
+  EXPECT_EQ(restore(full), 0);
+  EXPECT_EQ(printed(), result(kMail, false, true, "Inbox"));
+  EXPECT_TRUE(d.desktop.workspace.activations.empty());
+  EXPECT_TRUE(d.desktop.application.yieldedTo.empty());
+  EXPECT_TRUE(d.writesTo(d.ax().application(kMailPid)).empty());
+  EXPECT_EQ(d.writesTo(mailInbox), kRaised);
+  EXPECT_EQ(d.desktop.application.runUntilCount, 1);
+}
+
+TEST_F(Restore, PersonsApplicationNotRunningFailsEvenAfterTidying) {
+  std::string json = R"({"bundle":"com.example.Gone","window_title":"Inbox",)"
+                     R"("target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})";
+  d.addChild(kEditorPid, "AXMenu");
+  EXPECT_EQ(restore(json, "1"), 1);
+  EXPECT_EQ(printed(), result(kEditor, true, false, "Notes.txt"));
+  EXPECT_EQ(d.desktop.input.posted.size(), 2u);
+  EXPECT_EQ(d.writesTo(editorNotes), kRaised);
+  EXPECT_TRUE(d.desktop.workspace.activations.empty());
+}
+
+TEST_F(Restore, ErrorFlagIsOnlyTheExactTextOne) {
+  struct Case {
+    std::optional<std::string> flag;
+    bool set;
+  } cases[] = {{std::nullopt, false}, {"1", true},   {"true", false}, {"yes", false}, {"2", false},
+               {"", false},           {" 1", false}, {"01", false},   {"1 ", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag.value_or("(none)"));
+    FocusDesktop fresh;
+    auto front = fresh.runApp(kEditorPid, kEditor, "Editor");
+    fresh.desktop.workspace.frontmost = front;
+    fresh.addChild(kEditorPid, "AXMenu");
+    Element notes = fresh.addWindow(kEditorPid, "Notes.txt");
+    watchpane::ProcessState state{fresh.platform(), {"watchpane", "restore"}};
+
+    EXPECT_EQ(watchpane::runRestore(state, R"({"target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})",
+                                    c.flag),
+              0);
+    EXPECT_EQ(fresh.desktop.output.printed, result(kEditor, c.set, false, "Notes.txt"));
+    EXPECT_EQ(fresh.desktop.input.posted.size(), c.set ? 2u : 0u);
+    EXPECT_EQ(fresh.writesTo(notes), c.set ? kRaised : std::vector<std::string>{});
+  }
+}
+
+TEST_F(Restore, OpenMenuOfTheTargetGetsMarkedEscapeDownAndUp) {
+  activationTakes();
+  d.addChild(kEditorPid, "AXMenuBar");
+  d.addChild(kEditorPid, "AXMenu");
+  size_t postedBeforeActivation = 99;
+  d.desktop.workspace.onActivate = [&](const RunningApplication& app) {
+    postedBeforeActivation = d.desktop.input.posted.size();
+    d.desktop.workspace.frontmost = app;
+  };
+  double start = d.desktop.clock.absoluteTime();
+
+  EXPECT_EQ(restore(full, "1"), 0);
+  EXPECT_EQ(printed(), result(kMail, true, true, "Inbox"));
+
+  const int64_t marker = watchpane::input::syntheticEventMarker;
+  ASSERT_EQ(d.desktop.input.posted.size(), 2u);
+  EXPECT_EQ(d.desktop.input.posted[0].pid, kEditorPid);
+  EXPECT_EQ(d.desktop.input.posted[0].event, (platform::KeyEvent{53, true, marker}));
+  EXPECT_EQ(d.desktop.input.posted[1].pid, kEditorPid);
+  EXPECT_EQ(d.desktop.input.posted[1].event, (platform::KeyEvent{53, false, marker}));
+  EXPECT_EQ(postedBeforeActivation, 2u);
+  EXPECT_EQ(d.desktop.input.log.front(), "createEventSource 1");  // the hardware-input state
+
+  // Menu settle, then the raise settle of the person's window.
+  EXPECT_NEAR(d.desktop.clock.absoluteTime() - start, 0.12 + 0.06, 1e-6);
+  EXPECT_EQ(d.writesTo(editorNotes), kRaised);
+  EXPECT_EQ(d.writesTo(mailInbox), kRaised);
+
+  // The menu check uses the shorter time-out; the later raise sets the usual one again.
+  std::vector<float> editorTimeouts;
+  for (const auto& call : d.ax().calls) {
+    if (call.op == "timeout" && call.elementId == FocusDesktop::idOf(d.ax().application(kEditorPid))) {
+      editorTimeouts.push_back(call.timeout);
+    }
+  }
+  EXPECT_EQ(editorTimeouts, (std::vector<float>{1.0f, 1.5f}));
+}
+
+TEST_F(Restore, NoOpenMenuPostsNoKey) {
+  activationTakes();
+  d.addChild(kEditorPid, "AXMenuBar");
+  Element menuBar = d.addChild(kEditorPid, "AXWindow");
+  // A menu deeper down is not a direct child.
+  Element nested = d.ax().newElement("menu");
+  FakeAccessibility::set(nested, "AXRole", AXText{"AXMenu"});
+  FakeAccessibility::set(menuBar, "AXChildren", std::vector<Element>{nested});
+
+  EXPECT_EQ(restore(full, "1"), 0);
+  EXPECT_TRUE(d.desktop.input.posted.empty());
+  EXPECT_EQ(d.ax().copyCount("AXChildren"), 1);
+  EXPECT_EQ(d.writesTo(editorNotes), kRaised);
+  EXPECT_EQ(d.desktop.application.runUntilCount, 1);  // no menu settle
+}
+
+TEST_F(Restore, EscapeThatCannotBeMadeIsSkipped) {
+  activationTakes();
+  d.addChild(kEditorPid, "AXMenu");
+  d.desktop.input.keyEventsAvailable = false;
+  EXPECT_EQ(restore(full, "1"), 0);
+  EXPECT_TRUE(d.desktop.input.posted.empty());
+  EXPECT_EQ(d.desktop.application.runUntilCount, 2);  // the menu settle still runs
+}
+
+TEST_F(Restore, EmptyTargetTitleStillClosesTheMenuButRaisesNoTargetWindow) {
+  activationTakes();
+  d.addChild(kEditorPid, "AXMenu");
+  EXPECT_EQ(restore(R"({"bundle":"com.example.Mail","target_bundle":"com.example.Editor"})", "1"), 0);
+  EXPECT_EQ(d.desktop.input.posted.size(), 2u);
+  EXPECT_TRUE(d.writesTo(editorNotes).empty());
+  EXPECT_TRUE(d.writesTo(editorOther).empty());
+}
+
+TEST_F(Restore, TargetWithoutProcessIsLeftAlone) {
+  activationTakes();
+  d.desktop.workspace.running.push_back(RunningApplication{0, "com.example.Zero", "Zero"});
+  d.addChild(0, "AXMenu");
+  EXPECT_EQ(restore(R"({"bundle":"com.example.Mail","target_bundle":"com.example.Zero","target_window_title":"A"})",
+                    "1"),
+            0);
+  EXPECT_TRUE(d.desktop.input.posted.empty());
+  for (const auto& call : d.ax().calls) {
+    EXPECT_FALSE(call.op == "createApplication" && call.name == "0");
+  }
+}
+
+TEST_F(Restore, WithoutTrustActivationIsStillAskedFor) {
+  activationTakes();
+  d.ax().trusted = false;
+  d.addChild(kEditorPid, "AXMenu");
+  EXPECT_EQ(restore(full, "1"), 0);
+  EXPECT_EQ(printed(), result(kMail, true, true, ""));
+  EXPECT_EQ(d.callCount("createApplication"), 0);
+  EXPECT_TRUE(d.desktop.input.posted.empty());
+  EXPECT_EQ(d.desktop.application.yieldedTo.size(), 1u);
+  EXPECT_EQ(d.desktop.workspace.activations.size(), 1u);
+}
+
+TEST_F(Restore, ResultReadsTheDesktopAfresh) {
+  activationTakes();
+  // The person switches to Editor while the window settles.
+  d.desktop.application.onWait = [&](double) { d.desktop.workspace.frontmost = editor; };
+  EXPECT_EQ(restore(full), 1);
+  EXPECT_EQ(printed(), result(kEditor, false, false, "Other.txt"));
+
+  FocusDesktop empty;
+  watchpane::ProcessState state{empty.platform(), {"watchpane", "restore"}};
+  empty.runApp(kMailPid, kMail, "Mail");
+  empty.desktop.workspace.onActivate = [&](const RunningApplication&) {};
+  EXPECT_EQ(watchpane::runRestore(state, R"({"bundle":"com.example.Mail"})", std::nullopt), 1);
+  EXPECT_EQ(empty.desktop.output.printed, result("", false, false, ""));
+}
+
+TEST_F(Restore, ResultEscapesLikeThePlatformWriter) {
+  auto odd = d.runApp(60, "com.example/odd", "Odd");
+  d.desktop.workspace.frontmost = odd;
+  d.addWindow(60, "R\xC3\xA9sum\xC3\xA9 / \"draft\"\t1");
+  EXPECT_EQ(restore("{}"), 0);
+  EXPECT_EQ(printed(), "{\"frontmost\":\"com.example\\/odd\",\"had_error\":false,\"restored\":false,"
+                       "\"window_title\":\"R\xC3\xA9sum\xC3\xA9 \\/ \\\"draft\\\"\\t1\"}\n");
+}
+
+}  // namespace
+}  // namespace focustest
