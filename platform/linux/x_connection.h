@@ -56,6 +56,14 @@ class XConnection {
   // Set by the application: which panel an X window belongs to.
   std::function<std::optional<PanelWindowInfo>(Window)> panelForWindow;
 
+  // The application announces every panel window right after creating it and before mapping
+  // it; listeners (the input service, which selects the panel clicks there) run at once.
+  using WindowListener = std::function<void(Window)>;
+  void addPanelWindowListener(WindowListener listener) { panelWindowListeners_.push_back(std::move(listener)); }
+  void panelWindowCreated(Window window) {
+    for (auto& listener : panelWindowListeners_) listener(window);
+  }
+
   // The last protocol error code seen since resetErrors (0: none). Requests whose failure
   // matters sync and look here.
   int lastError() const;
@@ -70,6 +78,7 @@ class XConnection {
   Window root_;
   int xiOpcode_ = -1;
   std::vector<Handler> handlers_;
+  std::vector<WindowListener> panelWindowListeners_;
   std::unordered_map<std::string, Atom> atoms_;
 };
 
