@@ -1,0 +1,137 @@
+#include "watchpane/display/person_button.h"
+
+#include <optional>
+#include <string>
+
+#include "display_fixture.h"
+#include "watchpane/input/human_input_monitor.h"
+
+namespace {
+
+using platform::Color;
+using platform::HandlerExit;
+using platform::InputEvent;
+using platform::MouseEvent;
+using platform::Path;
+using platform::Point;
+using platform::Rect;
+using platform::fake::drawnBy;
+using platform::fake::DrawOp;
+using watchpane::display::PersonButton;
+
+constexpr int64_t kAgentPid = 4242;
+constexpr int64_t kForeignPid = 777;
+
+class PersonButtonTest : public display_test::OverlayFixture {
+ protected:
+  void SetUp() override {
+    OverlayFixture::SetUp();
+    // A recognised remote-desktop agent runs as kAgentPid; kForeignPid is any other poster.
+    desk.codeSigning.identities[kAgentPid] = {process.remoteControl.requirements[0]};
+    desk.codeSigning.identities[kForeignPid] = {"identifier \"com.example.clicker\""};
+    button->said = [this](const std::string& answer) -> HandlerExit {
+      saidWith.push_back(answer);
+      return saidResult;
+    };
+    button->refused = [this] { ++refusals; };
+  }
+
+  static InputEvent cg(int64_t pid, int64_t userData = 0) {
+    InputEvent e;
+    e.type = platform::eventtype::LeftMouseDown;
+    e.sourceUnixProcessId = pid;
+    e.sourceUserData = userData;
+    return e;
+  }
+
+  std::shared_ptr<PersonButton> button =
+      std::make_shared<PersonButton>(process, "Send", "yes", true, Rect{20, 12, 210, 32});
+  std::vector<std::string> saidWith;
+  HandlerExit saidResult;
+  int refusals = 0;
+};
+
+TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
+  struct Case {
+    const char* name;
+    std::optional<InputEvent> cgEvent;
+    bool accepted;
+  } cases[] = {
+      {"hardware", cg(0), true},
+      {"relayed by a remote-desktop agent", cg(kAgentPid), true},
+      {"no system event behind it", std::nullopt, false},
+      {"our own marker, from the hardware pid", cg(0, watchpane::input::syntheticEventMarker), false},
+      {"our own marker, through an agent", cg(kAgentPid, watchpane::input::syntheticEventMarker), false},
+      {"posted by another process", cg(kForeignPid), false},
+      {"posted by an unknown poster", cg(-1), false},
+      {"other user data from the hardware", cg(0, 7), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    saidWith.clear();
+    refusals = 0;
+    process.personClick = {};
+    desk.clock.advance(1);
+
+    EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.cgEvent}), std::nullopt);
+    if (c.accepted) {
+      EXPECT_EQ(saidWith, std::vector<std::string>{"yes"});
+      EXPECT_EQ(refusals, 0);
+      EXPECT_EQ(process.personClick.lastPersonClickPoint, (Point{33, 21}));
+      EXPECT_EQ(process.personClick.lastPersonClickAt, desk.clock.absoluteTime());
+    } else {
+      EXPECT_TRUE(saidWith.empty());
+      EXPECT_EQ(refusals, 1);
+      EXPECT_EQ(process.personClick.lastPersonClickPoint, (Point{-1, -1}));
+      EXPECT_EQ(process.personClick.lastPersonClickAt, 0);
+    }
+  }
+}
+
+TEST_F(PersonButtonTest, EachAcceptedClickRunsSaidOnceAndPassesOnItsExit) {
+  saidResult = 0;
+  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, cg(0)}), HandlerExit{0});
+  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, cg(0)}), HandlerExit{0});
+  EXPECT_EQ(saidWith.size(), 2u);
+}
+
+TEST_F(PersonButtonTest, WithoutActionsAClickChangesNothingButTheClickRecord) {
+  PersonButton bare(process, "Close", "close", true, {0, 0, 60, 26});
+  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, cg(kForeignPid)}), std::nullopt);
+  EXPECT_EQ(process.personClick.lastPersonClickAt, 0);
+  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, cg(0)}), std::nullopt);
+  EXPECT_EQ(process.personClick.lastPersonClickPoint, (Point{5, 5}));
+}
+
+TEST_F(PersonButtonTest, TakesTheFirstClickAndStaysOutOfAccessibility) {
+  EXPECT_TRUE(button->acceptsFirstMouse(nullptr));
+  EXPECT_FALSE(button->isAccessibilityElement());
+  EXPECT_EQ(button->title(), "Send");
+  EXPECT_EQ(button->answer(), "yes");
+  EXPECT_TRUE(button->strong());
+}
+
+TEST_F(PersonButtonTest, DrawsItsStyle) {
+  for (bool strong : {true, false}) {
+    SCOPED_TRACE(strong ? "strong" : "plain");
+    PersonButton b(process, "Cancel", "back", strong, {250, 12, 210, 32});
+    const auto ops = drawnBy(b);
+    ASSERT_EQ(ops.size(), 3u);
+    const Path shape = Path::roundedRect({1, 1, 208, 30}, 8, 8);
+    EXPECT_EQ(ops[0].kind, DrawOp::Kind::Fill);
+    EXPECT_EQ(ops[0].path.elements(), shape.elements());
+    EXPECT_EQ(ops[0].color, strong ? Color::systemOrange() : Color::calibratedWhite(1, 0.14));
+    EXPECT_EQ(ops[1].kind, DrawOp::Kind::Stroke);
+    EXPECT_EQ(ops[1].path.elements(), shape.elements());
+    EXPECT_EQ(ops[1].path.lineWidth(), 1);
+    EXPECT_EQ(ops[1].color, Color::white().withAlphaComponent(0.7));
+    EXPECT_EQ(ops[2].kind, DrawOp::Kind::Text);
+    EXPECT_EQ(ops[2].text, "Cancel");
+    EXPECT_EQ(ops[2].rect, (Rect{4, 8, 202, 16}));
+    EXPECT_EQ(ops[2].style.font, platform::Font::systemFont(12, platform::FontWeight::Semibold));
+    EXPECT_EQ(ops[2].style.color, strong ? Color::black() : Color::white());
+    EXPECT_EQ(ops[2].style.alignment, platform::TextAlignment::Center);
+  }
+}
+
+}  // namespace
