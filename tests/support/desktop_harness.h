@@ -1,0 +1,56 @@
+#pragma once
+// A headless desktop for one test (or test suite): started on its own display numbers through
+// scripts/desktop-session and stopped by pid when the harness goes, even when the test fails.
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+
+namespace testsupport {
+
+struct DesktopOptions {
+  int width = 1440;
+  int height = 900;
+  bool windowManager = true;
+  bool compositor = false;
+  bool accessibility = false;
+  bool nested = false;  // an Xephyr display inside the Xvfb one
+};
+
+class DesktopHarness {
+ public:
+  explicit DesktopHarness(DesktopOptions options = {});
+  ~DesktopHarness();
+  DesktopHarness(const DesktopHarness&) = delete;
+  DesktopHarness& operator=(const DesktopHarness&) = delete;
+
+  // False when Xvfb is not installed at all (tests then skip) or something failed to start.
+  static bool xvfbInstalled();
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+
+  // Where the programs run (the inner display when nested).
+  std::string display() const { return env_.count("DISPLAY") ? env_.at("DISPLAY") : std::string(); }
+  // Nested: xdotool acting here reaches display() through devices that look like hardware.
+  std::string outerDisplay() const { return outer_; }
+  // DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
+  std::map<std::string, std::string> env() const { return env_; }
+
+  // Starts a program in the desktop's environment; it is killed at teardown.
+  pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& extraEnv = {});
+  // Runs a program to completion in the desktop's environment.
+  RunResult run(const std::vector<std::string>& argv, double timeoutSec = 10,
+                const std::map<std::string, std::string>& extraEnv = {});
+
+ private:
+  bool ok_ = false;
+  std::string error_;
+  std::string session_;
+  std::string outer_;
+  std::map<std::string, std::string> env_;
+  std::vector<pid_t> children_;
+};
+
+}  // namespace testsupport
