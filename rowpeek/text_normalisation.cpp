@@ -30,6 +30,8 @@ std::string cleanText(std::string_view utf8) {
 }
 
 std::string clipText(std::string_view utf8, size_t count) {
+  // A character holds at least one scalar, so short texts need no grapheme segmentation.
+  if (common::toScalars(utf8).size() <= count) return std::string(utf8);
   if (common::graphemeCount(utf8) <= count) return std::string(utf8);
   return common::firstGraphemes(utf8, count);
 }
