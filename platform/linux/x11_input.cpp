@@ -1,8 +1,128 @@
 #include "platform/linux/desktop_services.h"
-#include "platform/linux/empty_desktop.h"
+
+#include <X11/extensions/scrnsaver.h>
+
+#include "platform/linux/xinput_clicks.h"
+#include "platform/linux/xinput_devices.h"
+#include "platform/linux/xinput_keys.h"
+#include "platform/linux/xinput_tap.h"
 
 namespace platform::linux_impl {
 
-std::unique_ptr<Input> makeX11Input(std::shared_ptr<XConnection>, Clock&) { return std::make_unique<EmptyInput>(); }
+namespace {
+
+// The input services on X: the raw-event tap, the screen saver's idle time, clicks on the
+// panels and keys posted through XTEST.
+class X11Input : public Input {
+ public:
+  explicit X11Input(std::shared_ptr<XConnection> x) : x_(std::move(x)), keys_(x_) {
+    int event = 0;
+    int error = 0;
+    screenSaver_ = XScreenSaverQueryExtension(x_->display(), &event, &error) != 0;
+    if (x_->hasXInput22()) {
+      // Clicks must be selected on each panel window before it can be clicked.
+      std::weak_ptr<XPanelClicks> weak = clicks();
+      x_->addPanelWindowListener([weak](Window window) {
+        if (auto c = weak.lock()) c->watch(window);
+      });
+    }
+  }
+
+  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t eventsOfInterest,
+                                      TapCallback callback) override {
+    if (!x_->hasXInput22() || !callback) return nullptr;
+    if (!raw_) {
+      auto raw = std::make_shared<XRawInput>(x_, devices());
+      if (!raw->select()) return nullptr;
+      std::weak_ptr<XRawInput> weak = raw;
+      x_->addHandler([weak](XEvent& event) {
+        auto r = weak.lock();
+        return r && r->handle(event);
+      });
+      raw_ = std::move(raw);
+    }
+    auto tap = std::make_shared<XInputTap>(eventsOfInterest, std::move(callback));
+    raw_->addTap(tap);
+    return tap;
+  }
+
+  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
+    auto* ours = dynamic_cast<XInputTap*>(&tap);
+    if (ours == nullptr) return nullptr;
+    // The source keeps its tap alive, as the run loop would.
+    return std::make_shared<XInputTapSource>(ours->shared_from_this());
+  }
+
+  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
+    // The run loop dispatches the X connection in both of its waits, so one mode serves all.
+    if (auto* ours = dynamic_cast<XInputTapSource*>(&source)) ours->tap->sourceAdded = true;
+  }
+
+  void tapEnable(EventTap& tap, bool enable) override {
+    if (auto* ours = dynamic_cast<XInputTap*>(&tap)) ours->enabled = enable;
+  }
+
+  double secondsSinceLastEventType(EventSourceState, uint32_t) override {
+    // The screen saver's idle time is reset by every kind of input, synthetic included, and is
+    // the same for every event type.
+    if (!screenSaver_) return kNeverSeen;
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr) return kNeverSeen;
+    double seconds = kNeverSeen;
+    if (XScreenSaverQueryInfo(x_->display(), x_->root(), info) != 0) seconds = static_cast<double>(info->idle) / 1000.0;
+    XFree(info);
+    return seconds;
+  }
+
+  std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
+    if (!keys_.available()) return nullptr;
+    return std::make_shared<XTestEventSource>(state);
+  }
+
+  std::optional<KeyEvent> createKeyboardEvent(EventSource*, uint16_t virtualKey, bool keyDown) override {
+    return keys_.createKeyboardEvent(virtualKey, keyDown);
+  }
+
+  void postToPid(pid_t pid, const KeyEvent& event) override { keys_.postToPid(pid, event); }
+
+ private:
+  // Counters that never saw input.
+  static constexpr double kNeverSeen = 1.0e9;
+
+  std::shared_ptr<XInputDevices> devices() {
+    if (!devices_) {
+      devices_ = std::make_shared<XInputDevices>(x_);
+      std::weak_ptr<XInputDevices> weak = devices_;
+      x_->addHandler([weak](XEvent& event) {
+        auto d = weak.lock();
+        return d && d->handle(event);
+      });
+    }
+    return devices_;
+  }
+
+  std::shared_ptr<XPanelClicks> clicks() {
+    if (!clicks_) {
+      clicks_ = std::make_shared<XPanelClicks>(x_, devices());
+      std::weak_ptr<XPanelClicks> weak = clicks_;
+      x_->addHandler([weak](XEvent& event) {
+        auto c = weak.lock();
+        return c && c->handle(event);
+      });
+    }
+    return clicks_;
+  }
+
+  std::shared_ptr<XConnection> x_;
+  bool screenSaver_ = false;
+  XKeyPoster keys_;
+  std::shared_ptr<XInputDevices> devices_;
+  std::shared_ptr<XRawInput> raw_;
+  std::shared_ptr<XPanelClicks> clicks_;
+};
+
+}  // namespace
+
+std::unique_ptr<Input> makeX11Input(std::shared_ptr<XConnection> x, Clock&) { return std::make_unique<X11Input>(std::move(x)); }
 
 }  // namespace platform::linux_impl

@@ -1,0 +1,46 @@
+#include "platform/linux/xinput_clicks.h"
+
+#include <X11/extensions/XInput2.h>
+
+namespace platform::linux_impl {
+
+XPanelClicks::XPanelClicks(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices)
+    : x_(std::move(x)), devices_(std::move(devices)) {}
+
+void XPanelClicks::watch(Window window) {
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_ButtonPress);
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(x_->display(), window, &mask, 1);
+}
+
+bool XPanelClicks::handle(XEvent& event) {
+  if (event.type != GenericEvent || event.xcookie.extension != x_->xiOpcode() || event.xcookie.data == nullptr ||
+      event.xcookie.evtype != XI_ButtonPress) {
+    return false;
+  }
+  const auto* press = static_cast<const XIDeviceEvent*>(event.xcookie.data);
+  if (!x_->panelForWindow) return false;
+  const std::optional<PanelWindowInfo> panel = x_->panelForWindow(press->event);
+  if (!panel) return false;
+  // Only the left button clicks; the other buttons and the wheel (buttons 4 to 7) do nothing.
+  if (press->detail != 1) return true;
+
+  InputEvent system;
+  system.type = eventtype::LeftMouseDown;
+  system.sourceUnixProcessId = devices_->sourceProcessId(press->sourceid);
+  system.sourceUserData = 0;
+  const double rootHeight = DisplayHeight(x_->display(), x_->screenNumber());
+  system.location = Point{press->root_x, rootHeight - press->root_y};
+
+  AppEvent click;
+  click.kind = AppEvent::Kind::LeftMouseDown;
+  click.windowId = panel->windowId;
+  // X counts from the window's top left, views from its bottom left.
+  click.locationInWindow = Point{press->event_x, panel->height - press->event_y};
+  click.cgEvent = system;
+  x_->appEvents.push_back(click);
+  return true;
+}
+
+}  // namespace platform::linux_impl

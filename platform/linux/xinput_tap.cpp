@@ -1,0 +1,147 @@
+#include "platform/linux/xinput_tap.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+namespace et = eventtype;
+
+bool isWheel(int button) { return button >= 4 && button <= 7; }
+
+uint32_t pressType(int button) {
+  if (isWheel(button)) return et::ScrollWheel;
+  if (button == 1) return et::LeftMouseDown;
+  if (button == 3) return et::RightMouseDown;
+  return et::OtherMouseDown;
+}
+
+uint32_t releaseType(int button) {
+  if (button == 1) return et::LeftMouseUp;
+  if (button == 3) return et::RightMouseUp;
+  return et::OtherMouseUp;
+}
+
+// Screen points moved along one axis by one valuator value.
+double axisDelta(ValuatorAxis& axis, double value, double screenSize) {
+  if (!axis.absolute) return value;
+  // An absolute device reports where it is: the move is the change since its last position,
+  // scaled from the valuator's range to the screen.
+  const std::optional<double> last = axis.lastValue;
+  axis.lastValue = value;
+  if (!last) return 0;
+  return (value - *last) * screenSize / (axis.max - axis.min);
+}
+
+}  // namespace
+
+XRawInput::XRawInput(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices)
+    : x_(std::move(x)), devices_(std::move(devices)) {}
+
+bool XRawInput::select() {
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_RawMotion);
+  XISetMask(bits, XI_RawButtonPress);
+  XISetMask(bits, XI_RawButtonRelease);
+  XISetMask(bits, XI_RawKeyPress);
+  // The master devices only: selecting every device delivers each event twice.
+  XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+  x_->resetErrors();
+  XISelectEvents(x_->display(), x_->root(), &mask, 1);
+  return !x_->syncFailed();
+}
+
+std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
+  const auto* raw = static_cast<const XIRawEvent*>(data);
+  InputEvent event;
+  event.sourceUnixProcessId = devices_->sourceProcessId(raw->sourceid);
+  event.sourceUserData = 0;  // X events carry no poster's data
+  const int detail = raw->detail;
+  switch (evtype) {
+    case XI_RawButtonPress:
+      if (detail < 0 || detail > 255) return std::nullopt;
+      if (!isWheel(detail)) held_.set(static_cast<size_t>(detail));
+      event.type = pressType(detail);
+      return event;
+    case XI_RawButtonRelease:
+      if (detail < 0 || detail > 255 || isWheel(detail)) return std::nullopt;
+      held_.reset(static_cast<size_t>(detail));
+      event.type = releaseType(detail);
+      return event;
+    case XI_RawKeyPress: {
+      const KeySym sym = XkbKeycodeToKeysym(x_->display(), static_cast<KeyCode>(detail), 0, 0);
+      // A modifier alone changes the flags; it is no key-down.
+      event.type = IsModifierKey(sym) ? et::FlagsChanged : et::KeyDown;
+      return event;
+    }
+    case XI_RawMotion:
+      break;
+    default:
+      return std::nullopt;
+  }
+
+  InputDevice* device = devices_->find(raw->sourceid);
+  bool moved = false;
+  bool scrolled = false;
+  const double* values = raw->valuators.values;
+  for (int i = 0; i < raw->valuators.mask_len * 8; ++i) {
+    if (!XIMaskIsSet(raw->valuators.mask, i)) continue;
+    const double value = *values++;
+    if (device == nullptr) continue;
+    if (device->x && i == device->x->number) {
+      event.deltaX = axisDelta(*device->x, value, DisplayWidth(x_->display(), x_->screenNumber()));
+      moved = true;
+    } else if (device->y && i == device->y->number) {
+      event.deltaY = axisDelta(*device->y, value, DisplayHeight(x_->display(), x_->screenNumber()));
+      moved = true;
+    } else {
+      for (int s : device->scrollValuators) scrolled = scrolled || s == i;
+    }
+  }
+  if (scrolled && !moved) {
+    event.type = et::ScrollWheel;  // smooth scrolling of a touchpad or a high-resolution wheel
+  } else if (held_.test(1)) {
+    event.type = et::LeftMouseDragged;
+  } else if (held_.test(3)) {
+    event.type = et::RightMouseDragged;
+  } else if (held_.any()) {
+    event.type = et::OtherMouseDragged;
+  } else {
+    event.type = et::MouseMoved;
+  }
+  return event;
+}
+
+void XRawInput::deliver(const InputEvent& event) {
+  // Taken out first: a callback may create or drop taps.
+  std::vector<std::shared_ptr<XInputTap>> receivers;
+  for (auto it = taps_.begin(); it != taps_.end();) {
+    if (auto tap = it->lock()) {
+      if (tap->enabled && tap->sourceAdded && event.type < 64 && ((tap->mask >> event.type) & 1u) != 0) {
+        receivers.push_back(std::move(tap));
+      }
+      ++it;
+    } else {
+      it = taps_.erase(it);
+    }
+  }
+  for (auto& tap : receivers) tap->callback(event.type, event);
+}
+
+bool XRawInput::handle(XEvent& event) {
+  if (event.type != GenericEvent || event.xcookie.extension != x_->xiOpcode() || event.xcookie.data == nullptr) {
+    return false;
+  }
+  const int evtype = event.xcookie.evtype;
+  if (evtype != XI_RawMotion && evtype != XI_RawButtonPress && evtype != XI_RawButtonRelease &&
+      evtype != XI_RawKeyPress) {
+    return false;
+  }
+  if (auto translated = translate(evtype, event.xcookie.data)) deliver(*translated);
+  return true;
+}
+
+}  // namespace platform::linux_impl
