@@ -12,28 +12,25 @@ namespace watchpane {
 
 namespace {
 
-bool panelShown(const std::shared_ptr<platform::Panel>& panel, bool testInvisible) {
-  return panel && panel->isVisible() && (testInvisible || panel->alphaValue() > 0);
-}
-
-// The line the controller waits for, written once, only when the panels are really up.
-void reportReadiness(OverlayState& overlay) {
-  const display::OverlayPanels& panels = overlay.panels;
-  if (!panelShown(panels.glowPanel, overlay.testInvisible) ||
-      !panelShown(panels.statusPanel, overlay.testInvisible)) {
-    return;
-  }
-  overlay.platform().output.writeUnbuffered(overlay.testInvisible ? kReadyFixtureLine : kReadyVisibleLine);
+bool panelShown(const platform::Panel* panel, bool testInvisible) {
+  return panel != nullptr && panel->isVisible() && (testInvisible || panel->alphaValue() > 0);
 }
 
 }  // namespace
+
+std::optional<std::string_view> readinessLine(const platform::Panel* glowPanel,
+                                              const platform::Panel* statusPanel, bool testInvisible) {
+  if (!panelShown(glowPanel, testInvisible) || !panelShown(statusPanel, testInvisible)) return std::nullopt;
+  return testInvisible ? kReadyFixtureLine : kReadyVisibleLine;
+}
 
 std::optional<int> startOverlay(OverlayState& overlay) {
   ProcessState& process = overlay.process;
   platform::Platform& p = process.platform;
 
-  overlay.statePath = process.arguments.at(2);
-  overlay.controllerPid = parseControllerPid(process.arguments.at(3));
+  if (process.arguments.size() < 4) return 1;  // a usage error, as in the dispatch
+  overlay.statePath = process.arguments[2];
+  overlay.controllerPid = parseControllerPid(process.arguments[3]);
 
   p.application.setActivationPolicy(platform::ActivationPolicy::Accessory);
 
@@ -51,7 +48,11 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   process.monitor.monitorStartedAt = p.clock.absoluteTime();
   input::installHumanInputTap(process);
 
-  reportReadiness(overlay);
+  // Written once, as one write of the whole line, before any answer line can be.
+  if (std::optional<std::string_view> line = readinessLine(
+          overlay.panels.glowPanel.get(), overlay.panels.statusPanel.get(), overlay.testInvisible)) {
+    p.output.writeUnbuffered(*line);
+  }
 
   overlay.prompt.currentAskId.clear();
   overlay.lastAnsweredAskId.clear();

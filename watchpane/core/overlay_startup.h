@@ -3,6 +3,10 @@
 #include <optional>
 #include <string_view>
 
+namespace platform {
+class Panel;
+}
+
 namespace watchpane {
 
 struct ProcessState;
@@ -11,9 +15,13 @@ struct OverlayState;
 inline constexpr std::string_view kReadyVisibleLine = "{\"overlay_ready\":\"visible\"}\n";
 inline constexpr std::string_view kReadyFixtureLine = "{\"overlay_ready\":\"fixture\"}\n";
 
+// The readiness line due for these two panels: both must be visible and, unless invisible for
+// tests, not fully transparent; nothing otherwise.
+std::optional<std::string_view> readinessLine(const platform::Panel* glowPanel,
+                                              const platform::Panel* statusPanel, bool testInvisible);
+
 // Reads the arguments and environment, builds the panels, arms the input monitor, reports
 // readiness and prepares the prompt. An exit status when the overlay cannot run (no screen).
-// The arguments must hold the mode word and at least two values after it.
 std::optional<int> startOverlay(OverlayState& overlay);
 
 // The overlay mode from start to end; the exit status.

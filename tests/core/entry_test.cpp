@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "overlay_fixture.h"
+#include "watchpane/core/entry.h"
+
+namespace coretest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+class UsageExitTest : public ::testing::TestWithParam<Args> {};
+
+TEST_P(UsageExitTest, ExitsOneWithoutOutput) {
+  platform::fake::FakeDesktop desk;
+  desk.addStandardScreen();
+  desk.files.put("/tmp/state.json", R"({"state":"active"})");
+  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), GetParam()), 1);
+  EXPECT_TRUE(desk.output.unbufferedWrites.empty());
+  EXPECT_EQ(desk.output.printed, "");
+  EXPECT_TRUE(desk.application.panels.empty());
+  EXPECT_EQ(desk.files.writeCount, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageExitTest,
+    ::testing::Values(Args{}, Args{"watchpane"}, Args{"watchpane", "restore"},
+                      Args{"watchpane", "overlay"}, Args{"watchpane", "overlay", "/tmp/state.json"},
+                      Args{"watchpane", "bogus"}, Args{"watchpane", "bogus", "a", "b"},
+                      Args{"watchpane", "Overlay", "/tmp/state.json", "0"},
+                      Args{"watchpane", "overlay ", "/tmp/state.json", "0"},
+                      Args{"watchpane", "SNAPSHOT", "a", "b"}, Args{"watchpane", "", "a", "b"}));
+
+TEST(OverlayEntry, NoScreenExitsZeroWithoutOutput) {
+  platform::fake::FakeDesktop desk;
+  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "overlay", "/tmp/s.json", "0"}), 0);
+  EXPECT_TRUE(desk.output.unbufferedWrites.empty());
+  EXPECT_EQ(desk.output.printed, "");
+  EXPECT_TRUE(desk.application.panels.empty());
+  EXPECT_EQ(desk.application.activationPolicy, platform::ActivationPolicy::Accessory);
+}
+
+TEST(OverlayEntry, RunsUntilDoneWithOneReadinessLine) {
+  platform::fake::FakeDesktop desk;
+  desk.addStandardScreen();
+  desk.files.put("/tmp/s.json", R"({"state":"done"})");
+  // Extra arguments after the pid are ignored.
+  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "overlay", "/tmp/s.json", "0", "x"}), 0);
+  ASSERT_EQ(desk.output.unbufferedWrites.size(), 1u);
+  EXPECT_EQ(desk.output.unbufferedWrites[0], "{\"overlay_ready\":\"visible\"}\n");
+  EXPECT_EQ(desk.output.unbufferedWrites[0].size(), 28u);
+  EXPECT_EQ(desk.files.writeCount, 0);
+}
+
+class StartupTest : public OverlayFixture {};
+
+TEST_F(StartupTest, SetsUpTheOverlayInOrder) {
+  desk.processes.env["KOVA_OVERLAY_MAX_SILENCE_SEC"] = "1e2";
+  process = std::make_unique<watchpane::ProcessState>(
+      desk.platform(), std::vector<std::string>{"watchpane", "overlay", kPath, "+4242"});
+  const double processStart = desk.clock.absoluteTime();
+  EXPECT_EQ(process->monitor.monitorStartedAt, processStart);
+  EXPECT_EQ(process->markFilePath, "/home/person/Library/Caches/KOVA/ui_action/last_mark");
+  EXPECT_EQ(process->personClick.lastPersonClickPoint, (platform::Point{-1, -1}));
+
+  desk.clock.advance(3);
+  overlay = std::make_unique<watchpane::OverlayState>(*process);
+  ASSERT_EQ(watchpane::startOverlay(*overlay), std::nullopt);
+
+  EXPECT_EQ(overlay->statePath, kPath);
+  EXPECT_EQ(overlay->controllerPid, 4242);
+  EXPECT_DOUBLE_EQ(overlay->maxSilenceSec, 100);
+  EXPECT_FALSE(overlay->testInvisible);
+  EXPECT_EQ(overlay->overlayScreen, desk.application.screenList.front());
+  EXPECT_EQ(desk.application.activationPolicy, platform::ActivationPolicy::Accessory);
+  EXPECT_TRUE(desk.application.launched);
+  // The grace period starts when the tap is armed, not when the process started.
+  EXPECT_EQ(process->monitor.monitorStartedAt, processStart + 3);
+  EXPECT_TRUE(process->monitor.tapInstalled);
+  EXPECT_TRUE(overlay->prompt.promptLabel);
+  EXPECT_EQ(overlay->hold.countdownShown, -99);
+  EXPECT_EQ(overlay->glowPhase, 0);
+  EXPECT_EQ(desk.application.panels.size(), 4u);
+  ASSERT_EQ(desk.output.unbufferedWrites.size(), 1u);
+  EXPECT_EQ(desk.output.unbufferedWrites[0], "{\"overlay_ready\":\"visible\"}\n");
+}
+
+TEST_F(StartupTest, InvisibleTestModeOnlyForExactlyOne) {
+  struct Case {
+    const char* value;
+    const char* line;
+    double alpha;
+  };
+  for (const Case& c : {Case{"1", "{\"overlay_ready\":\"fixture\"}\n", 0},
+                        Case{"true", "{\"overlay_ready\":\"visible\"}\n", 1}}) {
+    platform::fake::FakeDesktop d;
+    d.addStandardScreen();
+    d.processes.env["KOVA_OVERLAY_TEST_INVISIBLE"] = c.value;
+    watchpane::ProcessState p(d.platform(), {"watchpane", "overlay", kPath, "0"});
+    watchpane::OverlayState o(p);
+    ASSERT_EQ(watchpane::startOverlay(o), std::nullopt);
+    ASSERT_EQ(d.output.unbufferedWrites.size(), 1u) << c.value;
+    EXPECT_EQ(d.output.unbufferedWrites[0], c.line);
+    EXPECT_EQ(o.panels.glowPanel->alphaValue(), c.alpha);
+    EXPECT_EQ(o.panels.statusPanel->alphaValue(), c.alpha);
+  }
+}
+
+TEST(Readiness, BothPanelsVisibleAndNotTransparent) {
+  platform::fake::FakeDesktop desk;
+  auto glow = desk.application.createPanel({0, 0, 10, 10}, 128, 2, false);
+  auto status = desk.application.createPanel({0, 0, 10, 10}, 128, 2, false);
+  const auto line = [&](bool invisible) { return watchpane::readinessLine(glow.get(), status.get(), invisible); };
+
+  EXPECT_EQ(line(false), std::nullopt);  // neither ordered in
+  glow->orderFrontRegardless();
+  EXPECT_EQ(line(false), std::nullopt);  // status not ordered in
+  status->orderFrontRegardless();
+  EXPECT_EQ(line(false), watchpane::kReadyVisibleLine);
+  status->setAlphaValue(0);
+  EXPECT_EQ(line(false), std::nullopt);
+  EXPECT_EQ(line(true), watchpane::kReadyFixtureLine);
+  glow->orderOut();
+  EXPECT_EQ(line(true), std::nullopt);
+  EXPECT_EQ(watchpane::readinessLine(nullptr, status.get(), true), std::nullopt);
+  EXPECT_EQ(watchpane::kReadyVisibleLine.size(), 28u);
+  EXPECT_EQ(watchpane::kReadyFixtureLine.size(), 28u);
+}
+
+}  // namespace
+}  // namespace coretest

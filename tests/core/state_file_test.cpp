@@ -1,0 +1,81 @@
+#include "overlay_fixture.h"
+#include "watchpane/core/state_file.h"
+
+namespace coretest {
+namespace {
+
+using watchpane::readStateFile;
+using watchpane::writeStateFile;
+
+TEST(StateFileRead, AnythingButAnObjectReadsAsEmpty) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  EXPECT_EQ(readStateFile(desk.files, path), common::emptyObject());  // missing
+  for (const char* bytes : {"[1,2]", "not json", "", "\"text\"", "{\"a\":1", "null", "{\"a\":\"\xff\"}"}) {
+    desk.files.put(path, bytes);
+    JsonObject state = readStateFile(desk.files, path);
+    EXPECT_TRUE(state.is_object()) << bytes;
+    EXPECT_TRUE(state.empty()) << bytes;
+  }
+  desk.files.put(path, R"({"z":1,"a":{"b":[true,null]},"state":"paused"})");
+  EXPECT_EQ(common::writeJson(readStateFile(desk.files, path), common::KeyOrder::AsStored),
+            R"({"z":1,"a":{"b":[true,null]},"state":"paused"})");
+}
+
+TEST(StateFileWrite, CompactKeysAsReadFailuresIgnored) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  JsonObject state = common::parseJsonObject(R"({"zeta":"a/b","alpha":[1, 2.5],"mid":{"y":1,"x":2}})").value();
+  writeStateFile(desk.files, state, path);
+  EXPECT_EQ(desk.files.contents(path), R"({"zeta":"a\/b","alpha":[1,2.5],"mid":{"y":1,"x":2}})");
+
+  desk.files.failWrites = true;
+  writeStateFile(desk.files, JsonObject{{"state", "done"}}, path);
+  EXPECT_EQ(desk.files.contents(path), R"({"zeta":"a\/b","alpha":[1,2.5],"mid":{"y":1,"x":2}})");
+}
+
+TEST(CloseByPerson, WritesDoneKeepingOtherKeysAndReturnsZero) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  JsonObject state{{"state", "paused"}, {"extra", {1, 2}}, {"step", "Typing"}};
+  EXPECT_EQ(watchpane::closeByPerson(desk.files, state, path), 0);
+  EXPECT_EQ(desk.files.contents(path),
+            R"({"state":"done","extra":[1,2],"step":"closed_by_person","closed_by":"human_close"})");
+
+  desk.files.failWrites = true;
+  EXPECT_EQ(watchpane::closeByPerson(desk.files, state, "/other.json"), 0);
+  EXPECT_EQ(desk.files.contents("/other.json"), std::nullopt);
+}
+
+class AnswerTest : public OverlayFixture {};
+
+TEST_F(AnswerTest, OneSortedLinePerAskIdAfterTheReadinessLine) {
+  start();
+  ASSERT_EQ(desk.output.unbufferedWrites.size(), 1u);  // the readiness line
+  process->personClick.lastPersonClickPoint = {120.9, -3.7};
+  watchpane::reportAnswer(*overlay, "ask/1", "yes");
+  watchpane::reportAnswer(*overlay, "ask/1", "back");  // a second click on the same prompt
+  process->personClick.lastPersonClickPoint = {7, 60.5};
+  watchpane::reportAnswer(*overlay, "ask-2", "back");
+
+  const std::vector<std::string> expected = {
+      "{\"overlay_ready\":\"visible\"}\n",
+      "{\"answer\":\"yes\",\"ask\":\"ask\\/1\",\"x\":120,\"y\":-3}\n",
+      "{\"answer\":\"back\",\"ask\":\"ask-2\",\"x\":7,\"y\":60}\n",
+  };
+  EXPECT_EQ(desk.output.unbufferedWrites, expected);
+}
+
+TEST_F(AnswerTest, UnclickedPointAndOutOfRangeCoordinates) {
+  start();
+  watchpane::reportAnswer(*overlay, "a", "yes");  // no click known: (-1, -1)
+  process->personClick.lastPersonClickPoint = {1e300, std::nan("")};
+  watchpane::reportAnswer(*overlay, "b", "yes");
+  ASSERT_EQ(desk.output.unbufferedWrites.size(), 3u);
+  EXPECT_EQ(desk.output.unbufferedWrites[1], "{\"answer\":\"yes\",\"ask\":\"a\",\"x\":-1,\"y\":-1}\n");
+  EXPECT_EQ(desk.output.unbufferedWrites[2],
+            "{\"answer\":\"yes\",\"ask\":\"b\",\"x\":9223372036854775807,\"y\":0}\n");
+}
+
+}  // namespace
+}  // namespace coretest
