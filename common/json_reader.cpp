@@ -35,6 +35,8 @@ bool nestingWithinLimit(std::string_view bytes) {
 }  // namespace
 
 std::optional<JsonObject> parseJsonObject(std::string_view bytes) {
+  // A raw NUL is never valid JSON text; the library parser would stop at it and accept the rest.
+  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
   if (!nestingWithinLimit(bytes)) return std::nullopt;
   JsonValue v = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded() || !v.is_object()) return std::nullopt;

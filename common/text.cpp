@@ -102,17 +102,33 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
   return canonicalDecomposition(a) == canonicalDecomposition(b);
 }
 
+namespace {
+// Whether the UTF-16 offset is a grapheme cluster boundary of the text.
+bool isGraphemeBoundary(const icu::UnicodeString& text, int32_t offset) {
+  if (offset <= 0 || offset >= text.length()) return true;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status) || !it) return true;
+  it->setText(text);
+  return it->isBoundary(offset) != 0;
+}
+}  // namespace
+
+// Matches compare whole characters: in the decompositions, a match must start and end on
+// character boundaries, so "Cafe" is not a prefix of "Café".
 bool canonicallyHasPrefix(std::string_view text, std::string_view prefix) {
-  // Compared by scalars of the decompositions, so a prefix never ends inside a character.
-  std::u32string t = toScalars(canonicalDecomposition(text));
-  std::u32string p = toScalars(canonicalDecomposition(prefix));
-  return t.size() >= p.size() && t.compare(0, p.size(), p) == 0;
+  icu::UnicodeString t = toUnicode(canonicalDecomposition(text));
+  icu::UnicodeString p = toUnicode(canonicalDecomposition(prefix));
+  return t.startsWith(p) && isGraphemeBoundary(t, p.length());
 }
 
 bool canonicallyContains(std::string_view text, std::string_view part) {
-  std::u32string t = toScalars(canonicalDecomposition(text));
-  std::u32string p = toScalars(canonicalDecomposition(part));
-  return t.find(p) != std::u32string::npos;
+  icu::UnicodeString t = toUnicode(canonicalDecomposition(text));
+  icu::UnicodeString p = toUnicode(canonicalDecomposition(part));
+  for (int32_t at = t.indexOf(p); at >= 0; at = t.indexOf(p, at + 1)) {
+    if (isGraphemeBoundary(t, at) && isGraphemeBoundary(t, at + p.length())) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+
+TEST(Text, WhitespaceAndNewlineSet) {
+  for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u2000', U'\u3000',
+                     U'\u2028', U'\u2029', U'\u202F'}) {
+    EXPECT_TRUE(common::isWhitespaceOrNewline(c)) << static_cast<uint32_t>(c);
+  }
+  for (char32_t c : {U'a', U'\u200B', U'\u200E', U'\uFEFF', U'\u0000', U'\u001F', U'_'}) {
+    EXPECT_FALSE(common::isWhitespaceOrNewline(c)) << static_cast<uint32_t>(c);
+  }
+}
+
+TEST(Text, TrimAndSplit) {
+  EXPECT_EQ(common::trimWhitespaceAndNewlines("\u3000 a  b\n\u2029"), "a  b");
+  EXPECT_EQ(common::trimWhitespaceAndNewlines(" \t\n"), "");
+  auto pieces = common::splitAtWhitespaceAndNewlines("  open\u00A0chat \n window ");
+  EXPECT_EQ(pieces, (std::vector<std::string>{"open", "chat", "window"}));
+}
+
+TEST(Text, LowercasingIsPlainUnicode) {
+  EXPECT_EQ(common::lowercased("PAUSED · ÄÖ İ"), "paused · äö i̇");
+  EXPECT_EQ(common::lowercased("ΣΑΣ"), "σας");
+}
+
+TEST(Text, CanonicalEquivalence) {
+  const std::string composed = "Caf\u00e9";
+  const std::string decomposed = "Cafe\u0301";
+  EXPECT_TRUE(common::canonicallyEqual(composed, decomposed));
+  EXPECT_TRUE(common::canonicallyHasPrefix(decomposed + " menu", composed));
+  EXPECT_TRUE(common::canonicallyContains("the " + composed + " menu", decomposed));
+  EXPECT_FALSE(common::canonicallyHasPrefix("Cafe\u0301", "Cafe")) << "a prefix never ends inside a character";
+  EXPECT_FALSE(common::canonicallyEqual("cafe", "Cafe"));
+}
+
+TEST(Text, GraphemeClusters) {
+  std::string flags;
+  for (int i = 0; i < 240; ++i) flags += "\U0001F1E9\U0001F1EA";  // a flag: two regional indicators
+  EXPECT_EQ(common::graphemeCount(flags), 240u);
+  EXPECT_EQ(common::firstGraphemes(flags, 240), flags);
+  EXPECT_EQ(common::graphemeCount(flags + "x"), 241u);
+  EXPECT_EQ(common::firstGraphemes(flags + "x", 240), flags);
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  EXPECT_EQ(common::graphemeCount(family + "e\u0301"), 2u);
+  EXPECT_EQ(common::firstGraphemes("abc", 0), "");
+  EXPECT_EQ(common::firstGraphemes("abc", 2), "ab");
+}
