@@ -202,6 +202,7 @@ TEST_F(TreeWalkTest, PositionFilterBoundaries) {
       {"centre just over 45 beyond", {480, 10, 131, 10}, false, true},
       {"window-wide container", {0, 0, 1200, 800}, false, true},
       {"3 points wide, right of the edge", {900, 10, 3, 40}, true, true},
+      {"4 points wide, right of the edge", {900, 10, 4, 40}, true, true},
       {"4 points high, right of the edge", {900, 10, 100, 4}, true, true},
       {"5 by 5, right of the edge", {900, 10, 5, 5}, false, false},
       {"negative width, standard form inside", {510, 10, -20, 10}, true, true},
