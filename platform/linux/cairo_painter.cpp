@@ -1,0 +1,145 @@
+#include "platform/linux/cairo_painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <pango/pangocairo.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+void setColor(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+
+// Path coordinates are bottom-left based; the caller has flipped the context.
+void buildPath(cairo_t* cr, const Path& path) {
+  cairo_new_path(cr);
+  for (const auto& e : path.elements()) {
+    switch (e.op) {
+      case Path::Op::MoveTo: cairo_move_to(cr, e.point.x, e.point.y); break;
+      case Path::Op::LineTo: cairo_line_to(cr, e.point.x, e.point.y); break;
+      case Path::Op::Close: cairo_close_path(cr); break;
+      case Path::Op::RoundedRect: {
+        const Rect& r = e.rect;
+        if (r.width <= 0 || r.height <= 0) break;
+        // Radii beyond half a side are clamped, as the desktop's rounded rectangle does.
+        double rad = std::clamp(std::min(e.radiusX, e.radiusY), 0.0, std::min(r.width, r.height) / 2);
+        cairo_new_sub_path(cr);
+        if (rad <= 0) {
+          cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+          break;
+        }
+        cairo_arc(cr, r.maxX() - rad, r.minY() + rad, rad, -M_PI / 2, 0);
+        cairo_arc(cr, r.maxX() - rad, r.maxY() - rad, rad, 0, M_PI / 2);
+        cairo_arc(cr, r.minX() + rad, r.maxY() - rad, rad, M_PI / 2, M_PI);
+        cairo_arc(cr, r.minX() + rad, r.minY() + rad, rad, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+        break;
+      }
+      case Path::Op::Oval: {
+        const Rect& r = e.rect;
+        if (r.width <= 0 || r.height <= 0) break;
+        cairo_new_sub_path(cr);
+        cairo_save(cr);
+        cairo_translate(cr, r.midX(), r.midY());
+        cairo_scale(cr, r.width / 2, r.height / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        break;
+      }
+    }
+  }
+}
+
+PangoWeight pangoWeight(FontWeight w) {
+  switch (w) {
+    case FontWeight::Heavy: return PANGO_WEIGHT_HEAVY;
+    case FontWeight::Semibold: return PANGO_WEIGHT_SEMIBOLD;
+    case FontWeight::Regular: break;
+  }
+  return PANGO_WEIGHT_NORMAL;
+}
+
+// rect is top-left based here, in the context's (unflipped) coordinates.
+void drawText(cairo_t* cr, const std::string& text, Rect rect, const TextStyle& style) {
+  if (text.empty() || rect.width <= 0 || rect.height <= 0) return;
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, "Sans");
+  pango_font_description_set_weight(font, pangoWeight(style.font.weight));
+  // One point is one pixel on this desktop.
+  pango_font_description_set_absolute_size(font, style.font.pointSize * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
+  if (style.font.monospacedDigits) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_font_features_new("tnum=1"));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  pango_layout_set_width(layout, static_cast<int>(rect.width * PANGO_SCALE));
+  pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
+  if (style.truncatesTail) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_height(layout, -1);  // one line
+  switch (style.alignment) {
+    case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
+    case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
+    default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
+  }
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  // The line sits in the middle of its rectangle; what falls outside is clipped, as a label clips.
+  double y = rect.y + (rect.height - logical.height) / 2.0;
+  cairo_save(cr);
+  cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+  cairo_clip(cr);
+  setColor(cr, style.color);
+  cairo_move_to(cr, rect.x, std::round(y));
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
+}
+
+}  // namespace
+
+void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double left, double top) {
+  cairo_save(cr);
+  cairo_translate(cr, -left, -top);
+  for (const DrawOp& op : list) {
+    switch (op.kind) {
+      case DrawOp::Kind::Fill:
+      case DrawOp::Kind::Stroke: {
+        cairo_save(cr);
+        cairo_translate(cr, 0, panelHeight);
+        cairo_scale(cr, 1, -1);
+        cairo_translate(cr, op.origin.x, op.origin.y);
+        buildPath(cr, op.path);
+        setColor(cr, op.color);
+        if (op.kind == DrawOp::Kind::Fill) {
+          cairo_fill(cr);
+        } else {
+          cairo_set_line_width(cr, op.path.lineWidth());
+          cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+        break;
+      }
+      case DrawOp::Kind::FillRect: {
+        setColor(cr, op.color);
+        cairo_rectangle(cr, op.rect.x, panelHeight - op.rect.maxY(), op.rect.width, op.rect.height);
+        cairo_fill(cr);
+        break;
+      }
+      case DrawOp::Kind::Text: {
+        Rect r{op.rect.x, panelHeight - op.rect.maxY(), op.rect.width, op.rect.height};
+        drawText(cr, op.text, r, op.style);
+        break;
+      }
+    }
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace platform::linux_impl

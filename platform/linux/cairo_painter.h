@@ -1,0 +1,13 @@
+#pragma once
+// Rasterises a recorded draw list with Cairo (paths) and Pango (text).
+#include <cairo.h>
+
+#include "platform/linux/draw_list.h"
+
+namespace platform::linux_impl {
+
+// Draws the list into cr, whose pixel (0, 0) is the panel's pixel (left, top) counted from the
+// panel's top-left corner; panelHeight turns the list's bottom-left coordinates around.
+void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double left, double top);
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,30 @@
+#pragma once
+// What a panel's view tree draws, recorded as a list of operations in the panel's own
+// coordinates (origin bottom left, y up), so that a panel can tell whether anything changed and
+// rasterise only where something is drawn.
+#include <string>
+#include <vector>
+
+#include "platform/drawing.h"
+#include "platform/view.h"
+
+namespace platform::linux_impl {
+
+struct DrawOp {
+  enum class Kind { Fill, Stroke, Text, FillRect };
+  Kind kind = Kind::Fill;
+  Path path;       // Fill, Stroke: in the coordinates of the view that drew it
+  Point origin;    // that view's origin in the panel
+  Color color;
+  Rect rect;       // Text, FillRect: in panel coordinates
+  std::string text;
+  TextStyle style;
+  friend bool operator==(const DrawOp&, const DrawOp&) = default;
+};
+
+using DrawList = std::vector<DrawOp>;
+
+// Walks a view tree and records what it draws.
+DrawList recordViewTree(View& root);
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,172 @@
+#include "platform/linux/x11_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+Window createWindow(const PanelHost& host, const XRect& r) {
+  Display* d = host.x->display();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.colormap = host.colormap;
+  a.border_pixel = 0;
+  // No background: exposed parts keep what was there until the panel paints them, so nothing
+  // flashes black before the first paint.
+  a.background_pixmap = None;
+  a.event_mask = ExposureMask | StructureNotifyMask;
+  Window w = XCreateWindow(d, host.x->root(), static_cast<int>(r.x), static_cast<int>(r.y),
+                           static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0, host.depth,
+                           InputOutput, host.visual,
+                           CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &a);
+
+  // Names and type, so that tools and compositors can tell what the window is.
+  XClassHint hint{const_cast<char*>("watchpane"), const_cast<char*>("Watchpane")};
+  XSetClassHint(d, w, &hint);
+  const char title[] = "watchpane overlay";
+  XChangeProperty(d, w, host.x->atom("_NET_WM_NAME"), host.x->atom("UTF8_STRING"), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(title), sizeof(title) - 1);
+  long type = static_cast<long>(host.x->atom("_NET_WM_WINDOW_TYPE_NOTIFICATION"));
+  XChangeProperty(d, w, host.x->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  long pid = static_cast<long>(::getpid());
+  XChangeProperty(d, w, host.x->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+
+  // Nothing is drawn yet, so nothing of the window shows.
+  XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  return w;
+}
+
+}  // namespace
+
+X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
+    : host_(host),
+      window_(createWindow(host, host.screens->toX(contentRect))),
+      frame_(contentRect),
+      xframe_(host.screens->toX(contentRect)),
+      painter_(host.x->display(), window_, host.visual, host.depth) {}
+
+X11Panel::~X11Panel() { XDestroyWindow(host_.x->display(), window_); }
+
+void X11Panel::setIgnoresMouseEvents(bool ignores) {
+  ignoresMouse_ = ignores;
+  Display* d = host_.x->display();
+  if (ignores) {
+    // An empty input region: clicks reach whatever lies below.
+    XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else {
+    XShapeCombineMask(d, window_, ShapeInput, 0, 0, None, ShapeSet);
+  }
+}
+
+void X11Panel::setAlphaValue(double alpha) {
+  alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+  const bool wasZero = alpha_ <= 0;
+  alpha_ = alpha;
+  Display* d = host_.x->display();
+  Atom opacity = host_.x->atom("_NET_WM_WINDOW_OPACITY");
+  if (alpha >= 1.0) {
+    XDeleteProperty(d, window_, opacity);
+  } else {
+    long value = static_cast<long>(std::llround(alpha * 4294967295.0));
+    XChangeProperty(d, window_, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+  }
+  if (wasZero != (alpha <= 0)) applyBoundingShape();
+}
+
+void X11Panel::applyBoundingShape() {
+  // Alpha 0 shows nothing, with or without a compositor.
+  static const std::vector<ShapeRect> kNothing;
+  const std::vector<ShapeRect>& want = alpha_ <= 0 ? kNothing : painter_.shape();
+  if (shapeSent_ && want == shownShape_) return;
+  std::vector<XRectangle> rects;
+  rects.reserve(want.size());
+  for (const ShapeRect& r : want) {
+    rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
+                     static_cast<unsigned short>(r.height)});
+  }
+  XShapeCombineRectangles(host_.x->display(), window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
+                          ShapeSet, Unsorted);
+  shownShape_ = want;
+  shapeSent_ = true;
+}
+
+void X11Panel::setContentView(std::shared_ptr<View> view) {
+  if (content_) content_->setWindowForTree(nullptr);
+  content_ = std::move(view);
+  if (content_) content_->setWindowForTree(this);
+  forced_ = true;
+}
+
+void X11Panel::paint() {
+  DrawList list;
+  if (content_) {
+    list = recordViewTree(*content_);
+    content_->clearTreeNeedsDisplay();
+  }
+  painter_.paint(list, static_cast<int>(xframe_.width), static_cast<int>(xframe_.height), forced_);
+  forced_ = false;
+  applyBoundingShape();
+}
+
+void X11Panel::displayIfNeeded() {
+  if (!mapped_) return;  // painted when it is ordered in
+  if (forced_ || (content_ && content_->treeNeedsDisplay())) paint();
+}
+
+void X11Panel::orderFrontRegardless() {
+  if (host_.stacking) host_.stacking->raiseOverlay(window_, host_.ownership);
+  if (mapped_) return;
+  // The shape must be right before the window shows; the pixels follow with the exposure.
+  paint();
+  XMapWindow(host_.x->display(), window_);
+  mapped_ = true;
+  forced_ = true;
+}
+
+void X11Panel::orderOut() {
+  if (!mapped_) return;
+  XUnmapWindow(host_.x->display(), window_);
+  mapped_ = false;
+}
+
+void X11Panel::moveResize(const XRect& target) {
+  if (target == xframe_) return;
+  Display* d = host_.x->display();
+  const bool resized = target.width != xframe_.width || target.height != xframe_.height;
+  if (resized) {
+    XMoveResizeWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y),
+                      static_cast<unsigned>(target.width), static_cast<unsigned>(target.height));
+    forced_ = true;
+  } else {
+    XMoveWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y));
+  }
+  xframe_ = target;
+}
+
+void X11Panel::setFrame(Rect frame, bool display) {
+  frame_ = frame;
+  moveResize(host_.screens->toX(frame));
+  if (display) displayIfNeeded();
+}
+
+void X11Panel::setFrameOrigin(Point origin) {
+  frame_.x = origin.x;
+  frame_.y = origin.y;
+  moveResize(host_.screens->toX(frame_));
+}
+
+bool X11Panel::isVisible() const {
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(host_.x->display(), window_, &a)) return false;
+  return a.map_state == IsViewable;
+}
+
+}  // namespace platform::linux_impl

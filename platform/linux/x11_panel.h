@@ -1,0 +1,97 @@
+#pragma once
+// A panel as an override-redirect X window: above managed windows, unmanaged (no focus, every
+// workspace, out of the window cycle), on a 32-bit ARGB visual where the server has one.
+#include <memory>
+
+#include "platform/linux/draw_list.h"
+#include "platform/linux/x11_panel_painter.h"
+#include "platform/linux/x11_screens.h"
+#include "platform/linux/x11_stacking.h"
+#include "platform/linux/x_connection.h"
+#include "platform/panel.h"
+
+namespace platform::linux_impl {
+
+// What the panels of one application share.
+struct PanelHost {
+  std::shared_ptr<XConnection> x;
+  X11Screens* screens = nullptr;
+  X11Stacking* stacking = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  std::function<X11Stacking::Own(Window)> ownership;
+};
+
+class X11Panel : public Panel {
+ public:
+  X11Panel(const PanelHost& host, Rect contentRect);
+  ~X11Panel() override;
+
+  void setOpaque(bool v) override { opaque_ = v; }
+  bool isOpaque() const override { return opaque_; }
+  void setBackgroundColor(Color c) override { background_ = c; }
+  Color backgroundColor() const override { return background_; }
+  // Override-redirect windows already sit above managed windows: level, sharing, collection
+  // behaviour, shadow and hiding on deactivation are recorded only.
+  void setLevel(int l) override { level_ = l; }
+  int level() const override { return level_; }
+  void setSharingType(int t) override { sharing_ = t; }
+  int sharingType() const override { return sharing_; }
+  void setIgnoresMouseEvents(bool ignores) override;
+  bool ignoresMouseEvents() const override { return ignoresMouse_; }
+  void setHidesOnDeactivate(bool v) override { hidesOnDeactivate_ = v; }
+  bool hidesOnDeactivate() const override { return hidesOnDeactivate_; }
+  void setHasShadow(bool v) override { shadow_ = v; }
+  bool hasShadow() const override { return shadow_; }
+  void setAlphaValue(double alpha) override;
+  double alphaValue() const override { return alpha_; }
+  void setCollectionBehavior(unsigned b) override { behavior_ = b; }
+  unsigned collectionBehavior() const override { return behavior_; }
+
+  void setContentView(std::shared_ptr<View> view) override;
+  View* contentView() const override { return content_.get(); }
+
+  void orderFrontRegardless() override;
+  void orderOut() override;
+  void setFrame(Rect frame, bool display) override;
+  void setFrameOrigin(Point origin) override;
+  Rect frame() const override { return frame_; }
+  bool isVisible() const override;
+
+  Window xWindow() const { return window_; }
+  bool mapped() const { return mapped_; }
+  double height() const { return static_cast<double>(xframe_.height); }
+  // Draws the view tree when it or the window asks for it.
+  void displayIfNeeded();
+  // The window's content was lost (exposed): paint everything again at the next display.
+  void invalidate() { forced_ = true; }
+  const PanelPainter& painter() const { return painter_; }
+
+ private:
+  void paint();
+  void applyBoundingShape();
+  void moveResize(const XRect& target);
+
+  PanelHost host_;
+  Window window_ = 0;
+  Rect frame_;
+  XRect xframe_;
+  bool opaque_ = true;
+  Color background_ = Color::white();
+  int level_ = 0;
+  int sharing_ = 1;
+  bool ignoresMouse_ = false;
+  bool hidesOnDeactivate_ = true;
+  bool shadow_ = true;
+  double alpha_ = 1;
+  unsigned behavior_ = 0;
+  bool mapped_ = false;
+  bool forced_ = true;
+  std::vector<ShapeRect> shownShape_;
+  bool shapeSent_ = false;
+  std::shared_ptr<View> content_;
+  PanelPainter painter_;
+};
+
+}  // namespace platform::linux_impl

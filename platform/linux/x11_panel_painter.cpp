@@ -1,0 +1,255 @@
+#include "platform/linux/x11_panel_painter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include <X11/Xutil.h>
+
+#include "platform/linux/cairo_painter.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+// Edge tiles are this long; the server repeats them along the straight part of each edge.
+constexpr int kTileLength = 64;
+
+void clearSurface(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void renderInto(cairo_surface_t* surface, const DrawList& list, double panelHeight, double left, double top) {
+  cairo_t* cr = cairo_create(surface);
+  clearSurface(cr);
+  paintDrawList(cr, list, panelHeight, left, top);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+}
+
+uint8_t alphaAt(cairo_surface_t* s, int x, int y) {
+  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+  uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
+  return static_cast<uint8_t>(px >> 24);
+}
+
+// Consecutive lines (rows or columns) with something drawn, as rectangles along the strip.
+void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std::vector<ShapeRect>& out) {
+  const int n = rows ? cairo_image_surface_get_height(tile) : cairo_image_surface_get_width(tile);
+  int start = -1;
+  for (int i = 0; i <= n; ++i) {
+    bool drawn = i < n && (rows ? alphaAt(tile, 0, i) : alphaAt(tile, i, 0)) > 0;
+    if (drawn && start < 0) start = i;
+    if (!drawn && start >= 0) {
+      if (rows) {
+        out.push_back({x, y + start, along, i - start});
+      } else {
+        out.push_back({x + start, y, i - start, along});
+      }
+      start = -1;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int height) {
+  if (list.empty()) return std::nullopt;
+  double depth = 0;
+  double corner = 0;
+  for (const DrawOp& op : list) {
+    if (op.kind != DrawOp::Kind::Stroke || op.path.elements().size() != 1) return std::nullopt;
+    const Path::Element& e = op.path.elements().front();
+    if (e.op != Path::Op::RoundedRect) return std::nullopt;
+    const Rect& r = e.rect;
+    if (r.width <= 0 || r.height <= 0) continue;
+    const double left = r.x + op.origin.x;
+    const double top = height - (r.y + op.origin.y) - r.height;
+    const double gaps[4] = {left, top, width - (left + r.width), height - (top + r.height)};
+    const double rad = std::clamp(std::min(e.radiusX, e.radiusY), 0.0, std::min(r.width, r.height) / 2);
+    const double half = op.path.lineWidth() / 2;
+    for (double g : gaps) {
+      depth = std::max(depth, g + half);
+      corner = std::max(corner, g + rad + half);
+    }
+  }
+  EdgeBands b;
+  // One more pixel for the antialiased edge.
+  b.depth = static_cast<int>(std::ceil(depth)) + 1;
+  b.corner = std::max(b.depth, static_cast<int>(std::ceil(corner)) + 1);
+  if (b.depth < 1 || 2 * b.corner > std::min(width, height)) return std::nullopt;
+  const double bandArea = 2.0 * (width + height) * b.depth;
+  if (bandArea * 2 > static_cast<double>(width) * height) return std::nullopt;
+  return b;
+}
+
+void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
+                     std::vector<ShapeRect>& out) {
+  std::vector<size_t> previous;  // runs of the row above, to extend instead of repeating them
+  std::vector<size_t> current;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    current.clear();
+    int x = 0;
+    while (x < width) {
+      while (x < width && (row[x] >> 24) == 0) ++x;
+      if (x >= width) break;
+      int start = x;
+      while (x < width && (row[x] >> 24) != 0) ++x;
+      ShapeRect run{dx + start, dy + y, x - start, 1};
+      bool extended = false;
+      for (size_t i : previous) {
+        ShapeRect& p = out[i];
+        if (p.x == run.x && p.width == run.width && p.y + p.height == run.y) {
+          ++p.height;
+          current.push_back(i);
+          extended = true;
+          break;
+        }
+      }
+      if (!extended) {
+        out.push_back(run);
+        current.push_back(out.size() - 1);
+      }
+    }
+    previous.swap(current);
+  }
+}
+
+PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth)
+    : display_(display), window_(window), visual_(visual), depth_(depth) {
+  gc_ = XCreateGC(display_, window_, 0, nullptr);
+  tileGc_ = XCreateGC(display_, window_, 0, nullptr);
+  XSetFillStyle(display_, tileGc_, FillTiled);
+}
+
+PanelPainter::~PanelPainter() {
+  for (auto*& s : corners_) {
+    if (s) cairo_surface_destroy(s);
+  }
+  for (auto* s : {whole_, hTile_, vTile_}) {
+    if (s) cairo_surface_destroy(s);
+  }
+  for (Pixmap p : tilePixmaps_) {
+    if (p) XFreePixmap(display_, p);
+  }
+  XFreeGC(display_, gc_);
+  XFreeGC(display_, tileGc_);
+}
+
+cairo_surface_t* PanelPainter::surfaceOf(cairo_surface_t*& cache, int w, int h) {
+  if (cache && cairo_image_surface_get_width(cache) == w && cairo_image_surface_get_height(cache) == h) return cache;
+  if (cache) cairo_surface_destroy(cache);
+  cache = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  return cache;
+}
+
+Pixmap PanelPainter::tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h) {
+  if (cache && cacheW == w && cacheH == h) return cache;
+  if (cache) XFreePixmap(display_, cache);
+  cache = XCreatePixmap(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                        static_cast<unsigned>(depth_));
+  cacheW = w;
+  cacheH = h;
+  return cache;
+}
+
+void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w,
+                            int h) {
+  if (w <= 0 || h <= 0) return;
+  XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                               static_cast<unsigned>(cairo_image_surface_get_width(surface)),
+                               static_cast<unsigned>(cairo_image_surface_get_height(surface)), 32,
+                               cairo_image_surface_get_stride(surface));
+  if (image == nullptr) return;
+  // Cairo's pixels are native-endian 32-bit words; Xlib swaps them if the server differs.
+  const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  image->byte_order = order;
+  image->bitmap_bit_order = order;
+  XPutImage(display_, target, gc_, image, srcX, srcY, dstX, dstY, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  image->data = nullptr;  // cairo owns the pixels
+  XDestroyImage(image);
+}
+
+bool PanelPainter::paint(const DrawList& list, int width, int height, bool force) {
+  if (!force && width == lastWidth_ && height == lastHeight_ && list == last_) return false;
+  std::optional<EdgeBands> bands = edgeBandsFor(list, width, height);
+  if (bands) {
+    paintBands(list, width, height, *bands);
+  } else {
+    paintWhole(list, width, height);
+  }
+  lastBands_ = bands;
+  last_ = list;
+  lastWidth_ = width;
+  lastHeight_ = height;
+  return true;
+}
+
+void PanelPainter::paintWhole(const DrawList& list, int width, int height) {
+  shape_.clear();
+  if (list.empty() || width <= 0 || height <= 0) return;
+  cairo_surface_t* s = surfaceOf(whole_, width, height);
+  renderInto(s, list, height, 0, 0);
+  appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
+  if (shape_.empty()) return;
+  // Only the part that holds drawn pixels is sent; the rest is outside the window's shape.
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  for (const ShapeRect& r : shape_) {
+    x0 = std::min(x0, r.x);
+    y0 = std::min(y0, r.y);
+    x1 = std::max(x1, r.x + r.width);
+    y1 = std::max(y1, r.y + r.height);
+  }
+  putImage(s, window_, x0, y0, x0, y0, x1 - x0, y1 - y0);
+}
+
+void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
+  shape_.clear();
+  const int c = bands.corner;
+  const int d = bands.depth;
+  const int cornerX[4] = {0, width - c, 0, width - c};
+  const int cornerY[4] = {0, 0, height - c, height - c};
+  for (int i = 0; i < 4; ++i) {
+    cairo_surface_t* s = surfaceOf(corners_[i], c, c);
+    renderInto(s, list, height, cornerX[i], cornerY[i]);
+    appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
+                    shape_);
+    putImage(s, window_, 0, 0, cornerX[i], cornerY[i], c, c);
+  }
+
+  // Straight parts: every line across an edge is the same all along it, so one short tile per
+  // edge is rendered and repeated by the server.
+  const int alongH = width - 2 * c;
+  const int alongV = height - 2 * c;
+  struct Edge {
+    bool horizontal;
+    int x, y;  // where the strip starts in the panel
+  };
+  const Edge edges[4] = {{true, c, 0}, {true, c, height - d}, {false, 0, c}, {false, width - d, c}};
+  for (int i = 0; i < 4; ++i) {
+    const Edge& e = edges[i];
+    const int along = e.horizontal ? alongH : alongV;
+    if (along <= 0) continue;
+    const int tileLen = std::min(kTileLength, along);
+    const int tw = e.horizontal ? tileLen : d;
+    const int th = e.horizontal ? d : tileLen;
+    cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
+    renderInto(s, list, height, e.x, e.y);
+    appendLines(s, e.horizontal, e.x, e.y, along, shape_);
+    Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
+    putImage(s, tile, 0, 0, 0, 0, tw, th);
+    // Re-set the tile after its pixels changed, so the server does not keep a stale copy.
+    XSetTile(display_, tileGc_, tile);
+    XSetTSOrigin(display_, tileGc_, e.x, e.y);
+    XFillRectangle(display_, window_, tileGc_, e.x, e.y, static_cast<unsigned>(e.horizontal ? along : d),
+                   static_cast<unsigned>(e.horizontal ? d : along));
+  }
+}
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,85 @@
+#pragma once
+// Puts what a panel's views draw onto its X window and works out the window's shape (the
+// pixels that are drawn at all), so that the screen behind stays visible without a compositor.
+//
+// Two ways of painting:
+// - whole: the panel is rasterised in one image and sent;
+// - edge bands: a large panel that only strokes rounded rectangles along its edges (the glow)
+//   is painted as four corner squares plus one short tile per edge, which the X server repeats
+//   along the straight part of the edge. Only a few kilobytes cross the connection per frame and
+//   the middle of the panel is never touched.
+#include <cairo.h>
+
+#include <optional>
+#include <vector>
+
+#include "platform/linux/draw_list.h"
+#include "platform/linux/x_connection.h"
+
+namespace platform::linux_impl {
+
+struct ShapeRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
+};
+
+// Where the rings of an edge-band panel lie, in X pixels from the panel's edges.
+struct EdgeBands {
+  int depth = 0;   // of each edge strip
+  int corner = 0;  // side of each corner square
+};
+
+// The edge-band layout of a draw list on a width x height panel, when it has one.
+std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int height);
+
+// Runs of drawn pixels (alpha above 0) in an ARGB32 image, one rectangle per run and row, offset
+// by (dx, dy).
+void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
+                     std::vector<ShapeRect>& out);
+
+class PanelPainter {
+ public:
+  PanelPainter(Display* display, Window window, Visual* visual, int depth);
+  ~PanelPainter();
+  PanelPainter(const PanelPainter&) = delete;
+  PanelPainter& operator=(const PanelPainter&) = delete;
+
+  // Paints the list unless it and the size are what was last painted (force paints anyway).
+  // Returns true when it painted.
+  bool paint(const DrawList& list, int width, int height, bool force);
+  // The drawn pixels as last painted.
+  const std::vector<ShapeRect>& shape() const { return shape_; }
+
+  bool lastUsedEdgeBands() const { return lastBands_.has_value(); }
+
+ private:
+  void paintWhole(const DrawList& list, int width, int height);
+  void paintBands(const DrawList& list, int width, int height, EdgeBands bands);
+  void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
+  cairo_surface_t* surfaceOf(cairo_surface_t*& cache, int w, int h);
+  Pixmap tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h);
+
+  Display* display_;
+  Window window_;
+  Visual* visual_;
+  int depth_;
+  GC gc_ = nullptr;
+  GC tileGc_ = nullptr;
+  DrawList last_;
+  int lastWidth_ = -1;
+  int lastHeight_ = -1;
+  std::optional<EdgeBands> lastBands_;
+  std::vector<ShapeRect> shape_;
+  cairo_surface_t* whole_ = nullptr;
+  cairo_surface_t* corners_[4] = {nullptr, nullptr, nullptr, nullptr};
+  cairo_surface_t* hTile_ = nullptr;  // top and bottom edges
+  cairo_surface_t* vTile_ = nullptr;  // left and right edges
+  Pixmap tilePixmaps_[4] = {0, 0, 0, 0};
+  int tileW_[4] = {0, 0, 0, 0};
+  int tileH_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace platform::linux_impl

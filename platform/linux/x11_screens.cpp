@@ -1,0 +1,140 @@
+#include "platform/linux/x11_screens.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+// X holds positions in 16 signed bits and sizes in 16 unsigned bits.
+long clampPosition(double v) { return static_cast<long>(std::clamp(std::lround(v), -32768L, 32767L)); }
+long clampSize(double v) { return static_cast<long>(std::clamp(std::lround(v), 1L, 32767L)); }
+
+std::optional<std::vector<long>> cardinals(Display* d, Window w, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, property, 0, 1024, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+          XSuccess ||
+      data == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<long> out;
+  if (type == XA_CARDINAL && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const long* items = reinterpret_cast<const long*>(data);
+    out.assign(items, items + count);
+  }
+  XFree(data);
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+class X11Screen : public Screen {
+ public:
+  X11Screen(X11Screens& owner, size_t index) : owner_(owner), index_(index) {}
+
+  Rect frame() const override {
+    auto mons = owner_.monitors();
+    if (index_ >= mons.size()) return {};
+    return owner_.toDesktop(mons[index_]);
+  }
+
+  Rect visibleFrame() const override {
+    auto mons = owner_.monitors();
+    if (index_ >= mons.size()) return {};
+    XRect m = mons[index_];
+    if (auto area = owner_.workArea()) {
+      long x0 = std::max(m.x, area->x);
+      long y0 = std::max(m.y, area->y);
+      long x1 = std::min(m.x + m.width, area->x + area->width);
+      long y1 = std::min(m.y + m.height, area->y + area->height);
+      if (x1 > x0 && y1 > y0) m = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return owner_.toDesktop(m);
+  }
+
+ private:
+  X11Screens& owner_;
+  size_t index_;
+};
+
+}  // namespace
+
+X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  if (XRRQueryExtension(x_->display(), &event, &error) && XRRQueryVersion(x_->display(), &major, &minor)) {
+    hasRandr15_ = major > 1 || (major == 1 && minor >= 5);
+  }
+  monitors();
+}
+
+std::vector<XRect> X11Screens::monitors() {
+  Display* d = x_->display();
+  std::vector<XRect> out;
+  if (hasRandr15_) {
+    int n = 0;
+    XRRMonitorInfo* info = XRRGetMonitors(d, x_->root(), True, &n);
+    if (info != nullptr) {
+      for (int i = 0; i < n; ++i) {
+        XRect r{info[i].x, info[i].y, info[i].width, info[i].height};
+        if (r.width <= 0 || r.height <= 0) continue;
+        if (info[i].primary) {
+          out.insert(out.begin(), r);
+        } else {
+          out.push_back(r);
+        }
+      }
+      XRRFreeMonitors(info);
+    }
+  }
+  if (out.empty()) {
+    ::Screen* s = ScreenOfDisplay(d, x_->screenNumber());
+    out.push_back({0, 0, WidthOfScreen(s), HeightOfScreen(s)});
+  }
+  primary_ = out.front();
+  return out;
+}
+
+std::optional<XRect> X11Screens::workArea() {
+  Display* d = x_->display();
+  auto areas = cardinals(d, x_->root(), x_->atom("_NET_WORKAREA"));
+  if (!areas || areas->size() < 4) return std::nullopt;
+  size_t desktop = 0;
+  if (auto current = cardinals(d, x_->root(), x_->atom("_NET_CURRENT_DESKTOP"))) {
+    desktop = static_cast<size_t>(std::max(0L, current->front()));
+  }
+  if ((desktop + 1) * 4 > areas->size()) desktop = 0;
+  const long* a = areas->data() + desktop * 4;
+  if (a[2] <= 0 || a[3] <= 0) return std::nullopt;
+  return XRect{a[0], a[1], a[2], a[3]};
+}
+
+Rect X11Screens::toDesktop(const XRect& r) const {
+  return {static_cast<double>(r.x - primary_.x), static_cast<double>(primary_.y + primary_.height - (r.y + r.height)),
+          static_cast<double>(r.width), static_cast<double>(r.height)};
+}
+
+XRect X11Screens::toX(const Rect& r) const {
+  const double xTop = r.x + static_cast<double>(primary_.x);
+  const double yTop = static_cast<double>(primary_.y + primary_.height) - r.y - r.height;
+  return {clampPosition(xTop), clampPosition(yTop), clampSize(r.width), clampSize(r.height)};
+}
+
+std::vector<std::shared_ptr<Screen>> X11Screens::screens() {
+  auto mons = monitors();
+  std::vector<std::shared_ptr<Screen>> out;
+  for (size_t i = 0; i < mons.size(); ++i) out.push_back(std::make_shared<X11Screen>(*this, i));
+  return out;
+}
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,124 @@
+#include "platform/linux/x11_stacking.h"
+
+namespace platform::linux_impl {
+
+int overlaySiblingIndex(size_t count, const std::function<bool(size_t)>& managed,
+                        const std::function<bool(size_t)>& own, const std::function<bool(size_t)>& foreignOverride) {
+  int top = -1;
+  for (size_t i = count; i-- > 0;) {
+    if (managed(i)) {
+      top = static_cast<int>(i);
+      break;
+    }
+  }
+  // Above the own panels that already sit there, up to the first window of another client.
+  int target = top;
+  for (size_t j = static_cast<size_t>(top + 1); j < count; ++j) {
+    if (foreignOverride(j) || managed(j)) break;
+    if (own(j)) target = static_cast<int>(j);
+  }
+  return target;
+}
+
+X11Stacking::X11Stacking(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+  Display* d = x_->display();
+  XWindowAttributes root{};
+  long mask = SubstructureNotifyMask;
+  if (XGetWindowAttributes(d, x_->root(), &root)) mask |= root.your_event_mask;
+  // Added to what this client already selects on the root window, never replacing it.
+  XSelectInput(d, x_->root(), mask);
+}
+
+X11Stacking::Facts X11Stacking::factsOf(Window w) {
+  auto it = known_.find(w);
+  if (it != known_.end()) return it->second;
+  Facts f;
+  XWindowAttributes a{};
+  x_->resetErrors();
+  if (XGetWindowAttributes(x_->display(), w, &a)) {
+    f.overrideRedirect = a.override_redirect != 0;
+    f.viewable = a.map_state == IsViewable;
+    f.inputOutput = a.c_class == InputOutput;
+  } else {
+    f.viewable = false;  // gone
+  }
+  known_[w] = f;
+  return f;
+}
+
+void X11Stacking::observe(const XEvent& ev) {
+  switch (ev.type) {
+    case CreateNotify:
+      if (ev.xcreatewindow.parent == x_->root()) known_.erase(ev.xcreatewindow.window);
+      break;
+    case DestroyNotify: known_.erase(ev.xdestroywindow.window); break;
+    case ReparentNotify: known_.erase(ev.xreparent.window); break;
+    case MapNotify: {
+      auto it = known_.find(ev.xmap.window);
+      if (it != known_.end()) {
+        it->second.viewable = true;
+        it->second.overrideRedirect = ev.xmap.override_redirect != 0;
+      }
+      break;
+    }
+    case UnmapNotify: {
+      auto it = known_.find(ev.xunmap.window);
+      if (it != known_.end()) it->second.viewable = false;
+      break;
+    }
+    default: break;
+  }
+}
+
+void X11Stacking::raiseOverlay(Window ours, const std::function<Own(Window)>& ownership) {
+  Display* d = x_->display();
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned int n = 0;
+  if (!XQueryTree(d, x_->root(), &rootReturn, &parent, &children, &n)) return;
+  std::vector<Window> stack(children, children + n);
+  if (children) XFree(children);
+
+  std::vector<Facts> facts;
+  std::vector<Own> owner;
+  facts.reserve(stack.size());
+  owner.reserve(stack.size());
+  for (Window w : stack) {
+    Own o = ownership(w);
+    owner.push_back(o);
+    facts.push_back(o != Own::No ? Facts{true, o == Own::Mapped, true} : factsOf(w));
+  }
+  auto isOwn = [&](size_t i) { return owner[i] != Own::No; };
+  auto own = [&](size_t i) { return stack[i] != ours && owner[i] == Own::Mapped; };
+  auto managed = [&](size_t i) {
+    return !isOwn(i) && facts[i].viewable && facts[i].inputOutput && !facts[i].overrideRedirect;
+  };
+  auto foreignOverride = [&](size_t i) {
+    return !isOwn(i) && facts[i].viewable && facts[i].overrideRedirect;
+  };
+  int target = overlaySiblingIndex(stack.size(), managed, own, foreignOverride);
+
+  // Nothing to do when no viewable window lies between the sibling and ours already.
+  int oursAt = -1;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (stack[i] == ours) oursAt = static_cast<int>(i);
+  }
+  if (oursAt > target) {
+    bool between = false;
+    for (int i = target + 1; i < oursAt; ++i) {
+      if (facts[static_cast<size_t>(i)].viewable) between = true;
+    }
+    if (!between) return;
+  }
+  if (target < 0) {
+    XLowerWindow(d, ours);
+    return;
+  }
+  XWindowChanges changes{};
+  changes.sibling = stack[static_cast<size_t>(target)];
+  changes.stack_mode = Above;
+  XConfigureWindow(d, ours, CWSibling | CWStackMode, &changes);
+}
+
+}  // namespace platform::linux_impl
