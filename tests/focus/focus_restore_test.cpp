@@ -254,6 +254,18 @@ TEST_F(Restore, TargetWithoutProcessIsLeftAlone) {
   }
 }
 
+TEST_F(Restore, PersonsApplicationWithoutProcessIsActivatedWithoutAccessibility) {
+  RunningApplication zero{0, "com.example.Zero", "Zero"};
+  d.desktop.workspace.running.insert(d.desktop.workspace.running.begin(), zero);
+  activationTakes();
+  EXPECT_EQ(restore(R"({"bundle":"com.example.Zero","window_title":"Inbox"})"), 0);
+  EXPECT_EQ(printed(), result("com.example.Zero", false, true, ""));
+  EXPECT_EQ(d.desktop.workspace.activations.size(), 1u);
+  EXPECT_EQ(d.desktop.application.yieldedTo.size(), 1u);
+  EXPECT_EQ(d.callCount("createApplication"), 0);
+  EXPECT_EQ(d.ax().trustChecks, 0);
+}
+
 TEST_F(Restore, WithoutTrustActivationIsStillAskedFor) {
   activationTakes();
   d.ax().trusted = false;
