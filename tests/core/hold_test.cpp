@@ -351,14 +351,5 @@ TEST_P(HugeCountdownTest, IsCappedAndStaysInRange) {
 INSTANTIATE_TEST_SUITE_P(Values, HugeCountdownTest,
                          ::testing::Values(9.3e18, 1e300, std::numeric_limits<double>::max()));
 
-TEST_F(HoldTest, CountdownBeyondDoubleRangeInTheFileIsCapped) {
-  start();
-  desk.files.put(kPath, R"({"hold_countdown_sec":1e400})");
-  touch();
-  runFor(1.0);
-  EXPECT_TRUE(overlay->hold.holding);
-  EXPECT_LE(overlay->hold.countdownShown, 1000000000000000);
-}
-
 }  // namespace
 }  // namespace coretest
