@@ -65,14 +65,12 @@ TEST_F(ElementAccess, StringAttributeReadsTextThenNumbers) {
 
 TEST_F(ElementAccess, AppWindowsPrefersStandardWindowsAndDropsOnlyApplications) {
   Element app = d.ax().application(40);
-  Element dialog = d.addWindow(40, WindowSpec{"Dialog", "AXDialog"});
-  Element appItself = d.addWindow(40, WindowSpec{"App", "AXStandardWindow", "AXApplication"});
+  d.addWindow(40, WindowSpec{"Dialog", "AXDialog"});
+  d.addWindow(40, WindowSpec{"App", "AXStandardWindow", "AXApplication"});
   Element first = d.addWindow(40, "First");
   Element second = d.addWindow(40, "Second");
 
   EXPECT_EQ(appWindows(d.platform(), app), (std::vector<Element>{first, second}));
-  (void)dialog;
-  (void)appItself;
 }
 
 TEST_F(ElementAccess, AppWindowsUsesOtherWindowsWhenNoneIsStandard) {
