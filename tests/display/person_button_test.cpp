@@ -56,15 +56,16 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
     const char* name;
     std::optional<InputEvent> cgEvent;
     bool accepted;
+    bool mayAskAboutThePoster;  // only a nonzero pid without the marker may be checked for an agent
   } cases[] = {
-      {"hardware", cg(0), true},
-      {"relayed by a remote-desktop agent", cg(kAgentPid), true},
-      {"no system event behind it", std::nullopt, false},
-      {"our own marker, from the hardware pid", cg(0, watchpane::input::syntheticEventMarker), false},
-      {"our own marker, through an agent", cg(kAgentPid, watchpane::input::syntheticEventMarker), false},
-      {"posted by another process", cg(kForeignPid), false},
-      {"posted by an unknown poster", cg(-1), false},
-      {"other user data from the hardware", cg(0, 7), true},
+      {"hardware", cg(0), true, false},
+      {"relayed by a remote-desktop agent", cg(kAgentPid), true, true},
+      {"no system event behind it", std::nullopt, false, false},
+      {"our own marker, from the hardware pid", cg(0, watchpane::input::syntheticEventMarker), false, false},
+      {"our own marker, through an agent", cg(kAgentPid, watchpane::input::syntheticEventMarker), false, false},
+      {"posted by another process", cg(kForeignPid), false, true},
+      {"posted by an unknown poster", cg(-1), false, true},
+      {"other user data from the hardware", cg(0, 7), true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,8 +73,10 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
     refusals = 0;
     process.personClick = {};
     desk.clock.advance(1);
+    const size_t checksBefore = desk.codeSigning.calls.size();
 
     EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.cgEvent}), std::nullopt);
+    if (!c.mayAskAboutThePoster) EXPECT_EQ(desk.codeSigning.calls.size(), checksBefore);
     if (c.accepted) {
       EXPECT_EQ(saidWith, std::vector<std::string>{"yes"});
       EXPECT_EQ(refusals, 0);
