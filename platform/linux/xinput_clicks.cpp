@@ -5,7 +5,15 @@
 namespace platform::linux_impl {
 
 XPanelClicks::XPanelClicks(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices)
-    : x_(std::move(x)), devices_(std::move(devices)) {}
+    : x_(std::move(x)), devices_(std::move(devices)) {
+  // Panel windows are also found as they appear on the root window, for an application that
+  // does not announce them; the root's other selections of this connection are kept.
+  Display* d = x_->display();
+  XWindowAttributes root{};
+  long mask = SubstructureNotifyMask;
+  if (XGetWindowAttributes(d, x_->root(), &root) != 0) mask |= root.your_event_mask;
+  XSelectInput(d, x_->root(), mask);
+}
 
 void XPanelClicks::watch(Window window) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -15,6 +23,11 @@ void XPanelClicks::watch(Window window) {
 }
 
 bool XPanelClicks::handle(XEvent& event) {
+  if (event.type == CreateNotify) {
+    const XCreateWindowEvent& created = event.xcreatewindow;
+    if (created.override_redirect && x_->panelForWindow && x_->panelForWindow(created.window)) watch(created.window);
+    return false;  // others follow the stacking too
+  }
   if (event.type != GenericEvent || event.xcookie.extension != x_->xiOpcode() || event.xcookie.data == nullptr ||
       event.xcookie.evtype != XI_ButtonPress) {
     return false;

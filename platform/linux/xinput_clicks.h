@@ -13,7 +13,8 @@ class XPanelClicks {
  public:
   XPanelClicks(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices);
 
-  // Selects the button presses on a panel window.
+  // Selects the button presses on a panel window (announced by the application, or seen
+  // created on the root window).
   void watch(Window window);
   // Offered every X event; consumes the presses on panel windows.
   bool handle(XEvent& event);

@@ -23,6 +23,7 @@ class PanelClickTest : public InputDesktopTest {
                           CWOverrideRedirect | CWBackPixel, &attributes);
     d().x->panelForWindow = [this](Window w) -> std::optional<PanelWindowInfo> {
       if (w == panel) return PanelWindowInfo{&panelId, 100};
+      if (w == quietPanel && w != 0) return PanelWindowInfo{&quietPanelId, 50};
       return std::nullopt;
     };
     d().x->panelWindowCreated(panel);
@@ -31,10 +32,10 @@ class PanelClickTest : public InputDesktopTest {
     d().x->appEvents.clear();
   }
   void TearDown() override {
-    if (panel != 0) {
-      XDestroyWindow(d().x->display(), panel);
-      XSync(d().x->display(), False);
+    for (Window w : {panel, quietPanel}) {
+      if (w != 0) XDestroyWindow(d().x->display(), w);
     }
+    if (d().x) XSync(d().x->display(), False);
     if (d().x) d().x->panelForWindow = nullptr;
   }
 
@@ -55,6 +56,8 @@ class PanelClickTest : public InputDesktopTest {
 
   Window panel = 0;
   int panelId = 0;
+  Window quietPanel = 0;  // one the application does not announce
+  int quietPanelId = 0;
 };
 
 TEST_F(PanelClickTest, ALeftPressBecomesAClickWithItsSource) {
@@ -89,6 +92,28 @@ TEST_F(PanelClickTest, OtherButtonsTheWheelAndClicksElsewhereAreNoClicks) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(clicksOf(true, c.args).empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PanelClickTest, APanelSeenCreatedOnTheRootIsWatchedToo) {
+  Display* dpy = d().x->display();
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  quietPanel = XCreateWindow(dpy, d().x->root(), 600, 400, 100, 50, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect, &attributes);
+  XMapRaised(dpy, quietPanel);
+  XSync(dpy, False);
+  // The run loop reads the creation before anything can be clicked.
+  d().x->dispatchPending();
+  XSync(dpy, False);
+  auto clicks = clicksOf(true, {"mousemove", "610", "440", "click", "1"});
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].windowId, &quietPanelId);
+  EXPECT_EQ(clicks[0].locationInWindow, (platform::Point{10, 10}));
+  EXPECT_EQ(clicks[0].cgEvent->sourceUnixProcessId, 0);
 }
 
 }  // namespace
