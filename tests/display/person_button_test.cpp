@@ -76,7 +76,9 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
     const size_t checksBefore = desk.codeSigning.calls.size();
 
     EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.cgEvent}), std::nullopt);
-    if (!c.mayAskAboutThePoster) EXPECT_EQ(desk.codeSigning.calls.size(), checksBefore);
+    if (!c.mayAskAboutThePoster) {
+      EXPECT_EQ(desk.codeSigning.calls.size(), checksBefore);
+    }
     if (c.accepted) {
       EXPECT_EQ(saidWith, std::vector<std::string>{"yes"});
       EXPECT_EQ(refusals, 0);
