@@ -1,10 +1,460 @@
 #include "platform/linux/desktop_services.h"
-#include "platform/linux/empty_desktop.h"
+#include "platform/linux/atspi_bus.h"
+#include "platform/linux/atspi_roles.h"
+#include "platform/linux/atspi_tree.h"
+#include "platform/linux/ewmh_windows.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
 
 namespace platform::linux_impl {
 
-std::unique_ptr<Accessibility> makeAtspiAccessibility(std::shared_ptr<XConnection>) {
-  return std::make_unique<EmptyAccessibility>();
+namespace {
+
+constexpr int kLookupTimeoutMs = 1500;
+// The raise, main, focused and frontmost requests of one gesture arrive together; the window
+// manager gets one activation for them.
+constexpr double kOneGestureSec = 0.5;
+// Bound of the search for open menus, in objects.
+constexpr size_t kMenuSearchLimit = 2000;
+
+uint64_t stateBit(AtspiStateType s) { return uint64_t{1} << static_cast<unsigned>(s); }
+
+// An open menu, presented as a direct child of its application.
+class MenuPresentation : public ElementRef {
+ public:
+  explicit MenuPresentation(std::shared_ptr<AtspiNode> node) : menu(std::move(node)) {}
+  std::shared_ptr<AtspiNode> menu;
+};
+
+// A top-level client window of the application's process, as the window manager lists it.
+struct ClientWindow {
+  Window window = None;
+  std::string title;
+  std::optional<Rect> frame;
+  size_t stackIndex = 0;  // bottom first
+};
+
+struct WindowMatch {
+  std::shared_ptr<AtspiNode> frame;
+  std::optional<ClientWindow> client;
+};
+
+AXCopyResult ok(AXValue v) { return {AXError::Success, std::move(v)}; }
+AXCopyResult fail(AXError e) { return {e, std::nullopt}; }
+
+bool isTrue(const AXValue& value) {
+  if (const auto* n = std::get_if<AXNumber>(&value)) return n->kind == AXNumber::Kind::Real ? n->real != 0 : n->integer != 0;
+  return false;
+}
+
+class AtspiAccessibility : public Accessibility {
+ public:
+  explicit AtspiAccessibility(std::shared_ptr<XConnection> x) : x_(x), windows_(std::move(x)) {}
+
+  bool isProcessTrusted() override {
+    if (!checked_) {
+      checked_ = true;
+      bus_ = AtspiBus::connect(*x_);
+    }
+    return bus_ != nullptr;
+  }
+
+  Element createApplication(pid_t pid) override {
+    if (pid < 1 || !isProcessTrusted()) return nullptr;
+    std::string busName;
+    auto apps = bus_->applications(kLookupTimeoutMs);
+    // Every application's process is asked for at once.
+    std::vector<PendingCall> asks;
+    for (const auto& app : apps) {
+      const std::string& name = app.first;
+      asks.push_back(bus_->send({DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetConnectionUnixProcessID"},
+                                kLookupTimeoutMs,
+                                [](DBusMessageIter& iter, const void* c) {
+                                  const char* n = static_cast<const std::string*>(c)->c_str();
+                                  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &n);
+                                },
+                                &name));
+    }
+    for (size_t i = 0; i < asks.size(); ++i) {
+      Reply reply = asks[i].wait();
+      DBusMessageIter iter;
+      if (busName.empty() && reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_UINT32) {
+        dbus_uint32_t owner = 0;
+        dbus_message_iter_get_basic(&iter, &owner);
+        if (owner == static_cast<dbus_uint32_t>(pid)) busName = apps[i].first;
+      }
+    }
+    // A process without an accessible application still gets an element: its reads fail, but
+    // the window-manager requests (frontmost) still reach its windows.
+    auto session = std::make_shared<AtspiSession>(*bus_, busName, pid);
+    return session->application();
+  }
+
+  AXError setMessagingTimeout(const Element& element, float seconds) override {
+    auto* node = dynamic_cast<AtspiNode*>(element.get());
+    if (node == nullptr) return AXError::IllegalArgument;
+    if (!std::isfinite(seconds) || seconds < 0) return AXError::IllegalArgument;
+    // Only the application object keeps its own time-out; zero means the default.
+    if (node->isApplication()) {
+      node->session().applicationTimeoutMs =
+          seconds == 0 ? AtspiSession::kDefaultTimeoutMs : std::max(1, static_cast<int>(std::lround(seconds * 1000.0)));
+    }
+    return AXError::Success;
+  }
+
+  AXCopyResult copyAttributeValue(const Element& element, const std::string& attribute) override {
+    if (!element) return fail(AXError::IllegalArgument);
+    if (auto* menu = dynamic_cast<MenuPresentation*>(element.get())) return menuAttribute(*menu, attribute);
+    auto* node = dynamic_cast<AtspiNode*>(element.get());
+    if (node == nullptr) return fail(AXError::IllegalArgument);
+    if (node->isApplication()) return applicationAttribute(*node, attribute);
+    return elementAttribute(*node, attribute);
+  }
+
+  AXError setAttributeValue(const Element& element, const std::string& attribute, const AXValue& value) override {
+    auto* node = dynamic_cast<AtspiNode*>(element.get());
+    if (node == nullptr) return element ? AXError::AttributeUnsupported : AXError::IllegalArgument;
+    if (node->isApplication()) {
+      // Both switch a macOS application's tree on; AT-SPI trees are always on, and the
+      // desktop-wide screen-reader switch is left alone.
+      if (attribute == "AXEnhancedUserInterface" || attribute == "AXManualAccessibility") return AXError::Success;
+      if (attribute == "AXFrontmost") {
+        if (!isTrue(value)) return AXError::Success;
+        auto main = mainWindow(*node);
+        if (main && main->client) return activate(main->client->window);
+        return activateTopWindowOf(node->session().pid());
+      }
+      return AXError::AttributeUnsupported;
+    }
+    AXError error = AXError::Success;
+    const NodeData* data = node->data(error);
+    if (data == nullptr) return error;
+    bool window = data->role && isWindowRole(*data->role);
+    if (window && (attribute == "AXMain" || attribute == "AXFocused")) {
+      return isTrue(value) ? activateFrame(*node) : AXError::Success;
+    }
+    if (attribute == "AXFocused") {
+      if (!isTrue(value)) return AXError::Success;
+      return node->grabFocus() ? AXError::Success : AXError::CannotComplete;
+    }
+    return AXError::AttributeUnsupported;
+  }
+
+  AXError performAction(const Element& element, const std::string& action) override {
+    auto* node = dynamic_cast<AtspiNode*>(element.get());
+    if (node == nullptr || node->isApplication()) return AXError::ActionUnsupported;
+    AXError error = AXError::Success;
+    const NodeData* data = node->data(error);
+    if (data == nullptr) return error;
+    if (action == "AXRaise" && data->role && isWindowRole(*data->role)) return activateFrame(*node);
+    return AXError::ActionUnsupported;
+  }
+
+  size_t hash(const Element& element) override {
+    AtspiNode* node = dynamic_cast<AtspiNode*>(element.get());
+    if (auto* menu = dynamic_cast<MenuPresentation*>(element.get())) node = menu->menu.get();
+    if (node == nullptr) return std::hash<const void*>()(element.get());
+    // The application's bus name plus the object path names one object.
+    return std::hash<std::string>()(node->session().busName() + '\n' + node->path());
+  }
+
+ private:
+  // ---- attributes ---------------------------------------------------------------------------
+
+  AXCopyResult applicationAttribute(AtspiNode& app, const std::string& attribute) {
+    if (attribute == "AXRole") return ok(AXText{"AXApplication"});
+    if (attribute == "AXTitle") {
+      AXError error = AXError::Success;
+      const NodeData* data = app.data(error);
+      return data ? ok(AXText{data->name}) : fail(error);
+    }
+    if (attribute == "AXWindows") {
+      AXError error = AXError::Success;
+      auto matches = windowsOf(app, error);
+      if (error != AXError::Success) return fail(error);
+      std::vector<Element> list;
+      for (auto& m : matches) list.push_back(m.frame);
+      return ok(std::move(list));
+    }
+    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
+      AXError error = AXError::Success;
+      auto matches = windowsOf(app, error);
+      if (error != AXError::Success) return fail(error);
+      std::vector<Element> list;
+      for (auto& m : matches) list.push_back(m.frame);
+      for (auto& menu : openMenus(app)) list.push_back(std::make_shared<MenuPresentation>(std::move(menu)));
+      return ok(std::move(list));
+    }
+    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+      auto main = mainWindow(app);
+      if (!main) return fail(AXError::NoValue);
+      return ok(Element(main->frame));
+    }
+    if (attribute == "AXFrontmost") {
+      auto active = windows_.activeWindow();
+      bool front = active && windows_.ownerPid(*active) == app.session().pid();
+      return ok(AXNumber::boolean(front));
+    }
+    return fail(AXError::AttributeUnsupported);
+  }
+
+  AXCopyResult menuAttribute(MenuPresentation& menu, const std::string& attribute) {
+    if (attribute == "AXRole") return ok(AXText{"AXMenu"});
+    if (attribute == "AXSubrole" || attribute == "AXMain" || attribute == "AXWindows") {
+      return fail(AXError::AttributeUnsupported);
+    }
+    return elementAttribute(*menu.menu, attribute);
+  }
+
+  AXCopyResult textFrom(Source source, AtspiNode& node, const NodeData& data) {
+    switch (source) {
+      case Source::Absent:
+        return fail(AXError::AttributeUnsupported);
+      case Source::Name:
+        return ok(AXText{data.name});
+      case Source::Description:
+        return ok(AXText{data.description});
+      case Source::TextContents:
+        if (auto text = node.textContents()) return ok(AXText{*text});
+        return fail(AXError::NoValue);
+      case Source::Checked:
+        if (auto states = node.states()) {
+          bool on = (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) != 0;
+          return ok(AXNumber::fromInteger(on ? 1 : 0));
+        }
+        return fail(AXError::NoValue);
+      case Source::CurrentValue:
+        if (auto value = node.currentValue()) return ok(AXNumber::fromReal(*value));
+        return fail(AXError::NoValue);
+    }
+    return fail(AXError::Failure);
+  }
+
+  static std::vector<Element> childrenWhere(const NodeData& data, const std::function<bool(AtspiNode&)>& keep) {
+    std::vector<Element> out;
+    for (const auto& child : data.children) {
+      if (keep(*child)) out.push_back(child);
+    }
+    return out;
+  }
+
+  static std::optional<uint32_t> roleOf(AtspiNode& node) {
+    AXError error = AXError::Success;
+    const NodeData* data = node.data(error);
+    return data ? data->role : std::nullopt;
+  }
+
+  AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
+    AXError error = AXError::Success;
+    const NodeData* data = node.data(error);
+    if (data == nullptr) return fail(error);
+    uint32_t role = data->role.value_or(ATSPI_ROLE_UNKNOWN);
+    const RoleMapping& mapping = roleMapping(role);
+
+    if (attribute == "AXRole") {
+      if (role == ATSPI_ROLE_MENU) {
+        auto parent = node.parent();
+        if (parent && roleOf(*parent) == ATSPI_ROLE_MENU_BAR) return ok(AXText{"AXMenuBarItem"});
+      }
+      return ok(AXText{mapping.role});
+    }
+    if (attribute == "AXSubrole") {
+      if (mapping.subrole == nullptr) return fail(AXError::AttributeUnsupported);
+      return ok(AXText{mapping.subrole});
+    }
+    if (attribute == "AXTitle") return textFrom(mapping.title, node, *data);
+    if (attribute == "AXDescription") return textFrom(mapping.description, node, *data);
+    if (attribute == "AXValue") return textFrom(mapping.value, node, *data);
+    if (attribute == "AXPosition") {
+      if (!data->extents) return fail(AXError::NoValue);
+      return ok(AXPoint{{data->extents->x, data->extents->y}});
+    }
+    if (attribute == "AXSize") {
+      if (!data->extents) return fail(AXError::NoValue);
+      return ok(AXSize{{data->extents->width, data->extents->height}});
+    }
+    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
+      return ok(std::vector<Element>(data->children.begin(), data->children.end()));
+    }
+    if (attribute == "AXRows") {
+      if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
+      return ok(childrenWhere(*data, [](AtspiNode& c) { auto r = roleOf(c); return r && isRowRole(*r); }));
+    }
+    if (attribute == "AXVisibleChildren") {
+      if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
+      // The children whose extents meet the list's: those on screen.
+      std::optional<Rect> box = data->extents;
+      return ok(childrenWhere(*data, [box](AtspiNode& c) {
+        AXError e = AXError::Success;
+        const NodeData* d = c.data(e);
+        if (!box || d == nullptr || !d->extents) return false;
+        const Rect& r = *d->extents;
+        return r.x < box->x + box->width && box->x < r.x + r.width && r.y < box->y + box->height &&
+               box->y < r.y + r.height;
+      }));
+    }
+    if (attribute == "AXContents") {
+      if (role != ATSPI_ROLE_SCROLL_PANE) return fail(AXError::AttributeUnsupported);
+      // A scroll area's contents are what it scrolls, not its scroll bars.
+      return ok(childrenWhere(*data, [](AtspiNode& c) { return roleOf(c) != ATSPI_ROLE_SCROLL_BAR; }));
+    }
+    if (isWindowRole(role) && (attribute == "AXMain" || attribute == "AXFocused")) {
+      auto app = node.session().application();
+      auto main = mainWindow(*app);
+      bool isMain = main && main->frame.get() == &node;
+      if (attribute == "AXFocused") {
+        auto active = windows_.activeWindow();
+        isMain = isMain && main->client && active && *active == main->client->window;
+      }
+      return ok(AXNumber::boolean(isMain));
+    }
+    if (attribute == "AXFocused") {
+      auto states = node.states();
+      if (!states) return fail(AXError::NoValue);
+      return ok(AXNumber::boolean((*states & stateBit(ATSPI_STATE_FOCUSED)) != 0));
+    }
+    return fail(AXError::AttributeUnsupported);
+  }
+
+  // ---- windows ------------------------------------------------------------------------------
+
+  std::vector<ClientWindow> clientWindowsOf(pid_t pid) {
+    std::vector<ClientWindow> out;
+    std::vector<Window> stacking = windows_.stackingList();
+    for (size_t i = 0; i < stacking.size(); ++i) {
+      if (windows_.ownerPid(stacking[i]) != pid) continue;
+      out.push_back({stacking[i], windows_.title(stacking[i]).value_or(""), windows_.frame(stacking[i]), i});
+    }
+    return out;
+  }
+
+  // A frame's X window: the client window of the same process whose title equals the frame's
+  // name, the nearest in position breaking ties.
+  static std::optional<ClientWindow> matchClient(const NodeData& frame, const std::vector<ClientWindow>& clients) {
+    std::vector<const ClientWindow*> candidates;
+    for (const auto& c : clients) {
+      if (c.title == frame.name) candidates.push_back(&c);
+    }
+    if (candidates.empty()) return std::nullopt;
+    const ClientWindow* best = candidates.back();  // topmost when positions do not tell
+    if (frame.extents) {
+      double bestDistance = INFINITY;
+      for (const ClientWindow* c : candidates) {
+        if (!c->frame) continue;
+        double d = std::hypot(c->frame->x - frame.extents->x, c->frame->y - frame.extents->y);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = c;
+        }
+      }
+    }
+    return *best;
+  }
+
+  // The application's windows, topmost first; windows without an X counterpart last.
+  std::vector<WindowMatch> windowsOf(AtspiNode& app, AXError& error) {
+    std::vector<WindowMatch> out;
+    const NodeData* data = app.data(error);
+    if (data == nullptr) return out;
+    std::vector<ClientWindow> clients = clientWindowsOf(app.session().pid());
+    for (const auto& child : data->children) {
+      AXError e = AXError::Success;
+      const NodeData* d = child->data(e);
+      if (d == nullptr || !d->role || !isWindowRole(*d->role)) continue;
+      out.push_back({child, matchClient(*d, clients)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const WindowMatch& a, const WindowMatch& b) {
+      if (a.client.has_value() != b.client.has_value()) return a.client.has_value();
+      return a.client && a.client->stackIndex > b.client->stackIndex;
+    });
+    return out;
+  }
+
+  // The active window when the application is frontmost, else its topmost window.
+  std::optional<WindowMatch> mainWindow(AtspiNode& app) {
+    AXError error = AXError::Success;
+    auto windows = windowsOf(app, error);
+    if (windows.empty()) return std::nullopt;
+    if (auto active = windows_.activeWindow()) {
+      for (auto& w : windows) {
+        if (w.client && w.client->window == *active) return w;
+      }
+    }
+    return windows.front();
+  }
+
+  AXError activateFrame(AtspiNode& frame) {
+    AXError error = AXError::Success;
+    const NodeData* data = frame.data(error);
+    if (data == nullptr) return error;
+    auto client = matchClient(*data, clientWindowsOf(frame.session().pid()));
+    if (!client) return AXError::CannotComplete;
+    return activate(client->window);
+  }
+
+  AXError activateTopWindowOf(pid_t pid) {
+    auto clients = clientWindowsOf(pid);
+    if (clients.empty()) return AXError::CannotComplete;
+    return activate(clients.back().window);
+  }
+
+  AXError activate(Window w) {
+    double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (w == lastActivated_ && now - lastActivatedAt_ < kOneGestureSec) return AXError::Success;
+    if (!windows_.requestActivation(w)) return AXError::CannotComplete;
+    lastActivated_ = w;
+    lastActivatedAt_ = now;
+    return AXError::Success;
+  }
+
+  // ---- open menus ---------------------------------------------------------------------------
+
+  // Menus of the application that are open now. A toolkit lists a menu under the item that
+  // opens it, not under the application, so they are looked for in its windows, and only when
+  // the process has a pop-up window mapped.
+  std::vector<std::shared_ptr<AtspiNode>> openMenus(AtspiNode& app) {
+    std::vector<std::shared_ptr<AtspiNode>> found;
+    if (!windows_.hasMappedPopup(app.session().pid())) return found;
+    AXError error = AXError::Success;
+    const NodeData* data = app.data(error);
+    if (data == nullptr) return found;
+    std::vector<std::shared_ptr<AtspiNode>> queue(data->children.begin(), data->children.end());
+    for (size_t i = 0; i < queue.size() && i < kMenuSearchLimit; ++i) {
+      auto node = queue[i];
+      const NodeData* d = node->data(error);
+      if (d == nullptr || !d->role) continue;
+      if (isMenuRole(*d->role)) {
+        auto states = node->states();
+        bool open = states && ((*states & stateBit(ATSPI_STATE_SELECTED)) != 0 ||
+                               (*d->role == ATSPI_ROLE_POPUP_MENU && (*states & stateBit(ATSPI_STATE_SHOWING)) != 0));
+        // A closed menu's items are off screen, and so is any submenu of theirs.
+        if (!open) continue;
+        found.push_back(node);
+      } else if (holdsNoMenus(*d->role)) {
+        continue;
+      }
+      queue.insert(queue.end(), d->children.begin(), d->children.end());
+    }
+    return found;
+  }
+
+  std::shared_ptr<XConnection> x_;
+  EwmhWindows windows_;
+  bool checked_ = false;
+  std::unique_ptr<AtspiBus> bus_;
+  Window lastActivated_ = None;
+  double lastActivatedAt_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Accessibility> makeAtspiAccessibility(std::shared_ptr<XConnection> x) {
+  return std::make_unique<AtspiAccessibility>(std::move(x));
 }
 
 }  // namespace platform::linux_impl

@@ -1,0 +1,89 @@
+#pragma once
+// The accessibility bus: finding it without starting anything, the trust check, and method calls
+// kept in flight on libatspi's connection.
+#include "platform/linux/x_connection.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dbus/dbus.h>
+
+namespace platform::linux_impl {
+
+// How a call ended.
+enum class CallStatus { Ok, TimedOut, Gone, Failed };
+
+// A reply that owns its message.
+class Reply {
+ public:
+  Reply() = default;
+  Reply(CallStatus status, DBusMessage* message) : status_(status), message_(message) {}
+  Reply(Reply&& other) noexcept : status_(other.status_), message_(other.message_) { other.message_ = nullptr; }
+  Reply& operator=(Reply&& other) noexcept;
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  ~Reply();
+  CallStatus status() const { return status_; }
+  bool ok() const { return status_ == CallStatus::Ok && message_ != nullptr; }
+  // The first argument; valid while the reply lives.
+  bool firstArgument(DBusMessageIter& iter) const;
+
+ private:
+  CallStatus status_ = CallStatus::Failed;
+  DBusMessage* message_ = nullptr;
+};
+
+// A call on its way: its reply is read once, when wanted.
+class PendingCall {
+ public:
+  PendingCall() = default;
+  explicit PendingCall(DBusPendingCall* pending) : pending_(pending) {}
+  PendingCall(PendingCall&& other) noexcept : pending_(other.pending_) { other.pending_ = nullptr; }
+  PendingCall& operator=(PendingCall&& other) noexcept;
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall();
+  bool sent() const { return pending_ != nullptr; }
+  // Waits for the reply (or the call's time-out).
+  Reply wait();
+
+ private:
+  DBusPendingCall* pending_ = nullptr;
+};
+
+class AtspiBus {
+ public:
+  // The bus when an accessibility bus is already running and its registry answers: its address
+  // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus
+  // asked without auto-start. Starts no process; libatspi is initialised only once the bus is
+  // known to answer, since it ends the process when it cannot reach one. Nothing otherwise.
+  static std::unique_ptr<AtspiBus> connect(XConnection& x);
+
+  // A method call with the given arguments appended by `append`; not sent when the message
+  // cannot be made.
+  struct Call {
+    std::string destination;
+    std::string path;
+    const char* interface = nullptr;
+    const char* method = nullptr;
+  };
+  PendingCall send(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
+                   const void* context = nullptr);
+  Reply call(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
+             const void* context = nullptr) {
+    return send(call, timeoutMs, append, context).wait();
+  }
+
+  // (bus name, object path) of every application the registry lists.
+  std::vector<std::pair<std::string, std::string>> applications(int timeoutMs);
+  // The process behind a bus name; 0 when the bus does not say.
+  pid_t processOf(const std::string& busName, int timeoutMs);
+
+ private:
+  explicit AtspiBus(DBusConnection* connection) : connection_(connection) {}
+  DBusConnection* connection_;  // libatspi's; never closed here
+};
+
+}  // namespace platform::linux_impl
