@@ -1,0 +1,96 @@
+#pragma once
+// The GTK fixture applications on a test desktop with accessibility, and the small waits the
+// desktop tests share.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/desktop_harness.h"
+
+namespace desktoptest {
+
+inline const std::string kPython = "/usr/bin/python3";
+inline const std::string kChatApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/chat_app.py";
+inline const std::string kNotesApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/two_windows_app.py";
+inline const std::string kChatBundle = "net.whatsapp.WhatsApp";
+inline const std::string kNotesBundle = "org.example.Notes";
+
+template <class Pred>
+bool waitFor(Pred pred, double seconds = 10) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return pred();
+}
+
+inline nlohmann::json parseLine(const std::string& out) {
+  return nlohmann::json::parse(out, nullptr, false);
+}
+
+class AppDesktop {
+ public:
+  AppDesktop() : desktop_(options()) {}
+
+  testsupport::DesktopHarness& desktop() { return desktop_; }
+
+  testsupport::RunResult watchpane(const std::vector<std::string>& args, double timeout = 15) {
+    std::vector<std::string> argv{testsupport::binaryPath("watchpane")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return desktop_.run(argv, timeout);
+  }
+  testsupport::RunResult rowpeek(double timeout = 20) { return desktop_.run({testsupport::binaryPath("rowpeek")}, timeout); }
+
+  // The snapshot's view of one application's main window title, once its tree is readable.
+  std::string targetTitle(const std::string& bundle) {
+    auto snapshot = parseLine(watchpane({"snapshot", bundle}).out);
+    return snapshot.is_object() ? snapshot.value("target_window_title", "") : "";
+  }
+  std::string frontBundle() {
+    auto snapshot = parseLine(watchpane({"snapshot"}).out);
+    return snapshot.is_object() ? snapshot.value("bundle", "") : "";
+  }
+
+  pid_t startChat(int rows = 12) {
+    pid_t pid = desktop_.spawn({kPython, kChatApp, "--rows", std::to_string(rows)});
+    waitFor([&] { return targetTitle(kChatBundle) == "WhatsApp"; }, 20);
+    return pid;
+  }
+  pid_t startNotes() {
+    pid_t pid = desktop_.spawn({kPython, kNotesApp});
+    waitFor([&] { return !targetTitle(kNotesBundle).empty(); }, 20);
+    return pid;
+  }
+
+  // Activates the window with that title through the window manager, as a person would.
+  bool activate(const std::string& title, const std::string& bundle) {
+    desktop_.run({"wmctrl", "-a", title});
+    return waitFor([&] { return frontBundle() == bundle && activeTitle() == title; }, 5);
+  }
+  std::string activeTitle() {
+    auto r = desktop_.run({"xdotool", "getactivewindow", "getwindowname"});
+    std::string t = r.out;
+    while (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+  }
+  // Windows of the process that are on screen: an open menu adds its pop-up window.
+  int visibleWindows(pid_t pid) {
+    auto r = desktop_.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+    int n = 0;
+    for (char c : r.out) n += c == '\n';
+    return n;
+  }
+
+ private:
+  static testsupport::DesktopOptions options() {
+    testsupport::DesktopOptions o;
+    o.accessibility = true;
+    return o;
+  }
+  testsupport::DesktopHarness desktop_;
+};
+
+}  // namespace desktoptest

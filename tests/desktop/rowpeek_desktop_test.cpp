@@ -1,0 +1,92 @@
+// rowpeek against the GTK chat fixture on a headless desktop.
+#include <gtest/gtest.h>
+
+#include "tests/desktop/focus_desktop_apps.h"
+
+using namespace desktoptest;
+
+namespace {
+
+bool hasText(const nlohmann::json& items, const std::string& text) {
+  for (const auto& item : items) {
+    for (const char* key : {"title", "desc", "val"}) {
+      if (item.value(key, "") == text) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+class RowpeekDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    apps = std::make_unique<AppDesktop>();
+    ASSERT_TRUE(apps->desktop().ok()) << apps->desktop().error();
+  }
+  std::unique_ptr<AppDesktop> apps;
+};
+
+TEST_F(RowpeekDesktop, ListsTheChatListRowsWithCleanTextsAndWindowCoordinates) {
+  pid_t chat = apps->startChat(12);
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  auto r = apps->rowpeek();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out["frontmost_bundle"], kChatBundle);
+  EXPECT_EQ(out["frontmost_verified"], true);
+  EXPECT_EQ(out["pid"], chat);
+  EXPECT_GE(out["visited_nodes"].get<int64_t>(), 60);
+  EXPECT_LE(out["visited_nodes"].get<int64_t>(), 3000);
+
+  const auto& items = out["items"];
+  // Names lose their bidirectional marks and padding.
+  for (int i = 0; i < 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Chat %03d", i);
+    EXPECT_TRUE(hasText(items, name)) << name;
+  }
+  EXPECT_TRUE(hasText(items, "Last message 11"));
+  // The conversation pane lies right of the column: nothing of it is listed.
+  for (const char* right : {"Conversation with Chat 000", "Hello there", "Draft reply"}) {
+    EXPECT_FALSE(hasText(items, right)) << right;
+  }
+  // Rows are placed relative to the window: the first chat sits at the window's left, under
+  // its title bar and menu bar, the next one lower by one row.
+  const nlohmann::json* first = nullptr;
+  const nlohmann::json* second = nullptr;
+  for (const auto& item : items) {
+    if (item.value("val", "") == "Chat 000") first = &item;
+    if (item.value("val", "") == "Chat 001") second = &item;
+  }
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ((*first)["role"], "AXStaticText");
+  EXPECT_GE((*first)["x"].get<int>(), 0);
+  EXPECT_LT((*first)["x"].get<int>(), 20);
+  EXPECT_GT((*first)["y"].get<int>(), 30);
+  EXPECT_LT((*first)["y"].get<int>(), 120);
+  EXPECT_GT((*second)["y"].get<int>(), (*first)["y"].get<int>());
+  EXPECT_EQ((*second)["x"], (*first)["x"]);
+}
+
+TEST_F(RowpeekDesktop, StopsAtThreeThousandElementsOnALongChatList) {
+  apps->startChat(800);
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  auto out = parseLine(apps->rowpeek(60).out);
+  ASSERT_TRUE(out.is_object());
+  EXPECT_EQ(out["visited_nodes"], 3000);
+  EXPECT_TRUE(hasText(out["items"], "Chat 400"));
+  EXPECT_FALSE(hasText(out["items"], "Chat 799"));
+}
+
+TEST_F(RowpeekDesktop, RefusesWhenAnotherApplicationIsInFront) {
+  apps->startChat();
+  apps->startNotes();
+  ASSERT_TRUE(apps->activate("Notes — Ideas", kNotesBundle));
+  auto r = apps->rowpeek();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"org.example.Notes\",\"rows\":[]}\n");
+}
