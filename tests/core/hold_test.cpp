@@ -327,6 +327,7 @@ TEST(CountdownFigure, CeilingWithMarginAndFloor) {
       {5, 0, 5},       {5, 0.5, 5},          {5, 1.0, 4},  {5, 1.0 - 1e-12, 4},
       {5, 4.99, 1},    {5, 5.0, 1},          {2.5, 0, 3},  {2.5, 0.5, 2},
       {1, 0, 1},       {1e15, 0, 1000000000000000},
+      {1e300, 0, 1000000000000000},           {5, std::nan(""), 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(countdownFigure(c.cd, c.beyondSettle), c.figure) << c.cd << " " << c.beyondSettle;

@@ -58,8 +58,9 @@ double countdownSeconds(const common::JsonObject& stateDict) {
 
 int64_t countdownFigure(double cd, double quietBeyondSettle) {
   double figure = std::ceil(cd - quietBeyondSettle - kFigureMarginSec);
-  // cd is capped, so the figure is within range; the clamp keeps the cast defined regardless.
-  figure = std::clamp(figure, 1.0, kCountdownCeilingSec);
+  // cd is capped, so the figure is within range; these keep the cast defined whatever comes in.
+  if (!(figure >= 1)) figure = 1;
+  if (figure > kCountdownCeilingSec) figure = kCountdownCeilingSec;
   return static_cast<int64_t>(figure);
 }
 
