@@ -1,0 +1,173 @@
+#pragma once
+// `watchpane overlay` on a nested desktop, driven as a controller would: the state file, the
+// standard output, the exit status; input from xdotool on the outer display looks like the
+// hardware's, on the inner display it is XTEST input.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/desktop_harness.h"
+
+namespace overlayinput {
+
+using Json = nlohmann::json;
+
+// Where the overlay's buttons are on the 1440 × 900 screen (top-left origin): the status pill
+// is centred and hangs 10 points below the top; in the 480 × 96 prompt pill the first button
+// is (20, 12, 210, 32) from its bottom left; in the 520 × 38 paused pill "Close" is
+// (452, 6, 60, 26).
+struct ScreenPoint {
+  int x, y;
+};
+inline constexpr ScreenPoint kFirstButton{480 + 20 + 105, 10 + 96 - 12 - 16};
+inline constexpr ScreenPoint kCloseButton{460 + 452 + 30, 10 + 38 - 6 - 13};
+
+inline double seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class Overlay {
+ public:
+  Overlay(testsupport::DesktopHarness& desktop, const Json& initialState) : desktop_(desktop) {
+    char pattern[] = "/tmp/wp-input-e2e-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    statePath = dir_ + "/state.json";
+    outPath_ = dir_ + "/out";
+    writeState(initialState);
+    const std::string program = testsupport::binaryPath("watchpane");
+    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\"", program, statePath,
+                          std::to_string(::getpid()), outPath_});
+  }
+  ~Overlay() {
+    if (running()) {
+      ::kill(pid, SIGTERM);
+      waitExit(2);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The readiness line came.
+  bool waitReady(double timeoutSec = 10) {
+    return waitFor([&] { return output().find('\n') != std::string::npos; }, timeoutSec);
+  }
+
+  void writeState(const Json& state) {
+    const std::string tmp = statePath + ".tmp";
+    std::ofstream(tmp) << state.dump();
+    std::filesystem::rename(tmp, statePath);
+  }
+  Json state() const {
+    std::ifstream in(statePath);
+    std::stringstream s;
+    s << in.rdbuf();
+    return Json::parse(s.str(), nullptr, false);
+  }
+  std::string output() const {
+    std::ifstream in(outPath_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The lines after the readiness line.
+  std::vector<Json> answers() const {
+    std::vector<Json> lines;
+    std::istringstream in(output());
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+      if (!first) lines.push_back(Json::parse(line, nullptr, false));
+      first = false;
+    }
+    return lines;
+  }
+
+  bool running() {
+    if (exitStatus_) return false;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return false;
+    }
+    return true;
+  }
+  std::optional<int> waitExit(double timeoutSec) {
+    waitFor([&] { return !running(); }, timeoutSec);
+    return exitStatus_;
+  }
+
+  static bool waitFor(const std::function<bool()>& done, double timeoutSec) {
+    const double deadline = seconds() + timeoutSec;
+    while (!done()) {
+      if (seconds() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  std::string statePath;
+  pid_t pid = -1;
+
+ private:
+  testsupport::DesktopHarness& desktop_;
+  std::string dir_;
+  std::string outPath_;
+  std::optional<int> exitStatus_;
+};
+
+class OverlayInputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
+    testsupport::DesktopOptions options;
+    options.nested = true;
+    desktop_ = new testsupport::DesktopHarness(options);
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+  }
+
+  // Starts the overlay and waits for its readiness line and a few ticks.
+  std::unique_ptr<Overlay> start(const Json& state) {
+    auto overlay = std::make_unique<Overlay>(*desktop_, state);
+    EXPECT_TRUE(overlay->waitReady()) << "no readiness line";
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return overlay;
+  }
+
+  void hardware(std::vector<std::string> args) { xdotool(desktop_->outerDisplay(), std::move(args)); }
+  void synthetic(std::vector<std::string> args) { xdotool(desktop_->display(), std::move(args)); }
+  void hardwareMoveTo(ScreenPoint p) { hardware({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }
+  void syntheticMoveTo(ScreenPoint p) { synthetic({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }
+
+  static testsupport::DesktopHarness& desktop() { return *desktop_; }
+
+ private:
+  void xdotool(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    auto r = desktop_->run(args, 10, {{"DISPLAY", display}});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  static inline testsupport::DesktopHarness* desktop_ = nullptr;
+};
+
+}  // namespace overlayinput
