@@ -1,0 +1,116 @@
+#!/usr/bin/python3
+"""Takeover latency of the overlay: from a hardware-like pointer move to the pause being in the
+state file, over a number of moves (50 by default). Prints the median and the 95th percentile.
+
+The overlay runs on a nested desktop; each move is made on the outer display, from where the
+nested server relays it through its own (non-XTEST) devices, exactly as the hardware's input
+arrives. The clock starts when the move is flushed to the outer server and stops when the state
+file first reads "paused". Each hold is left to count down and resume before the next move.
+
+    bench/takeover_latency.py [--build DIR] [--events N]
+"""
+import argparse
+import ctypes
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def session_start():
+    out = subprocess.run([os.path.join(HERE, "scripts", "desktop-session"), "start", "--nested",
+                          "--owner", str(os.getpid())], check=True, capture_output=True, text=True).stdout
+    return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+
+
+def read_state(path):
+    try:
+        with open(path, "rb") as f:
+            return json.loads(f.read())
+    except (OSError, ValueError):
+        return {}
+
+
+def wait_until(predicate, timeout, step=0.0005):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(step)
+    return False
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    rank = p / 100 * (len(ordered) - 1)
+    low = int(rank)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (rank - low)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.environ.get("WP_BUILD_DIR", os.path.join(HERE, "build")))
+    parser.add_argument("--events", type=int, default=50)
+    args = parser.parse_args()
+    program = os.path.join(args.build, "bin", "watchpane")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"takeover_latency: no {program} (build first, or pass --build DIR)")
+
+    session = session_start()
+    work = tempfile.mkdtemp(prefix="wp-takeover-")
+    state_path = os.path.join(work, "state.json")
+    initial = {"state": "active", "step": "Working", "idle_settle_sec": 0.15, "hold_countdown_sec": 1}
+    with open(state_path, "w") as f:
+        json.dump(initial, f)
+    env = dict(os.environ, DISPLAY=session["DISPLAY"])
+    overlay = subprocess.Popen([program, "overlay", state_path, str(os.getpid())], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        overlay.stdout.readline()  # the readiness line
+        time.sleep(0.5)
+
+        x11 = ctypes.CDLL("libX11.so.6")
+        xtst = ctypes.CDLL("libXtst.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XFlush.argtypes = [ctypes.c_void_p]
+        xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        outer = x11.XOpenDisplay(session["OUTER_DISPLAY"].encode())
+        if not outer:
+            sys.exit("takeover_latency: cannot open the outer display")
+
+        samples = []
+        for i in range(args.events):
+            step = 40 if i % 2 == 0 else -40
+            xtst.XTestFakeRelativeMotionEvent(outer, step, step, 0)
+            started = time.monotonic()
+            x11.XFlush(outer)
+            if not wait_until(lambda: read_state(state_path).get("state") == "paused", 2):
+                sys.exit(f"takeover_latency: move {i + 1} did not pause the run")
+            samples.append(time.monotonic() - started)
+            # Let the hold count down and resume before the next move.
+            if not wait_until(lambda: read_state(state_path).get("state") == "active", 5, 0.005):
+                sys.exit(f"takeover_latency: hold {i + 1} did not resume")
+            time.sleep(0.1)
+
+        ms = [s * 1000 for s in samples]
+        print(f"takeover latency over {len(ms)} hardware-like moves: median {statistics.median(ms):.1f} ms, "
+              f"95th percentile {percentile(ms, 95):.1f} ms, max {max(ms):.1f} ms")
+    finally:
+        overlay.terminate()
+        overlay.wait(timeout=5)
+        subprocess.run([os.path.join(HERE, "scripts", "desktop-session"), "stop", session["SESSION_DIR"]],
+                       capture_output=True)
+        for name in os.listdir(work):
+            os.remove(os.path.join(work, name))
+        os.rmdir(work)
+
+
+if __name__ == "__main__":
+    main()
