@@ -39,6 +39,7 @@ class X11Application : public Application {
 
     x_->addHandler([this](XEvent& ev) {
       stacking_.observe(ev);
+      screens_.observe(ev);
       if (ev.type == Expose) {
         if (X11Panel* p = panelOf(ev.xexpose.window)) {
           p->invalidate();

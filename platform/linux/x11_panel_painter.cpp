@@ -14,7 +14,7 @@ namespace platform::linux_impl {
 namespace {
 
 // Edge tiles are this long; the server repeats them along the straight part of each edge.
-constexpr int kTileLength = 64;
+constexpr int kTileLength = 32;
 
 void clearSurface(cairo_t* cr) {
   cairo_save(cr);
@@ -127,7 +127,50 @@ PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int 
   XSetFillStyle(display_, tileGc_, FillTiled);
 }
 
+namespace {
+
+// The list without its colours: what decides the shape of every stroke.
+DrawList geometryOf(const DrawList& list) {
+  DrawList out = list;
+  for (DrawOp& op : out) op.color = {};
+  return out;
+}
+
+void destroyMasks(std::vector<cairo_surface_t*>& masks) {
+  for (auto* m : masks) cairo_surface_destroy(m);
+  masks.clear();
+}
+
+}  // namespace
+
+void PanelPainter::paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left,
+                               int top) {
+  const int w = cairo_image_surface_get_width(target);
+  const int h = cairo_image_surface_get_height(target);
+  std::vector<cairo_surface_t*>& masks = masks_[region];
+  if (masks.size() != list.size()) {
+    destroyMasks(masks);
+    for (const DrawOp& op : list) {
+      cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      DrawOp opaque = op;
+      opaque.color = Color::black();
+      renderInto(m, DrawList{opaque}, panelHeight, left, top);
+      masks.push_back(m);
+    }
+  }
+  cairo_t* cr = cairo_create(target);
+  clearSurface(cr);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Color& c = list[i].color;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_mask_surface(cr, masks[i], 0, 0);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
 PanelPainter::~PanelPainter() {
+  for (auto& m : masks_) destroyMasks(m);
   for (auto*& s : corners_) {
     if (s) cairo_surface_destroy(s);
   }
@@ -211,13 +254,20 @@ void PanelPainter::paintWhole(const DrawList& list, int width, int height) {
 
 void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
   shape_.clear();
+  DrawList geometry = geometryOf(list);
+  if (geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_) {
+    for (auto& m : masks_) destroyMasks(m);
+    maskGeometry_ = std::move(geometry);
+    maskWidth_ = width;
+    maskHeight_ = height;
+  }
   const int c = bands.corner;
   const int d = bands.depth;
   const int cornerX[4] = {0, width - c, 0, width - c};
   const int cornerY[4] = {0, 0, height - c, height - c};
   for (int i = 0; i < 4; ++i) {
     cairo_surface_t* s = surfaceOf(corners_[i], c, c);
-    renderInto(s, list, height, cornerX[i], cornerY[i]);
+    paintRegion(i, s, list, height, cornerX[i], cornerY[i]);
     appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
                     shape_);
     putImage(s, window_, 0, 0, cornerX[i], cornerY[i], c, c);
@@ -240,7 +290,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     const int tw = e.horizontal ? tileLen : d;
     const int th = e.horizontal ? d : tileLen;
     cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
-    renderInto(s, list, height, e.x, e.y);
+    paintRegion(4 + i, s, list, height, e.x, e.y);
     appendLines(s, e.horizontal, e.x, e.y, along, shape_);
     Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
     putImage(s, tile, 0, 0, 0, 0, tw, th);

@@ -58,6 +58,8 @@ class PanelPainter {
  private:
   void paintWhole(const DrawList& list, int width, int height);
   void paintBands(const DrawList& list, int width, int height, EdgeBands bands);
+  // Paints one region of an edge-band panel from the coverage masks of its strokes.
+  void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
   void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
   cairo_surface_t* surfaceOf(cairo_surface_t*& cache, int w, int h);
   Pixmap tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h);
@@ -78,6 +80,13 @@ class PanelPainter {
   cairo_surface_t* hTile_ = nullptr;  // top and bottom edges
   cairo_surface_t* vTile_ = nullptr;  // left and right edges
   Pixmap tilePixmaps_[4] = {0, 0, 0, 0};
+  // The rings keep their shape from frame to frame and change only colour and strength, so
+  // each stroke's coverage is rasterised once per region (4 corners, 4 edge tiles) and every
+  // frame only lays the colours through these masks.
+  DrawList maskGeometry_;
+  int maskWidth_ = -1;
+  int maskHeight_ = -1;
+  std::vector<cairo_surface_t*> masks_[8];
   int tileW_[4] = {0, 0, 0, 0};
   int tileH_[4] = {0, 0, 0, 0};
 };

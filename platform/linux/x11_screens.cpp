@@ -74,11 +74,48 @@ X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
   int minor = 0;
   if (XRRQueryExtension(x_->display(), &event, &error) && XRRQueryVersion(x_->display(), &major, &minor)) {
     hasRandr15_ = major > 1 || (major == 1 && minor >= 5);
+    randrEventBase_ = event;
+    XRRSelectInput(x_->display(), x_->root(),
+                   RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
+  XWindowAttributes root{};
+  long mask = PropertyChangeMask | StructureNotifyMask;
+  if (XGetWindowAttributes(x_->display(), x_->root(), &root)) mask |= root.your_event_mask;
+  // Added to what this client already selects on the root window, never replacing it.
+  XSelectInput(x_->display(), x_->root(), mask);
   monitors();
 }
 
+void X11Screens::observe(const XEvent& ev) {
+  if (randrEventBase_ >= 0 &&
+      (ev.type == randrEventBase_ + RRScreenChangeNotify || ev.type == randrEventBase_ + RRNotify)) {
+    if (ev.type == randrEventBase_ + RRScreenChangeNotify) XRRUpdateConfiguration(const_cast<XEvent*>(&ev));
+    monitors_.reset();
+    workArea_.reset();
+    return;
+  }
+  if (ev.type == ConfigureNotify && ev.xconfigure.window == x_->root()) {
+    monitors_.reset();
+    return;
+  }
+  if (ev.type == PropertyNotify && ev.xproperty.window == x_->root() &&
+      (ev.xproperty.atom == x_->atom("_NET_WORKAREA") || ev.xproperty.atom == x_->atom("_NET_CURRENT_DESKTOP"))) {
+    workArea_.reset();
+  }
+}
+
 std::vector<XRect> X11Screens::monitors() {
+  if (!monitors_) monitors_ = readMonitors();
+  primary_ = monitors_->front();
+  return *monitors_;
+}
+
+std::optional<XRect> X11Screens::workArea() {
+  if (!workArea_) workArea_ = readWorkArea();
+  return *workArea_;
+}
+
+std::vector<XRect> X11Screens::readMonitors() {
   Display* d = x_->display();
   std::vector<XRect> out;
   if (hasRandr15_) {
@@ -101,11 +138,10 @@ std::vector<XRect> X11Screens::monitors() {
     ::Screen* s = ScreenOfDisplay(d, x_->screenNumber());
     out.push_back({0, 0, WidthOfScreen(s), HeightOfScreen(s)});
   }
-  primary_ = out.front();
   return out;
 }
 
-std::optional<XRect> X11Screens::workArea() {
+std::optional<XRect> X11Screens::readWorkArea() {
   Display* d = x_->display();
   auto areas = cardinals(d, x_->root(), x_->atom("_NET_WORKAREA"));
   if (!areas || areas->size() < 4) return std::nullopt;

@@ -36,10 +36,21 @@ class X11Screens {
 
   std::vector<std::shared_ptr<Screen>> screens();
 
+  // Drops what was read when X says the monitors or the work area changed; offered every event
+  // the run loop reads. Between such events the values are those X last reported, as a desktop
+  // application's screen list is between its screen-change notifications.
+  void observe(const XEvent& event);
+
  private:
+  std::vector<XRect> readMonitors();
+  std::optional<XRect> readWorkArea();
+
   std::shared_ptr<XConnection> x_;
   bool hasRandr15_ = false;
+  int randrEventBase_ = -1;
   XRect primary_;
+  std::optional<std::vector<XRect>> monitors_;
+  std::optional<std::optional<XRect>> workArea_;
 };
 
 }  // namespace platform::linux_impl

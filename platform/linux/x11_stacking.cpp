@@ -2,8 +2,9 @@
 
 namespace platform::linux_impl {
 
-int overlaySiblingIndex(size_t count, const std::function<bool(size_t)>& managed,
-                        const std::function<bool(size_t)>& own, const std::function<bool(size_t)>& foreignOverride) {
+std::optional<int> overlaySiblingIndex(size_t count, size_t ours, const std::function<bool(size_t)>& managed,
+                                       const std::function<bool(size_t)>& own,
+                                       const std::function<bool(size_t)>& viewable) {
   int top = -1;
   for (size_t i = count; i-- > 0;) {
     if (managed(i)) {
@@ -11,11 +12,12 @@ int overlaySiblingIndex(size_t count, const std::function<bool(size_t)>& managed
       break;
     }
   }
-  // Above the own panels that already sit there, up to the first window of another client.
   int target = top;
   for (size_t j = static_cast<size_t>(top + 1); j < count; ++j) {
-    if (foreignOverride(j) || managed(j)) break;
-    if (own(j)) target = static_cast<int>(j);
+    if (j == ours) return std::nullopt;
+    if (!viewable(j)) continue;
+    if (!own(j)) break;  // another client's window: a menu, a lock screen
+    target = static_cast<int>(j);
   }
   return target;
 }
@@ -48,12 +50,28 @@ X11Stacking::Facts X11Stacking::factsOf(Window w) {
 
 void X11Stacking::observe(const XEvent& ev) {
   switch (ev.type) {
+    case ConfigureNotify:
+    case CirculateNotify:
+    case GravityNotify:
+      if (ev.xany.window == x_->root()) inPlace_.clear();
+      break;
+    default: break;
+  }
+  switch (ev.type) {
     case CreateNotify:
+      inPlace_.clear();
       if (ev.xcreatewindow.parent == x_->root()) known_.erase(ev.xcreatewindow.window);
       break;
-    case DestroyNotify: known_.erase(ev.xdestroywindow.window); break;
-    case ReparentNotify: known_.erase(ev.xreparent.window); break;
+    case DestroyNotify:
+      inPlace_.clear();
+      known_.erase(ev.xdestroywindow.window);
+      break;
+    case ReparentNotify:
+      inPlace_.clear();
+      known_.erase(ev.xreparent.window);
+      break;
     case MapNotify: {
+      inPlace_.clear();
       auto it = known_.find(ev.xmap.window);
       if (it != known_.end()) {
         it->second.viewable = true;
@@ -62,6 +80,7 @@ void X11Stacking::observe(const XEvent& ev) {
       break;
     }
     case UnmapNotify: {
+      inPlace_.clear();
       auto it = known_.find(ev.xunmap.window);
       if (it != known_.end()) it->second.viewable = false;
       break;
@@ -71,6 +90,7 @@ void X11Stacking::observe(const XEvent& ev) {
 }
 
 void X11Stacking::raiseOverlay(Window ours, const std::function<Own(Window)>& ownership) {
+  if (std::find(inPlace_.begin(), inPlace_.end(), ours) != inPlace_.end()) return;
   Display* d = x_->display();
   Window rootReturn = 0;
   Window parent = 0;
@@ -90,27 +110,21 @@ void X11Stacking::raiseOverlay(Window ours, const std::function<Own(Window)>& ow
     facts.push_back(o != Own::No ? Facts{true, o == Own::Mapped, true} : factsOf(w));
   }
   auto isOwn = [&](size_t i) { return owner[i] != Own::No; };
-  auto own = [&](size_t i) { return stack[i] != ours && owner[i] == Own::Mapped; };
+  auto own = [&](size_t i) { return owner[i] == Own::Mapped; };
   auto managed = [&](size_t i) {
     return !isOwn(i) && facts[i].viewable && facts[i].inputOutput && !facts[i].overrideRedirect;
   };
-  auto foreignOverride = [&](size_t i) {
-    return !isOwn(i) && facts[i].viewable && facts[i].overrideRedirect;
-  };
-  int target = overlaySiblingIndex(stack.size(), managed, own, foreignOverride);
-
-  // Nothing to do when no viewable window lies between the sibling and ours already.
-  int oursAt = -1;
+  auto viewable = [&](size_t i) { return facts[i].viewable; };
+  size_t oursAt = stack.size();
   for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i] == ours) oursAt = static_cast<int>(i);
+    if (stack[i] == ours) oursAt = i;
   }
-  if (oursAt > target) {
-    bool between = false;
-    for (int i = target + 1; i < oursAt; ++i) {
-      if (facts[static_cast<size_t>(i)].viewable) between = true;
-    }
-    if (!between) return;
+  std::optional<int> sibling = overlaySiblingIndex(stack.size(), oursAt, managed, own, viewable);
+  if (!sibling) {
+    inPlace_.push_back(ours);
+    return;
   }
+  const int target = *sibling;
   if (target < 0) {
     XLowerWindow(d, ours);
     return;
