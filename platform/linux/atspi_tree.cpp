@@ -116,10 +116,22 @@ const NodeData* AtspiNode::data(AXError& error) {
     if (!properties_.sent()) {
       error_ = session_->unresponsive ? AXError::CannotComplete : AXError::Failure;
     } else {
-      Reply properties = properties_.wait();
-      Reply role = role_.wait();
-      Reply extents = extents_.wait();
-      Reply children = children_.wait();
+      // Once one call has timed out, the others are dropped instead of each waiting its own
+      // time-out out.
+      auto settle = [this](PendingCall& call) {
+        if (session_->unresponsive) return Reply(CallStatus::TimedOut, nullptr);
+        Reply reply = call.wait();
+        noteFailure(reply.status());
+        return reply;
+      };
+      Reply properties = settle(properties_);
+      Reply role = settle(role_);
+      Reply extents = settle(extents_);
+      Reply children = settle(children_);
+      properties_ = PendingCall();
+      role_ = PendingCall();
+      extents_ = PendingCall();
+      children_ = PendingCall();
       DBusMessageIter iter;
       if (properties.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
         DBusMessageIter dict;
@@ -140,7 +152,6 @@ const NodeData* AtspiNode::data(AXError& error) {
       } else {
         // The object itself could not be read: gone, or the application is not answering.
         error_ = errorFor(properties.status() == CallStatus::Ok ? CallStatus::Failed : properties.status());
-        noteFailure(properties.status());
       }
       if (role.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_UINT32) {
         dbus_uint32_t r = 0;
@@ -183,7 +194,6 @@ const NodeData* AtspiNode::data(AXError& error) {
           dbus_message_iter_next(&array);
         }
       }
-      for (const Reply* r : {&role, &extents, &children}) noteFailure(r->status());
     }
   }
   error = error_;

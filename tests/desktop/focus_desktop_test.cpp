@@ -1,4 +1,5 @@
 // snapshot and restore against real GTK applications on a headless desktop.
+#include <chrono>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,26 @@ TEST_F(FocusDesktop, SnapshotNamesTheFrontApplicationItsMainWindowAndTheTargetsW
   ASSERT_TRUE(apps->activate("Notes — Shopping", kNotesBundle));
   auto again = parseLine(apps->watchpane({"snapshot"}).out);
   EXPECT_EQ(again.value("window_title", ""), "Notes — Shopping");
+
+  // An application in the background reports its topmost window as main.
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  EXPECT_EQ(apps->targetTitle(kNotesBundle), "Notes — Shopping");
+}
+
+TEST_F(FocusDesktop, AnApplicationThatDoesNotAnswerCostsOneTimeOut) {
+  ASSERT_TRUE(apps->activate("Notes — Ideas", kNotesBundle));
+  ::kill(chatPid, SIGSTOP);
+  auto start = std::chrono::steady_clock::now();
+  auto r = apps->watchpane({"snapshot", kChatBundle});
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ::kill(chatPid, SIGCONT);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  auto snapshot = parseLine(r.out);
+  EXPECT_EQ(snapshot.value("window_title", ""), "Notes — Ideas");
+  EXPECT_EQ(snapshot.value("target_window_title", "x"), "");
+  // The 1.5 s time-out of the application element, not one per request.
+  EXPECT_LT(seconds, 6.0);
 }
 
 TEST_F(FocusDesktop, RestoreBringsBackTheRecordedApplicationAndPicksTheWindowByTitle) {
