@@ -1,0 +1,259 @@
+// `watchpane overlay` end to end on a headless X desktop: readiness, the exits, the hold with a
+// real clock, what shows on screen and that clicks pass through the glow.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ctime>
+
+#include "tests/desktop/overlay_session.h"
+
+namespace overlaydesktop {
+namespace {
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 900;
+// One tick is 0.08 s plus its work; a process start and a file poll add a little more.
+constexpr double kWithinATick = 0.5;
+
+double wallNow() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+bool isBlank(Shot::Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
+// The accent colour (0, 0.62, 0.66) laid over black at some strength.
+bool isAccent(Shot::Pixel p) { return p.g > 40 && p.b > 40 && p.r < p.g / 3; }
+
+class OverlayDesktopTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
+    desktop_ = new testsupport::DesktopHarness(testsupport::DesktopOptions{kWidth, kHeight});
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+    session_ = std::make_unique<Session>(*desktop_, kWidth, kHeight);
+  }
+  void TearDown() override { session_.reset(); }
+
+  Session& session() { return *session_; }
+  static testsupport::DesktopHarness& desktop() { return *desktop_; }
+
+ private:
+  static inline testsupport::DesktopHarness* desktop_ = nullptr;
+  std::unique_ptr<Session> session_;
+};
+
+TEST_F(OverlayDesktopTest, InvisibleFixtureReportsFixtureAndShowsNothing) {
+  session().writeState({{"state", "active"}, {"step", "hidden"}});
+  Shot before = session().screenshot();
+  session().start({{"KOVA_OVERLAY_TEST_INVISIBLE", "1"}, {"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"fixture\"}\n");
+  session().writeMark("300,300");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(session().running());
+  Shot after = session().screenshot();
+  EXPECT_TRUE(after.rgb == before.rgb) << "something of the invisible overlay shows on screen";
+}
+
+TEST_F(OverlayDesktopTest, VisibleOverlayShowsGlowPillAndPointerAndLeavesTheMiddleAlone) {
+  session().writeState({{"state", "active"}, {"step", "open_chat"}, {"step_index", 2}, {"total_steps", 5}});
+  Shot before = session().screenshot();
+  session().writeMark("700,500");
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot s = session().screenshot();
+
+  // The glow along all four edges, in the accent colour.
+  for (auto [x, y] : {std::pair{1, 450}, {kWidth - 2, 450}, {720, 1}, {720, kHeight - 2}}) {
+    EXPECT_TRUE(isAccent(s.at(x, y))) << "no glow at " << x << "," << y;
+  }
+  // The status pill: 520 wide, centred, 10 below the top; its dark fill inside.
+  EXPECT_TRUE(isAccent(s.at(440 + 20, 10 + 19)) || isAccent(s.at(460 + 20, 10 + 19)));  // the badge
+  const Shot::Pixel fill = s.at(720, 10 + 3);
+  EXPECT_NEAR(fill.r, 0.05 * 0.94 * 255, 12);
+  EXPECT_NEAR(fill.g, 0.11 * 0.94 * 255, 12);
+  // Outside the pill, above it, the screen is as before.
+  EXPECT_TRUE(isBlank(s.at(720, 5)) || (s.at(720, 5).r == before.at(720, 5).r));
+  // The pointer marker's arrow starts at the mark: just right of and below its tip.
+  EXPECT_TRUE(isAccent(s.at(702, 508))) << "no pointer arrow below the mark";
+  // The middle of the screen is untouched: without a compositor only what is drawn is shown.
+  for (auto [x, y] : {std::pair{720, 450}, {100, 100}, {1300, 800}, {60, 450}}) {
+    const auto a = s.at(x, y);
+    const auto b = before.at(x, y);
+    EXPECT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b) << "overlay covers " << x << "," << y;
+  }
+}
+
+TEST_F(OverlayDesktopTest, DoneEndsWithinATickAndLeavesTheFileAlone) {
+  session().writeState({{"state", "active"}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  session().writeState({{"state", "done"}, {"note", "kept"}});
+  const std::string written = session().stateText();
+  const double at = now();
+  ASSERT_EQ(session().waitExit(5), 0);
+  EXPECT_LT(session().exitedAt() - at, kWithinATick);
+  EXPECT_EQ(session().stateText(), written);
+}
+
+TEST_F(OverlayDesktopTest, KillingTheControllerEndsWithinATick) {
+  session().writeState({{"state", "active"}});
+  pid_t controller = desktop().spawn({"sleep", "60"});
+  ASSERT_GT(controller, 0);
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}}, controller);
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(session().running());
+  ::kill(controller, SIGKILL);
+  ::waitpid(controller, nullptr, 0);  // a zombie would still answer the probe
+  const double at = now();
+  ASSERT_EQ(session().waitExit(5), 0);
+  EXPECT_LT(session().exitedAt() - at, kWithinATick);
+}
+
+TEST_F(OverlayDesktopTest, AutoStopInThePastWritesTheStopAndExits) {
+  session().writeState({{"state", "active"}, {"auto_stop_at", wallNow() - 1}, {"mine", 7}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_EQ(session().waitExit(5), 0);
+  Json s = session().state();
+  EXPECT_EQ(s["state"], "timed_out_user_away");
+  EXPECT_EQ(s["step"], "heartbeat_or_user_timeout_stopped");
+  EXPECT_EQ(s["mine"], 7);
+}
+
+TEST_F(OverlayDesktopTest, SilenceLimitEndsAboutASecondAfterTheLastWrite) {
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "1"}});
+  session().writeState({{"state", "active"}});
+  const double lastWrite = now();
+  ASSERT_EQ(session().waitExit(5), 0);
+  const double after = session().exitedAt() - lastWrite;
+  EXPECT_GT(after, 0.9);
+  EXPECT_LT(after, 1.0 + kWithinATick);
+}
+
+TEST_F(OverlayDesktopTest, SilenceLimitWaitsWhileTheControllerWaitsForThePerson) {
+  session().writeState({{"state", "paused"}, {"waiting_user", true}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "1"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_TRUE(session().running());
+}
+
+TEST_F(OverlayDesktopTest, SimulatedTouchPausesCountsDownAndResumesOnTheRealClock) {
+  session().writeState({{"state", "active"}, {"hold_countdown_sec", 2}, {"simulated_touch_seq", 0}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session().writeState({{"state", "active"}, {"hold_countdown_sec", 2}, {"simulated_touch_seq", 1}});
+  const double raised = now();
+
+  std::vector<Json> seen;  // each distinct countdown_remaining, in order
+  bool paused = false;
+  double resumedAt = 0;
+  bool resumed = waitFor(
+      [&] {
+        Json s = session().state();
+        if (!s.is_object()) return false;
+        if (s.value("state", "") == "paused" && s.value("paused_by", "") == "human_hold") paused = true;
+        if (s.contains("countdown_remaining") && (seen.empty() || seen.back() != s["countdown_remaining"])) {
+          seen.push_back(s["countdown_remaining"]);
+        }
+        if (s.value("resumed_after_hold", false) && s.value("state", "") == "active") {
+          resumedAt = now();
+          return true;
+        }
+        return false;
+      },
+      8);
+  ASSERT_TRUE(resumed);
+  EXPECT_TRUE(paused);
+  EXPECT_EQ(seen, (std::vector<Json>{nullptr, 2, 1, 0}));
+  // Settle 0.55 s, then two figures of a second each.
+  EXPECT_NEAR(resumedAt - raised, 2.55, 0.45);
+  Json s = session().state();
+  EXPECT_FALSE(s.contains("paused_by"));
+  EXPECT_TRUE(session().running());
+}
+
+// A plain X client (libX11 through Python's ctypes, no toolkit) that fills the screen and
+// prints every button press it receives.
+constexpr const char* kClickTarget = R"PY(
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, int(sys.argv[1]), int(sys.argv[2]), 0, 0, 0x336699)
+x.XSelectInput(d, w, (1 << 2) | (1 << 17))
+x.XMapWindow(d, w)
+ev = (ctypes.c_long * 24)()
+while True:
+    x.XNextEvent(d, ev)
+    raw = bytes(ev)
+    kind = int.from_bytes(raw[0:4], "little")
+    if kind == 19:
+        print("ready", flush=True)
+    elif kind == 4:
+        print("press", int.from_bytes(raw[64:68], "little", signed=True),
+              int.from_bytes(raw[68:72], "little", signed=True), flush=True)
+)PY";
+
+class OverlayClickThroughTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    // No window manager: the test's window lies exactly where it asks to be.
+    desktop_ = std::make_unique<testsupport::DesktopHarness>(
+        testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false});
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+  }
+  std::unique_ptr<testsupport::DesktopHarness> desktop_;
+};
+
+TEST_F(OverlayClickThroughTest, ClicksOnTheGlowAndThePillReachTheWindowBelow) {
+  Session session(*desktop_, kWidth, kHeight);
+  const std::string log = session.dir() + "/clicks";
+  desktop_->spawn({"/bin/sh", "-c", "exec /usr/bin/python3 -c \"$0\" \"$1\" \"$2\" >\"$3\"", kClickTarget,
+                   std::to_string(kWidth), std::to_string(kHeight), log});
+  ASSERT_TRUE(waitFor([&] { return readFile(log).find("ready") != std::string::npos; }, 10));
+
+  session.writeState({{"state", "active"}, {"step", "clicking"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  // The glow lies over the window at the left edge, the pill at the top.
+  Shot s = session.screenshot();
+  ASSERT_TRUE(isAccent(s.at(3, 450))) << "the glow is not above the window";
+  const auto window = s.at(720, 450);
+  EXPECT_EQ(window.b, 0x99);
+
+  for (auto [x, y] : {std::pair{3, 450}, {720, 895}, {720, 25}}) {
+    auto r = desktop_->run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string expected = "press " + std::to_string(x) + " " + std::to_string(y);
+    EXPECT_TRUE(waitFor([&] { return readFile(log).find(expected) != std::string::npos; }, 3))
+        << "the click at " << x << "," << y << " did not reach the window below: " << readFile(log);
+  }
+  EXPECT_TRUE(session.running());
+}
+
+}  // namespace
+}  // namespace overlaydesktop

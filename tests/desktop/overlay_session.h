@@ -1,0 +1,150 @@
+#pragma once
+// `watchpane overlay` on a headless desktop, run as a controller runs it: the state file, the
+// environment, standard output, the exit status, screenshots of the screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/desktop_harness.h"
+
+namespace overlaydesktop {
+
+using Json = nlohmann::json;
+
+inline double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+inline bool waitFor(const std::function<bool()>& done, double timeoutSec) {
+  const double deadline = now() + timeoutSec;
+  while (!done()) {
+    if (now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A screenshot of the root window as 8-bit RGB.
+struct Shot {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  struct Pixel {
+    int r, g, b;
+  };
+  Pixel at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+    auto c = [&](size_t k) { return static_cast<int>(static_cast<unsigned char>(rgb[i + k])); };
+    return {c(0), c(1), c(2)};
+  }
+};
+
+class Session {
+ public:
+  Session(testsupport::DesktopHarness& desktop, int width, int height) : desktop_(desktop), width_(width), height_(height) {
+    char pattern[] = "/tmp/wp-overlay-desktop-XXXXXX";
+    dir_ = ::mkdtemp(pattern);
+    statePath = dir_ + "/state.json";
+    home = dir_ + "/home";
+    std::filesystem::create_directories(home + "/Library/Caches/KOVA/ui_action");
+  }
+  ~Session() {
+    stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Starts the overlay with the given controller pid (the test itself unless told otherwise).
+  void start(const std::map<std::string, std::string>& env = {}, std::optional<pid_t> controller = std::nullopt) {
+    std::map<std::string, std::string> all = env;
+    all["HOME"] = home;
+    const std::string out = dir_ + "/out";
+    pid_ = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\"",
+                           testsupport::binaryPath("watchpane"), statePath,
+                           std::to_string(controller.value_or(::getpid())), out},
+                          all);
+  }
+  void stop() {
+    if (pid_ > 0 && running()) {
+      ::kill(pid_, SIGTERM);
+      waitExit(2);
+    }
+  }
+
+  void writeState(const Json& state) {
+    const std::string tmp = statePath + ".tmp";
+    std::ofstream(tmp) << state.dump();
+    std::filesystem::rename(tmp, statePath);
+  }
+  std::string stateText() const { return readFile(statePath); }
+  Json state() const { return Json::parse(stateText(), nullptr, false); }
+  void writeMark(const std::string& text) {
+    std::ofstream(home + "/Library/Caches/KOVA/ui_action/last_mark") << text;
+  }
+
+  std::string output() const { return readFile(dir_ + "/out"); }
+  bool waitReady(double timeoutSec = 10) {
+    return waitFor([&] { return output().find('\n') != std::string::npos; }, timeoutSec);
+  }
+
+  bool running() {
+    if (exitStatus_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      exitedAt_ = now();
+      return false;
+    }
+    return true;
+  }
+  std::optional<int> waitExit(double timeoutSec) {
+    waitFor([&] { return !running(); }, timeoutSec);
+    return exitStatus_;
+  }
+  double exitedAt() const { return exitedAt_; }
+
+  Shot screenshot() {
+    const std::string path = dir_ + "/shot.rgb";
+    auto r = desktop_.run({"import", "-window", "root", "-depth", "8", "rgb:" + path}, 20);
+    EXPECT_EQ(r.status, 0) << r.err;
+    Shot s{width_, height_, readFile(path)};
+    EXPECT_EQ(s.rgb.size(), static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3);
+    return s;
+  }
+
+  std::string dir() const { return dir_; }
+  std::string statePath;
+  std::string home;
+
+ private:
+  testsupport::DesktopHarness& desktop_;
+  int width_;
+  int height_;
+  std::string dir_;
+  pid_t pid_ = -1;
+  std::optional<int> exitStatus_;
+  double exitedAt_ = 0;
+};
+
+}  // namespace overlaydesktop
