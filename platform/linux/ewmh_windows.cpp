@@ -1,5 +1,7 @@
 #include "platform/linux/ewmh_windows.h"
 
+#include <cstdint>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #ifdef WP_HAVE_XRES
@@ -31,6 +33,34 @@ bool readProperty(Display* d, Window w, Atom property, Atom wanted, PropertyData
 }
 
 }  // namespace
+
+std::string validUtf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t i = 0;
+  while (i < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    bool good = len > 0 && i + len <= bytes.size();
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (size_t k = 1; good && k < len; ++k) {
+      auto cc = static_cast<unsigned char>(bytes[i + k]);
+      good = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    // No overlong forms, surrogates or values past U+10FFFF.
+    good = good && !(len == 2 && cp < 0x80) && !(len == 3 && cp < 0x800) && !(len == 4 && cp < 0x10000) &&
+           !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
+    if (good) {
+      out.append(bytes, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";  // U+FFFD REPLACEMENT CHARACTER
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::vector<unsigned long> EwmhWindows::cardinals(Window w, const char* name, Atom type) {
   PropertyData p;
@@ -82,7 +112,19 @@ std::optional<std::string> EwmhWindows::textProperty(Window w, const char* name)
   // Lists of strings are NUL-separated; the first is the value.
   if (auto nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
   if (p.type == XA_STRING) return latin1ToUtf8(bytes);
-  return bytes;
+  if (p.type == x_->atom("COMPOUND_TEXT")) {
+    XTextProperty text{p.data, p.type, p.format, p.count};
+    char** list = nullptr;
+    int count = 0;
+    std::optional<std::string> out;
+    if (Xutf8TextPropertyToTextList(x_->display(), &text, &list, &count) >= XSuccess && list != nullptr && count > 0) {
+      out = validUtf8(list[0]);
+    }
+    if (list != nullptr) XFreeStringList(list);
+    return out;
+  }
+  // A client may put anything in a UTF8_STRING property; what reaches output is valid UTF-8.
+  return validUtf8(bytes);
 }
 
 std::optional<std::string> EwmhWindows::wmClassClass(Window w) {

@@ -52,4 +52,7 @@ class EwmhWindows {
   std::shared_ptr<XConnection> x_;
 };
 
+// The text with every byte that is not part of a well-formed UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(const std::string& bytes);
+
 }  // namespace platform::linux_impl

@@ -43,6 +43,19 @@ TEST_F(FocusDesktop, SnapshotNamesTheFrontApplicationItsMainWindowAndTheTargetsW
   EXPECT_EQ(apps->targetTitle(kNotesBundle), "Notes — Shopping");
 }
 
+TEST_F(FocusDesktop, ApplicationNamesInLatin1ComeOutAsUtf8) {
+  ASSERT_TRUE(apps->activate("Notes — Ideas", kNotesBundle));
+  // WM_CLASS is Latin-1: 0xFC is u-umlaut.
+  for (const char* title : {"Notes — Ideas", "Notes — Shopping"}) {
+    auto set = apps->desktop().run({"xdotool", "search", "--name", title, "set_window", "--class", "Notizb\xfc" "cher"});
+    ASSERT_EQ(set.status, 0) << set.err;
+  }
+  auto snapshot = parseLine(apps->watchpane({"snapshot"}).out);
+  ASSERT_TRUE(snapshot.is_object());
+  EXPECT_EQ(snapshot.value("name", ""), "Notizb\xc3\xbc" "cher");
+  EXPECT_EQ(snapshot.value("bundle", ""), kNotesBundle);
+}
+
 TEST_F(FocusDesktop, AnApplicationThatDoesNotAnswerCostsOneTimeOut) {
   ASSERT_TRUE(apps->activate("Notes — Ideas", kNotesBundle));
   ::kill(chatPid, SIGSTOP);
