@@ -50,8 +50,8 @@ class Overlay {
     outPath_ = dir_ + "/out";
     writeState(initialState);
     const std::string program = testsupport::binaryPath("watchpane");
-    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\"", program, statePath,
-                          std::to_string(::getpid()), outPath_});
+    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$3.err\"", program,
+                          statePath, std::to_string(::getpid()), outPath_});
   }
   ~Overlay() {
     if (running()) {
@@ -79,6 +79,13 @@ class Overlay {
   }
   std::string output() const {
     std::ifstream in(outPath_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // What it wrote on standard error (nothing, normally), for failure messages.
+  std::string errors() const {
+    std::ifstream in(outPath_ + ".err");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

@@ -110,7 +110,7 @@ TEST_F(OverlayInputTest, OnlyTheHardwaresClickOnCloseEndsTheRun) {
 
   hardwareMoveTo(kCloseButton);
   hardware({"click", "1"});
-  EXPECT_EQ(overlay->waitExit(3), 0);
+  EXPECT_EQ(overlay->waitExit(3), 0) << overlay->errors();
   Json closed = overlay->state();
   EXPECT_EQ(closed.value("state", ""), "done");
   EXPECT_EQ(closed.value("closed_by", ""), "human_close");
