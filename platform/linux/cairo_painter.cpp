@@ -143,3 +143,23 @@ void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double
 }
 
 }  // namespace platform::linux_impl
+
+namespace platform::linux_impl {
+
+std::vector<uint32_t> rasterise(const DrawList& list, int width, int height) {
+  std::vector<uint32_t> out;
+  if (width <= 0 || height <= 0) return out;
+  out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  const int stride = width * 4;
+  if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != stride) return {};
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
+                                                           CAIRO_FORMAT_ARGB32, width, height, stride);
+  cairo_t* cr = cairo_create(s);
+  paintDrawList(cr, list, height, 0, 0);
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  cairo_surface_destroy(s);
+  return out;
+}
+
+}  // namespace platform::linux_impl

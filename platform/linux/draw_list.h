@@ -2,6 +2,7 @@
 // What a panel's view tree draws, recorded as a list of operations in the panel's own
 // coordinates (origin bottom left, y up), so that a panel can tell whether anything changed and
 // rasterise only where something is drawn.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,9 @@ using DrawList = std::vector<DrawOp>;
 
 // Walks a view tree and records what it draws.
 DrawList recordViewTree(View& root);
+
+// The list rasterised on a transparent width x height panel: premultiplied ARGB words, rows top
+// to bottom.
+std::vector<uint32_t> rasterise(const DrawList& list, int width, int height);
 
 }  // namespace platform::linux_impl

@@ -8,13 +8,15 @@
 //   is painted as four corner squares plus one short tile per edge, which the X server repeats
 //   along the straight part of the edge. Only a few kilobytes cross the connection per frame and
 //   the middle of the panel is never touched.
-#include <cairo.h>
-
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "platform/linux/draw_list.h"
 #include "platform/linux/x_connection.h"
+
+// Cairo's own declaration, so that this header does not need Cairo's include path.
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::linux_impl {
 
