@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/linux/desktop_services.h"
@@ -31,6 +32,8 @@ class X11Application : public Application {
       host_.depth = DefaultDepth(d, x_->screenNumber());
       host_.colormap = DefaultColormap(d, x_->screenNumber());
     }
+    host_.compositing = &compositing_;
+    checkCompositor();
     host_.ownership = [this](Window w) {
       X11Panel* p = panelOf(w);
       if (p == nullptr) return X11Stacking::Own::No;
@@ -110,8 +113,21 @@ class X11Application : public Application {
     return nullptr;
   }
 
+  // Whether a compositing manager runs, looked at about once a second.
+  void checkCompositor() {
+    const double now = clock_.absoluteTime();
+    if (compositorCheckedAt_ > 0 && now - compositorCheckedAt_ < 1.0 && now >= compositorCheckedAt_) return;
+    compositorCheckedAt_ = now;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
+    const bool running = XGetSelectionOwner(x_->display(), x_->atom(name.c_str())) != None;
+    if (running == compositing_) return;
+    compositing_ = running;
+    for (auto& p : panels_) p->refreshShape();
+  }
+
   // One pass of the run loop: paint what needs it, read and hand out what X sent.
   void serve() {
+    checkCompositor();
     for (auto& p : panels_) p->displayIfNeeded();
     x_->dispatchPending();
     for (auto& p : panels_) p->displayIfNeeded();
@@ -124,6 +140,8 @@ class X11Application : public Application {
   X11Stacking stacking_;
   PanelHost host_;
   ActivationPolicy policy_ = ActivationPolicy::Regular;
+  bool compositing_ = false;
+  double compositorCheckedAt_ = 0;
   std::vector<std::shared_ptr<X11Panel>> panels_;
 };
 

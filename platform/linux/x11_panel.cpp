@@ -84,8 +84,16 @@ void X11Panel::setAlphaValue(double alpha) {
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
   static const std::vector<ShapeRect> kNothing;
+  const bool whole = alpha_ > 0 && host_.compositing != nullptr && *host_.compositing;
+  if (whole) {
+    if (!shownWhole_) XShapeCombineMask(host_.x->display(), window_, ShapeBounding, 0, 0, None, ShapeSet);
+    shownWhole_ = true;
+    shapeSent_ = false;
+    return;
+  }
   const std::vector<ShapeRect>& want = alpha_ <= 0 ? kNothing : painter_.shape();
-  if (shapeSent_ && want == shownShape_) return;
+  if (shapeSent_ && !shownWhole_ && want == shownShape_) return;
+  shownWhole_ = false;
   std::vector<XRectangle> rects;
   rects.reserve(want.size());
   for (const ShapeRect& r : want) {

@@ -21,6 +21,9 @@ struct PanelHost {
   int depth = 0;
   Colormap colormap = 0;
   std::function<X11Stacking::Own(Window)> ownership;
+  // A compositing manager runs: it blends the transparent pixels itself, and a bounding shape
+  // would only get in its way (it paints shaped ARGB windows as if their edges were opaque).
+  const bool* compositing = nullptr;
 };
 
 class X11Panel : public Panel {
@@ -67,6 +70,8 @@ class X11Panel : public Panel {
   // The window's content was lost (exposed): paint everything again at the next display.
   void invalidate() { forced_ = true; }
   const PanelPainter& painter() const { return painter_; }
+  // Sets the bounding region again after the compositing manager came or went.
+  void refreshShape() { applyBoundingShape(); }
 
  private:
   void paint();
@@ -90,6 +95,7 @@ class X11Panel : public Panel {
   bool forced_ = true;
   std::vector<ShapeRect> shownShape_;
   bool shapeSent_ = false;
+  bool shownWhole_ = false;
   std::shared_ptr<View> content_;
   PanelPainter painter_;
 };

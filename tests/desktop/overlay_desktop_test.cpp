@@ -255,5 +255,28 @@ TEST_F(OverlayClickThroughTest, ClicksOnTheGlowAndThePillReachTheWindowBelow) {
   EXPECT_TRUE(session.running());
 }
 
+TEST(OverlayCompositedTest, WithACompositorTheGlowBlendsWithWhatLiesBelow) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, true, true, false, false});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  Session session(desktop, kWidth, kHeight);
+  session.writeState({{"state", "paused"}, {"step", "blending"}});
+  Shot before = session.screenshot();
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Shot s = session.screenshot();
+  // 20 points in only the faint innermost ring lies: mostly the background, a little orange.
+  const auto under = before.at(20, 450);
+  const auto blended = s.at(20, 450);
+  EXPECT_GT(blended.r, under.r);
+  EXPECT_LE(std::abs(blended.b - under.b), under.b / 4 + 4) << "the background does not show through the glow";
+  // The outermost ring is strong orange.
+  EXPECT_GT(s.at(1, 450).r, 180);
+  const auto middle = s.at(720, 450);
+  EXPECT_EQ(middle.r, before.at(720, 450).r);
+  EXPECT_EQ(middle.b, before.at(720, 450).b);
+}
+
 }  // namespace
 }  // namespace overlaydesktop
