@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <dlfcn.h>
+
 #include <pango/pangocairo.h>
 
 namespace platform::linux_impl {
@@ -145,6 +147,15 @@ void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double
 }  // namespace platform::linux_impl
 
 namespace platform::linux_impl {
+
+void releaseDrawingCaches() {
+  pango_cairo_font_map_set_default(nullptr);
+  cairo_debug_reset_static_data();
+  // Fontconfig comes in with Pango's font map and is not linked here directly; its own
+  // configuration goes last, once nothing refers to its fonts any more.
+  using FcFiniFunction = void (*)();
+  if (auto fini = reinterpret_cast<FcFiniFunction>(::dlsym(RTLD_DEFAULT, "FcFini"))) fini();
+}
 
 std::vector<uint32_t> rasterise(const DrawList& list, int width, int height) {
   std::vector<uint32_t> out;

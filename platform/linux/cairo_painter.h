@@ -10,4 +10,8 @@ namespace platform::linux_impl {
 // panel's top-left corner; panelHeight turns the list's bottom-left coordinates around.
 void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double left, double top);
 
+// Lets go of the font and text caches that Pango and Cairo keep for the process; called when the
+// last drawing is done, so that leak checkers see only what the program itself holds.
+void releaseDrawingCaches();
+
 }  // namespace platform::linux_impl

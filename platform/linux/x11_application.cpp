@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/cairo_painter.h"
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/x11_panel.h"
 #include "platform/linux/x11_screens.h"
@@ -61,6 +62,7 @@ class X11Application : public Application {
   ~X11Application() override {
     x_->panelForWindow = nullptr;
     panels_.clear();
+    releaseDrawingCaches();
   }
 
   void setActivationPolicy(ActivationPolicy policy) override { policy_ = policy; }
