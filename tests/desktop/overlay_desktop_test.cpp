@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "tests/desktop/overlay_session.h"
@@ -214,6 +215,69 @@ while True:
         print("press", int.from_bytes(raw[64:68], "little", signed=True),
               int.from_bytes(raw[68:72], "little", signed=True), flush=True)
 )PY";
+
+// A dock along the top edge that reserves 30 pixels (libX11 through Python's ctypes).
+constexpr const char* kTopDock = R"PY(
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XFlush.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, 1440, 30, 0, 0, 0x884422)
+a = lambda n: x.XInternAtom(d, n, 0)
+t = (ctypes.c_long * 1)(a(b"_NET_WM_WINDOW_TYPE_DOCK"))
+x.XChangeProperty(d, w, a(b"_NET_WM_WINDOW_TYPE"), 4, 32, 0, t, 1)
+s = (ctypes.c_long * 4)(0, 0, 30, 0)
+x.XChangeProperty(d, w, a(b"_NET_WM_STRUT"), 6, 32, 0, s, 4)
+x.XMapWindow(d, w)
+x.XFlush(d)
+print("ready", flush=True)
+time.sleep(float(sys.argv[1]))
+)PY";
+
+// The geometry "WxH+X+Y" of the overlay's window of the given size, from xwininfo.
+std::optional<std::pair<int, int>> overlayWindowAt(testsupport::DesktopHarness& desktop, const std::string& size) {
+  auto r = desktop.run({"xwininfo", "-root", "-children"});
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("watchpane overlay") == std::string::npos) continue;
+    const auto at = line.find(" " + size + "+");
+    if (at == std::string::npos) continue;
+    int x = 0;
+    int y = 0;
+    if (std::sscanf(line.c_str() + at + 1 + size.size(), "+%d+%d", &x, &y) == 2) return std::pair{x, y};
+  }
+  return std::nullopt;
+}
+
+TEST_F(OverlayDesktopTest, StatusPillHangsBelowTheWorkAreaOfTheCurrentDesktop) {
+  const std::string log = session().dir() + "/dock";
+  pid_t dock = desktop().spawn({"/bin/sh", "-c", "exec /usr/bin/python3 -c \"$0\" 30 >\"$1\"", kTopDock, log});
+  ASSERT_TRUE(waitFor(
+      [&] { return desktop().run({"xprop", "-root", "_NET_WORKAREA"}).out.find("= 0, 30, 1440, 870") != std::string::npos; },
+      10));
+  session().writeState({{"state", "active"}, {"step", "below the dock"}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto pill = overlayWindowAt(desktop(), "520x38");
+  ASSERT_TRUE(pill.has_value());
+  EXPECT_EQ(*pill, (std::pair{460, 40}));  // centred on the screen, 10 below the work area's top
+  auto glow = overlayWindowAt(desktop(), "1440x900");
+  ASSERT_TRUE(glow.has_value());
+  EXPECT_EQ(*glow, (std::pair{0, 0}));  // the whole screen, dock included
+  ::kill(dock, SIGTERM);
+  ::waitpid(dock, nullptr, 0);
+}
 
 class OverlayClickThroughTest : public ::testing::Test {
  protected:
