@@ -15,24 +15,25 @@ class Panel {
  public:
   virtual ~Panel() = default;
 
-  virtual void setOpaque(bool opaque) = 0;
-  virtual bool isOpaque() const = 0;
-  virtual void setBackgroundColor(Color c) = 0;
-  virtual Color backgroundColor() const = 0;
-  virtual void setLevel(int level) = 0;
-  virtual int level() const = 0;
-  virtual void setSharingType(int type) = 0;
-  virtual int sharingType() const = 0;
-  virtual void setIgnoresMouseEvents(bool ignores) = 0;
-  virtual bool ignoresMouseEvents() const = 0;
-  virtual void setHidesOnDeactivate(bool hides) = 0;
-  virtual bool hidesOnDeactivate() const = 0;
-  virtual void setHasShadow(bool shadow) = 0;
-  virtual bool hasShadow() const = 0;
-  virtual void setAlphaValue(double alpha) = 0;
-  virtual double alphaValue() const = 0;
-  virtual void setCollectionBehavior(unsigned behavior) = 0;
-  virtual unsigned collectionBehavior() const = 0;
+  // Settings the panel keeps; a desktop overrides those that change what is on screen.
+  virtual void setOpaque(bool opaque) { opaque_ = opaque; }
+  virtual bool isOpaque() const { return opaque_; }
+  virtual void setBackgroundColor(Color c) { background_ = c; }
+  virtual Color backgroundColor() const { return background_; }
+  virtual void setLevel(int level) { level_ = level; }
+  virtual int level() const { return level_; }
+  virtual void setSharingType(int type) { sharing_ = type; }
+  virtual int sharingType() const { return sharing_; }
+  virtual void setIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
+  virtual bool ignoresMouseEvents() const { return ignoresMouse_; }
+  virtual void setHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
+  virtual bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+  virtual void setHasShadow(bool shadow) { shadow_ = shadow; }
+  virtual bool hasShadow() const { return shadow_; }
+  virtual void setAlphaValue(double alpha) { alpha_ = alpha; }
+  virtual double alphaValue() const { return alpha_; }
+  virtual void setCollectionBehavior(unsigned behavior) { behavior_ = behavior; }
+  virtual unsigned collectionBehavior() const { return behavior_; }
 
   virtual void setContentView(std::shared_ptr<View> view) = 0;
   virtual View* contentView() const = 0;
@@ -46,6 +47,17 @@ class Panel {
 
   // Identity used by AppEvent::windowId.
   const void* windowId() const { return this; }
+
+ private:
+  bool opaque_ = true;
+  Color background_ = Color::white();
+  int level_ = 0;
+  int sharing_ = 1;
+  bool ignoresMouse_ = false;
+  bool hidesOnDeactivate_ = true;  // a panel's default
+  bool shadow_ = true;
+  double alpha_ = 1;
+  unsigned behavior_ = 0;
 };
 
 }  // namespace platform

@@ -20,39 +20,39 @@ FakePanel::FakePanel(FakeApplication& app, int index, Rect contentRect, unsigned
 void FakePanel::log(const std::string& call) { app_.log.push_back("panel" + std::to_string(index_) + " " + call); }
 
 void FakePanel::setOpaque(bool v) {
-  opaque_ = v;
+  Panel::setOpaque(v);
   log(std::string("setOpaque ") + (v ? "1" : "0"));
 }
 void FakePanel::setBackgroundColor(Color c) {
-  background_ = c;
+  Panel::setBackgroundColor(c);
   log("setBackgroundColor");
 }
 void FakePanel::setLevel(int l) {
-  level_ = l;
+  Panel::setLevel(l);
   log("setLevel " + std::to_string(l));
 }
 void FakePanel::setSharingType(int t) {
-  sharing_ = t;
+  Panel::setSharingType(t);
   log("setSharingType " + std::to_string(t));
 }
 void FakePanel::setIgnoresMouseEvents(bool v) {
-  ignoresMouse_ = v;
+  Panel::setIgnoresMouseEvents(v);
   log(std::string("setIgnoresMouseEvents ") + (v ? "1" : "0"));
 }
 void FakePanel::setHidesOnDeactivate(bool v) {
-  hidesOnDeactivate_ = v;
+  Panel::setHidesOnDeactivate(v);
   log(std::string("setHidesOnDeactivate ") + (v ? "1" : "0"));
 }
 void FakePanel::setHasShadow(bool v) {
-  shadow_ = v;
+  Panel::setHasShadow(v);
   log(std::string("setHasShadow ") + (v ? "1" : "0"));
 }
 void FakePanel::setAlphaValue(double a) {
-  alpha_ = a;
+  Panel::setAlphaValue(a);
   log("setAlphaValue " + fmt(a));
 }
 void FakePanel::setCollectionBehavior(unsigned b) {
-  behavior_ = b;
+  Panel::setCollectionBehavior(b);
   log("setCollectionBehavior " + std::to_string(b));
 }
 void FakePanel::setContentView(std::shared_ptr<View> view) {

@@ -139,24 +139,16 @@ class FakePanel : public Panel {
  public:
   FakePanel(FakeApplication& app, int index, Rect contentRect, unsigned styleMask, int backing, bool defer);
 
+  // Every setting is logged, then kept as any panel keeps it.
   void setOpaque(bool v) override;
-  bool isOpaque() const override { return opaque_; }
   void setBackgroundColor(Color c) override;
-  Color backgroundColor() const override { return background_; }
   void setLevel(int l) override;
-  int level() const override { return level_; }
   void setSharingType(int t) override;
-  int sharingType() const override { return sharing_; }
   void setIgnoresMouseEvents(bool v) override;
-  bool ignoresMouseEvents() const override { return ignoresMouse_; }
   void setHidesOnDeactivate(bool v) override;
-  bool hidesOnDeactivate() const override { return hidesOnDeactivate_; }
   void setHasShadow(bool v) override;
-  bool hasShadow() const override { return shadow_; }
   void setAlphaValue(double a) override;
-  double alphaValue() const override { return alpha_; }
   void setCollectionBehavior(unsigned b) override;
-  unsigned collectionBehavior() const override { return behavior_; }
   void setContentView(std::shared_ptr<View> view) override;
   View* contentView() const override { return content_.get(); }
   void orderFrontRegardless() override;
@@ -181,15 +173,6 @@ class FakePanel : public Panel {
   int backing_;
   bool defer_;
   Rect frame_;
-  bool opaque_ = true;
-  Color background_ = Color::white();
-  int level_ = 0;
-  int sharing_ = 1;
-  bool ignoresMouse_ = false;
-  bool hidesOnDeactivate_ = false;
-  bool shadow_ = true;
-  double alpha_ = 1;
-  unsigned behavior_ = 0;
   bool visible_ = false;
   std::shared_ptr<View> content_;
 };

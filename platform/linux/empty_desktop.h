@@ -11,24 +11,6 @@ namespace platform::linux_impl {
 class OffscreenPanel : public Panel {
  public:
   explicit OffscreenPanel(Rect frame) : frame_(frame) {}
-  void setOpaque(bool v) override { opaque_ = v; }
-  bool isOpaque() const override { return opaque_; }
-  void setBackgroundColor(Color c) override { background_ = c; }
-  Color backgroundColor() const override { return background_; }
-  void setLevel(int l) override { level_ = l; }
-  int level() const override { return level_; }
-  void setSharingType(int t) override { sharing_ = t; }
-  int sharingType() const override { return sharing_; }
-  void setIgnoresMouseEvents(bool v) override { ignores_ = v; }
-  bool ignoresMouseEvents() const override { return ignores_; }
-  void setHidesOnDeactivate(bool v) override { hides_ = v; }
-  bool hidesOnDeactivate() const override { return hides_; }
-  void setHasShadow(bool v) override { shadow_ = v; }
-  bool hasShadow() const override { return shadow_; }
-  void setAlphaValue(double a) override { alpha_ = a; }
-  double alphaValue() const override { return alpha_; }
-  void setCollectionBehavior(unsigned b) override { behavior_ = b; }
-  unsigned collectionBehavior() const override { return behavior_; }
   void setContentView(std::shared_ptr<View> v) override;
   View* contentView() const override { return content_.get(); }
   void orderFrontRegardless() override { visible_ = true; }
@@ -40,15 +22,6 @@ class OffscreenPanel : public Panel {
 
  private:
   Rect frame_;
-  bool opaque_ = true;
-  Color background_ = Color::white();
-  int level_ = 0;
-  int sharing_ = 1;
-  bool ignores_ = false;
-  bool hides_ = false;
-  bool shadow_ = true;
-  double alpha_ = 1;
-  unsigned behavior_ = 0;
   bool visible_ = false;
   std::shared_ptr<View> content_;
 };

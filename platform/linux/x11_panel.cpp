@@ -56,7 +56,7 @@ X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
 X11Panel::~X11Panel() { XDestroyWindow(host_.x->display(), window_); }
 
 void X11Panel::setIgnoresMouseEvents(bool ignores) {
-  ignoresMouse_ = ignores;
+  Panel::setIgnoresMouseEvents(ignores);
   Display* d = host_.x->display();
   if (ignores) {
     // An empty input region: clicks reach whatever lies below.
@@ -68,8 +68,8 @@ void X11Panel::setIgnoresMouseEvents(bool ignores) {
 
 void X11Panel::setAlphaValue(double alpha) {
   alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
-  const bool wasZero = alpha_ <= 0;
-  alpha_ = alpha;
+  const bool wasZero = alphaValue() <= 0;
+  Panel::setAlphaValue(alpha);
   Display* d = host_.x->display();
   Atom opacity = host_.x->atom("_NET_WM_WINDOW_OPACITY");
   if (alpha >= 1.0) {
@@ -84,14 +84,14 @@ void X11Panel::setAlphaValue(double alpha) {
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
   static const std::vector<ShapeRect> kNothing;
-  const bool whole = alpha_ > 0 && host_.compositing != nullptr && *host_.compositing;
+  const bool whole = alphaValue() > 0 && host_.compositing != nullptr && *host_.compositing;
   if (whole) {
     if (!shownWhole_) XShapeCombineMask(host_.x->display(), window_, ShapeBounding, 0, 0, None, ShapeSet);
     shownWhole_ = true;
     shapeSent_ = false;
     return;
   }
-  const std::vector<ShapeRect>& want = alpha_ <= 0 ? kNothing : painter_.shape();
+  const std::vector<ShapeRect>& want = alphaValue() <= 0 ? kNothing : painter_.shape();
   if (shapeSent_ && !shownWhole_ && want == shownShape_) return;
   shownWhole_ = false;
   std::vector<XRectangle> rects;

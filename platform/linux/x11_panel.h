@@ -31,26 +31,10 @@ class X11Panel : public Panel {
   X11Panel(const PanelHost& host, Rect contentRect);
   ~X11Panel() override;
 
-  void setOpaque(bool v) override { opaque_ = v; }
-  bool isOpaque() const override { return opaque_; }
-  void setBackgroundColor(Color c) override { background_ = c; }
-  Color backgroundColor() const override { return background_; }
   // Override-redirect windows already sit above managed windows: level, sharing, collection
-  // behaviour, shadow and hiding on deactivation are recorded only.
-  void setLevel(int l) override { level_ = l; }
-  int level() const override { return level_; }
-  void setSharingType(int t) override { sharing_ = t; }
-  int sharingType() const override { return sharing_; }
+  // behaviour, shadow and hiding on deactivation are kept as settings only.
   void setIgnoresMouseEvents(bool ignores) override;
-  bool ignoresMouseEvents() const override { return ignoresMouse_; }
-  void setHidesOnDeactivate(bool v) override { hidesOnDeactivate_ = v; }
-  bool hidesOnDeactivate() const override { return hidesOnDeactivate_; }
-  void setHasShadow(bool v) override { shadow_ = v; }
-  bool hasShadow() const override { return shadow_; }
   void setAlphaValue(double alpha) override;
-  double alphaValue() const override { return alpha_; }
-  void setCollectionBehavior(unsigned b) override { behavior_ = b; }
-  unsigned collectionBehavior() const override { return behavior_; }
 
   void setContentView(std::shared_ptr<View> view) override;
   View* contentView() const override { return content_.get(); }
@@ -82,15 +66,6 @@ class X11Panel : public Panel {
   Window window_ = 0;
   Rect frame_;
   XRect xframe_;
-  bool opaque_ = true;
-  Color background_ = Color::white();
-  int level_ = 0;
-  int sharing_ = 1;
-  bool ignoresMouse_ = false;
-  bool hidesOnDeactivate_ = true;
-  bool shadow_ = true;
-  double alpha_ = 1;
-  unsigned behavior_ = 0;
   bool mapped_ = false;
   bool forced_ = true;
   std::vector<ShapeRect> shownShape_;
