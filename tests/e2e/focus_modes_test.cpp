@@ -67,9 +67,14 @@ TEST(FocusRestoreMode, NothingNamedPrintsRestoredFalseAndSucceeds) {
 }
 
 TEST(FocusRestoreMode, ApplicationThatDoesNotRunFailsWithTheResultPrinted) {
-  auto result = watchpane({"restore", "{\"bundle\":\"com.example.Absent\",\"window_title\":\"Inbox\"}"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, emptyRestoreResult(false));
+  // The second record carries a Latin-1 byte: the named application must still count.
+  for (const char* json : {"{\"bundle\":\"com.example.Absent\",\"window_title\":\"Inbox\"}",
+                           "{\"bundle\":\"com.example.Absent\",\"window_title\":\"Caf\xE9\"}"}) {
+    SCOPED_TRACE(json);
+    auto result = watchpane({"restore", json});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, emptyRestoreResult(false));
+  }
 }
 
 TEST(FocusRestoreMode, HadErrorAlwaysEqualsTheFlag) {

@@ -99,6 +99,24 @@ TEST_F(Restore, BringsThePersonsApplicationAndWindowBack) {
   EXPECT_TRUE(d.desktop.input.posted.empty());
 }
 
+TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
+  activationTakes();
+  // A Latin-1 byte in a member that is not read, then in the window title itself.
+  EXPECT_EQ(restore("{\"bundle\":\"com.example.Mail\",\"name\":\"Ma\xE9il\",\"window_title\":\"Inbox\"}"), 0);
+  EXPECT_EQ(printed(), result(kMail, false, true, "Inbox"));
+  EXPECT_EQ(d.writesTo(mailInbox), kRaised);
+
+  FocusDesktop other;
+  watchpane::ProcessState state{other.platform(), {"watchpane", "restore"}};
+  other.runApp(kMailPid, kMail, "Mail");
+  other.addWindow(kMailPid, "Drafts");
+  Element replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
+  other.desktop.workspace.onActivate = [&](const RunningApplication& app) { other.desktop.workspace.frontmost = app; };
+  EXPECT_EQ(watchpane::runRestore(state, "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}", std::nullopt),
+            0);
+  EXPECT_EQ(other.writesTo(replaced), kRaised);
+}
+
 TEST_F(Restore, PollsWaitOnlyUntilTheApplicationIsInFront) {
   double start = d.desktop.clock.absoluteTime();
   // The activation takes effect during the fourth wait.

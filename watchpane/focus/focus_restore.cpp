@@ -1,6 +1,7 @@
 #include "watchpane/focus/focus_restore.h"
 
 #include "common/json.h"
+#include "common/text.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
 #include "watchpane/focus/focus_modes.h"
@@ -46,7 +47,10 @@ bool bringPersonBack(platform::Platform& platform, const std::string& bundle, co
 bool errorFlagFrom(const std::optional<std::string>& argument) { return argument && *argument == "1"; }
 
 RestoreOutcome restoreFocus(platform::Platform& platform, const std::string& snapshotJson, bool errorFlag) {
-  common::JsonObject snapshot = common::parseJsonObject(snapshotJson).value_or(common::emptyObject());
+  // The argument is text: ill-formed UTF-8 reads as U+FFFD, as the desktop decodes arguments, so
+  // one stray byte in a title does not void the whole record.
+  std::string text = common::fromScalars(common::toScalars(snapshotJson));
+  common::JsonObject snapshot = common::parseJsonObject(text).value_or(common::emptyObject());
   std::string bundle = common::stringMember(snapshot, "bundle").value_or("");
   std::string windowTitle = common::stringMember(snapshot, "window_title").value_or("");
   std::string targetBundle = common::stringMember(snapshot, "target_bundle").value_or("");
