@@ -325,13 +325,23 @@ TEST(OverlayCompositedTest, WithACompositorTheGlowBlendsWithWhatLiesBelow) {
   ASSERT_TRUE(desktop.ok()) << desktop.error();
   Session session(desktop, kWidth, kHeight);
   session.writeState({{"state", "paused"}, {"step", "blending"}});
+  // The compositor paints the bare root grey once it has drawn its first frame.
   Shot before = session.screenshot();
+  ASSERT_TRUE(waitFor([&] {
+    before = session.screenshot();
+    return before.at(720, 450).r > 0;
+  }, 10)) << "the compositor never painted";
   session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
   ASSERT_TRUE(session.waitReady());
-  std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  Shot s = session.screenshot();
   // 20 points in only the faint innermost ring lies: mostly the background, a little orange.
+  // The overlay notices the compositor within about a second; a busy machine may take longer.
   const auto under = before.at(20, 450);
+  Shot s = session.screenshot();
+  waitFor([&] {
+    s = session.screenshot();
+    const auto b = s.at(20, 450);
+    return b.r > under.r && std::abs(b.b - under.b) <= under.b / 4 + 4;
+  }, 10);
   const auto blended = s.at(20, 450);
   EXPECT_GT(blended.r, under.r);
   EXPECT_LE(std::abs(blended.b - under.b), under.b / 4 + 4) << "the background does not show through the glow";
