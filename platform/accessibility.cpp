@@ -1,6 +1,6 @@
 #include "platform/accessibility.h"
 
-#include <charconv>
+#include <cstdio>
 
 namespace platform {
 
@@ -10,9 +10,10 @@ std::string AXNumber::stringValue() const {
     case Kind::Integer:
       return std::to_string(integer);
     case Kind::Real: {
+      // Sixteen significant digits, as the desktop's number formatting writes reals.
       char buf[64];
-      auto res = std::to_chars(buf, buf + sizeof buf, real);
-      return std::string(buf, res.ptr);
+      std::snprintf(buf, sizeof buf, "%.16g", real);
+      return buf;
     }
   }
   return {};

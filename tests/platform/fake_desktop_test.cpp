@@ -159,6 +159,8 @@ TEST(AXNumber, StringValueLikeTheDesktopsNumberFormatting) {
   EXPECT_EQ(AXNumber::fromInteger(-42).stringValue(), "-42");
   EXPECT_EQ(AXNumber::fromReal(0.5).stringValue(), "0.5");
   EXPECT_EQ(AXNumber::fromReal(3.0).stringValue(), "3");
+  EXPECT_EQ(AXNumber::fromReal(0.1 + 0.2).stringValue(), "0.3");
+  EXPECT_EQ(AXNumber::fromReal(1.0 / 3.0).stringValue(), "0.3333333333333333");
 }
 
 TEST(FakeSystem, FilesClockAndWorkspace) {
