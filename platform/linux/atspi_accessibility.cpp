@@ -167,6 +167,11 @@ class AtspiAccessibility : public Accessibility {
   // ---- attributes ---------------------------------------------------------------------------
 
   AXCopyResult applicationAttribute(AtspiNode& app, const std::string& attribute) {
+    struct Reading {
+      AtspiSession& session;
+      explicit Reading(AtspiSession& s) : session(s) { ++session.readingApplication; }
+      ~Reading() { --session.readingApplication; }
+    } reading(app.session());
     if (attribute == "AXRole") return ok(AXText{"AXApplication"});
     if (attribute == "AXTitle") {
       AXError error = AXError::Success;

@@ -78,7 +78,8 @@ std::shared_ptr<AtspiNode> AtspiSession::application() {
 }
 
 int AtspiNode::timeoutMs() const {
-  return isApplication_ ? session_->applicationTimeoutMs : AtspiSession::kDefaultTimeoutMs;
+  return isApplication_ || session_->readingApplication > 0 ? session_->applicationTimeoutMs
+                                                             : AtspiSession::kDefaultTimeoutMs;
 }
 
 void AtspiNode::noteFailure(CallStatus status) {

@@ -33,8 +33,11 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   // The application object itself (the registry's root object of the bus name).
   std::shared_ptr<AtspiNode> application();
 
-  // Time-out of calls on the application object; other objects keep the default.
+  // Time-out of calls on the application object; other objects keep the default, except while
+  // an attribute of the application itself is read (its windows, its open menus): the reads
+  // behind that answer are bounded by the application's time-out too.
   int applicationTimeoutMs = kDefaultTimeoutMs;
+  int readingApplication = 0;
   // After one call timed out, the application is not answering: later reads fail at once
   // rather than each waiting out its own time-out.
   bool unresponsive = false;
