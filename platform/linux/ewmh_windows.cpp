@@ -90,10 +90,10 @@ std::vector<Window> EwmhWindows::stackingList() {
 
 pid_t EwmhWindows::ownerPid(Window w) {
 #ifdef WP_HAVE_XRES
-  XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+  XResClientIdSpec query{w, XRES_CLIENT_ID_PID_MASK};
   long count = 0;
   XResClientIdValue* values = nullptr;
-  if (XResQueryClientIds(x_->display(), 1, &spec, &count, &values) == XSuccess) {
+  if (XResQueryClientIds(x_->display(), 1, &query, &count, &values) == XSuccess) {
     pid_t pid = 0;
     for (long i = 0; i < count && pid <= 0; ++i) pid = XResGetClientPid(&values[i]);
     XResClientIdsDestroy(count, values);

@@ -33,11 +33,11 @@ class FocusDesktop {
   }
 
   // Adds a window at the end of the application's window list.
-  Element addWindow(pid_t pid, const WindowSpec& spec) {
-    Element window = ax().newElement(spec.title);
-    if (!spec.role.empty()) FakeAccessibility::set(window, "AXRole", AXText{spec.role});
-    if (!spec.subrole.empty()) FakeAccessibility::set(window, "AXSubrole", AXText{spec.subrole});
-    FakeAccessibility::set(window, "AXTitle", AXText{spec.title});
+  Element addWindow(pid_t pid, const WindowSpec& wanted) {
+    Element window = ax().newElement(wanted.title);
+    if (!wanted.role.empty()) FakeAccessibility::set(window, "AXRole", AXText{wanted.role});
+    if (!wanted.subrole.empty()) FakeAccessibility::set(window, "AXSubrole", AXText{wanted.subrole});
+    FakeAccessibility::set(window, "AXTitle", AXText{wanted.title});
     windows_[pid].push_back(window);
     FakeAccessibility::set(ax().application(pid), "AXWindows", windows_[pid]);
     return window;
