@@ -35,8 +35,13 @@ class Panel {
   virtual void setCollectionBehavior(unsigned behavior) { behavior_ = behavior; }
   virtual unsigned collectionBehavior() const { return behavior_; }
 
-  virtual void setContentView(std::shared_ptr<View> view) = 0;
-  virtual View* contentView() const = 0;
+  // The panel holds its content view tree; a desktop that draws it also overrides this.
+  virtual void setContentView(std::shared_ptr<View> view) {
+    if (content_) content_->setWindowForTree(nullptr);
+    content_ = std::move(view);
+    if (content_) content_->setWindowForTree(this);
+  }
+  View* contentView() const { return content_.get(); }
 
   virtual void orderFrontRegardless() = 0;
   virtual void orderOut() = 0;
@@ -58,6 +63,7 @@ class Panel {
   bool shadow_ = true;
   double alpha_ = 1;
   unsigned behavior_ = 0;
+  std::shared_ptr<View> content_;
 };
 
 }  // namespace platform

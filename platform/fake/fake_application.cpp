@@ -56,9 +56,7 @@ void FakePanel::setCollectionBehavior(unsigned b) {
   log("setCollectionBehavior " + std::to_string(b));
 }
 void FakePanel::setContentView(std::shared_ptr<View> view) {
-  if (content_) content_->setWindowForTree(nullptr);
-  content_ = std::move(view);
-  if (content_) content_->setWindowForTree(this);
+  Panel::setContentView(std::move(view));
   log("setContentView");
 }
 void FakePanel::orderFrontRegardless() {

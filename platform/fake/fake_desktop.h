@@ -150,7 +150,6 @@ class FakePanel : public Panel {
   void setAlphaValue(double a) override;
   void setCollectionBehavior(unsigned b) override;
   void setContentView(std::shared_ptr<View> view) override;
-  View* contentView() const override { return content_.get(); }
   void orderFrontRegardless() override;
   void orderOut() override;
   void setFrame(Rect frame, bool display) override;
@@ -174,7 +173,6 @@ class FakePanel : public Panel {
   bool defer_;
   Rect frame_;
   bool visible_ = false;
-  std::shared_ptr<View> content_;
 };
 
 class FakeInput;

@@ -2,12 +2,6 @@
 
 namespace platform::linux_impl {
 
-void OffscreenPanel::setContentView(std::shared_ptr<View> v) {
-  if (content_) content_->setWindowForTree(nullptr);
-  content_ = std::move(v);
-  if (content_) content_->setWindowForTree(this);
-}
-
 void EmptyApplication::runUntilDate(double deadline) {
   double wait = deadline - clock_.absoluteTime();
   if (wait > 0) processes_.sleepMicroseconds(static_cast<uint64_t>(wait * 1e6));

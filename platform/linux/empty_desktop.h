@@ -11,8 +11,6 @@ namespace platform::linux_impl {
 class OffscreenPanel : public Panel {
  public:
   explicit OffscreenPanel(Rect frame) : frame_(frame) {}
-  void setContentView(std::shared_ptr<View> v) override;
-  View* contentView() const override { return content_.get(); }
   void orderFrontRegardless() override { visible_ = true; }
   void orderOut() override { visible_ = false; }
   void setFrame(Rect f, bool) override { frame_ = f; }
@@ -23,7 +21,6 @@ class OffscreenPanel : public Panel {
  private:
   Rect frame_;
   bool visible_ = false;
-  std::shared_ptr<View> content_;
 };
 
 class EmptyApplication : public Application {

@@ -107,17 +107,15 @@ void X11Panel::applyBoundingShape() {
 }
 
 void X11Panel::setContentView(std::shared_ptr<View> view) {
-  if (content_) content_->setWindowForTree(nullptr);
-  content_ = std::move(view);
-  if (content_) content_->setWindowForTree(this);
+  Panel::setContentView(std::move(view));
   forced_ = true;
 }
 
 void X11Panel::paint() {
   DrawList list;
-  if (content_) {
-    list = recordViewTree(*content_);
-    content_->clearTreeNeedsDisplay();
+  if (View* content = contentView()) {
+    list = recordViewTree(*content);
+    content->clearTreeNeedsDisplay();
   }
   painter_.paint(list, static_cast<int>(xframe_.width), static_cast<int>(xframe_.height), forced_);
   forced_ = false;
@@ -126,7 +124,8 @@ void X11Panel::paint() {
 
 void X11Panel::displayIfNeeded() {
   if (!mapped_) return;  // painted when it is ordered in
-  if (forced_ || (content_ && content_->treeNeedsDisplay())) paint();
+  View* content = contentView();
+  if (forced_ || (content != nullptr && content->treeNeedsDisplay())) paint();
 }
 
 void X11Panel::orderFrontRegardless() {

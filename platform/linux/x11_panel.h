@@ -37,7 +37,6 @@ class X11Panel : public Panel {
   void setAlphaValue(double alpha) override;
 
   void setContentView(std::shared_ptr<View> view) override;
-  View* contentView() const override { return content_.get(); }
 
   void orderFrontRegardless() override;
   void orderOut() override;
@@ -71,7 +70,6 @@ class X11Panel : public Panel {
   std::vector<ShapeRect> shownShape_;
   bool shapeSent_ = false;
   bool shownWhole_ = false;
-  std::shared_ptr<View> content_;
   PanelPainter painter_;
 };
 
