@@ -127,8 +127,12 @@ def main():
         # A question with two buttons; the answer comes as a line on the overlay's output.
         overlay.update(ask={"id": "send-1", "prompt": "Send the message to Alex?", "yes": "Send", "back": "Not now"})
         look("prompt")
+        # Only the person's own click answers; a click another program synthesises is refused.
         answer = overlay.next_line(timeout=3)
-        print(f"answer: {answer}", file=sys.stderr)
+        if answer is None:
+            print("no answer within 3 s: nobody clicked", file=sys.stderr)
+        else:
+            print(f"the person answered {answer['answer']!r} to {answer['ask']!r}", file=sys.stderr)
 
         # A confirmation that happens elsewhere: text only, clicks go through.
         overlay.update(ask={"id": "touch-1", "mode": "biometric"})
