@@ -419,9 +419,9 @@ class AtspiAccessibility : public Accessibility {
 
   // ---- open menus ---------------------------------------------------------------------------
 
-  // Menus of the application that are open now. A toolkit lists a menu under the item that
-  // opens it, not under the application, so they are looked for in its windows, and only when
-  // the process has a pop-up window mapped.
+  // Menus of the application that are open now. A toolkit lists a menu under the item or the
+  // control that opens it, or under a pop-up window of its own, not under the application, so
+  // they are looked for in its windows, and only when the process has a pop-up window mapped.
   std::vector<std::shared_ptr<AtspiNode>> openMenus(AtspiNode& app) {
     std::vector<std::shared_ptr<AtspiNode>> found;
     if (!windows_.hasMappedPopup(app.session().pid())) return found;
@@ -434,18 +434,45 @@ class AtspiAccessibility : public Accessibility {
       const NodeData* d = node->data(error);
       if (d == nullptr || !d->role) continue;
       if (isMenuRole(*d->role)) {
-        auto states = node->states();
-        bool open = states && ((*states & stateBit(ATSPI_STATE_SELECTED)) != 0 ||
-                               (*d->role == ATSPI_ROLE_POPUP_MENU && (*states & stateBit(ATSPI_STATE_SHOWING)) != 0));
         // A closed menu's items are off screen, and so is any submenu of theirs.
-        if (!open) continue;
+        if (!isOpenMenu(*node, *d)) continue;
         found.push_back(node);
       } else if (holdsNoMenus(*d->role)) {
         continue;
+      } else if (showsItsMenu(*node, *d)) {
+        found.push_back(node);
       }
       queue.insert(queue.end(), d->children.begin(), d->children.end());
     }
     return found;
+  }
+
+  // AT-SPI's menu role names two things. Under a menu bar or a menu it is the item that opens a
+  // submenu, selected while that submenu is open; anywhere else (in a context menu's pop-up
+  // window, under a combo box) it is the menu itself, showing while open.
+  static bool isOpenMenu(AtspiNode& node, const NodeData& data) {
+    auto states = node.states();
+    if (!states) return false;
+    auto parent = node.parent();
+    std::optional<uint32_t> parentRole = parent ? roleOf(*parent) : std::nullopt;
+    bool opensSubmenu = parentRole && (*parentRole == ATSPI_ROLE_MENU_BAR || isMenuRole(*parentRole) ||
+                                       listsMenuItems(*parentRole));
+    if (opensSubmenu && data.role == ATSPI_ROLE_MENU) return (*states & stateBit(ATSPI_STATE_SELECTED)) != 0;
+    return (*states & stateBit(ATSPI_STATE_SHOWING)) != 0;
+  }
+
+  // A menu button lists the items of its menu as its own children, and the menu has no place of
+  // its own in the tree: while the button is pressed and its items are on screen, the button
+  // stands for the open menu.
+  static bool showsItsMenu(AtspiNode& node, const NodeData& data) {
+    if (!listsMenuItems(*data.role) || data.children.empty()) return false;
+    AXError error = AXError::Success;
+    const NodeData* first = data.children.front()->data(error);
+    if (first == nullptr || !first->role || !isMenuItemRole(*first->role)) return false;
+    auto states = node.states();
+    if (!states || (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) == 0) return false;
+    auto itemStates = data.children.front()->states();
+    return itemStates && (*itemStates & stateBit(ATSPI_STATE_SHOWING)) != 0;
   }
 
   std::shared_ptr<XConnection> x_;

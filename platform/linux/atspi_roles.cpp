@@ -128,6 +128,14 @@ bool isRowRole(uint32_t role) {
 
 bool isMenuRole(uint32_t role) { return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_POPUP_MENU; }
 
+bool isMenuItemRole(uint32_t role) {
+  static constexpr AtspiRole roles[] = {ATSPI_ROLE_MENU_ITEM, ATSPI_ROLE_CHECK_MENU_ITEM, ATSPI_ROLE_RADIO_MENU_ITEM,
+                                        ATSPI_ROLE_TEAROFF_MENU_ITEM, ATSPI_ROLE_MENU};
+  return among(role, roles);
+}
+
+bool listsMenuItems(uint32_t role) { return role == ATSPI_ROLE_TOGGLE_BUTTON; }
+
 bool holdsNoMenus(uint32_t role) {
   static constexpr AtspiRole roles[] = {ATSPI_ROLE_LIST,  ATSPI_ROLE_LIST_BOX,  ATSPI_ROLE_TABLE,
                                         ATSPI_ROLE_TREE_TABLE, ATSPI_ROLE_TREE, ATSPI_ROLE_TEXT,

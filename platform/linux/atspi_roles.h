@@ -34,6 +34,10 @@ bool isListRole(uint32_t atspiRole);
 bool isRowRole(uint32_t atspiRole);
 // AT-SPI's menu role: a menu item that opens a submenu, and the submenu itself.
 bool isMenuRole(uint32_t atspiRole);
+// Roles of the entries of a menu, those that open a submenu included.
+bool isMenuItemRole(uint32_t atspiRole);
+// Controls that list the items of the menu they open as their own children (a menu button).
+bool listsMenuItems(uint32_t atspiRole);
 // Containers in which no menu is looked for (their content is data, not controls).
 bool holdsNoMenus(uint32_t atspiRole);
 

@@ -54,8 +54,10 @@ class AppDesktop {
     return snapshot.is_object() ? snapshot.value("bundle", "") : "";
   }
 
-  pid_t startChat(int rows = 12) {
-    pid_t pid = desktop_.spawn({kPython, kChatApp, "--rows", std::to_string(rows)});
+  pid_t startChat(int rows = 12, const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv{kPython, kChatApp, "--rows", std::to_string(rows)};
+    argv.insert(argv.end(), options.begin(), options.end());
+    pid_t pid = desktop_.spawn(argv);
     waitFor([&] { return targetTitle(kChatBundle) == "WhatsApp"; }, 20);
     return pid;
   }
