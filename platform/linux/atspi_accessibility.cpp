@@ -371,7 +371,11 @@ class AtspiAccessibility : public Accessibility {
       AXError e = AXError::Success;
       const NodeData* d = child->data(e);
       if (d == nullptr || !d->role || !isWindowRole(*d->role)) continue;
-      out.push_back({child, matchClient(*d, clients)});
+      std::optional<ClientWindow> client = matchClient(*d, clients);
+      // A pop-up (an open context menu's or a tooltip's window) is no window of the
+      // application's: the window manager never lists it.
+      if (!client && *d->role == ATSPI_ROLE_WINDOW) continue;
+      out.push_back({child, client});
     }
     std::stable_sort(out.begin(), out.end(), [](const WindowMatch& a, const WindowMatch& b) {
       if (a.client.has_value() != b.client.has_value()) return a.client.has_value();
