@@ -352,5 +352,26 @@ TEST(OverlayCompositedTest, WithACompositorTheGlowBlendsWithWhatLiesBelow) {
   EXPECT_EQ(middle.b, before.at(720, 450).b);
 }
 
+
+TEST(OverlayLostDisplayTest, LosingTheDisplayEndsTheOverlayAtOnceSilently) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  Session session(desktop, kWidth, kHeight);
+  session.writeState({{"state", "active"}, {"step", "working"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  const std::string written = session.stateText();
+  const pid_t server = desktop.serverPid();
+  ASSERT_GT(server, 1);
+  ASSERT_EQ(::kill(server, SIGKILL), 0);
+  const double at = now();
+  ASSERT_EQ(session.waitExit(5), 0);
+  EXPECT_LT(session.exitedAt() - at, kWithinATick);
+  EXPECT_EQ(session.stateText(), written);
+  EXPECT_EQ(session.output(), "{\"overlay_ready\":\"visible\"}\n");
+  EXPECT_EQ(session.errors(), "");
+}
+
 }  // namespace
 }  // namespace overlaydesktop

@@ -80,9 +80,9 @@ class Session {
     std::map<std::string, std::string> all = env;
     all["HOME"] = home;
     const std::string out = dir_ + "/out";
-    pid_ = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\"",
+    pid_ = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$4\"",
                            testsupport::binaryPath("watchpane"), statePath,
-                           std::to_string(controller.value_or(::getpid())), out},
+                           std::to_string(controller.value_or(::getpid())), out, dir_ + "/err"},
                           all);
   }
   void stop() {
@@ -104,6 +104,7 @@ class Session {
   }
 
   std::string output() const { return readFile(dir_ + "/out"); }
+  std::string errors() const { return readFile(dir_ + "/err"); }
   bool waitReady(double timeoutSec = 10) {
     return waitFor([&] { return output().find('\n') != std::string::npos; }, timeoutSec);
   }

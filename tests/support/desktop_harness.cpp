@@ -55,6 +55,8 @@ DesktopHarness::DesktopHarness(DesktopOptions o) {
       session_ = value;
     } else if (key == "OUTER_DISPLAY") {
       outer_ = value;
+    } else if (key == "SERVER_PID") {
+      serverPid_ = static_cast<pid_t>(std::atoi(value.c_str()));
     } else {
       env_[key] = value;
     }

@@ -35,6 +35,8 @@ class DesktopHarness {
   std::string display() const { return env_.count("DISPLAY") ? env_.at("DISPLAY") : std::string(); }
   // Nested: xdotool acting here reaches display() through devices that look like hardware.
   std::string outerDisplay() const { return outer_; }
+  // The process of display()'s X server.
+  pid_t serverPid() const { return serverPid_; }
   // DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
   std::map<std::string, std::string> env() const { return env_; }
 
@@ -49,6 +51,7 @@ class DesktopHarness {
   std::string error_;
   std::string session_;
   std::string outer_;
+  pid_t serverPid_ = -1;
   std::map<std::string, std::string> env_;
   std::vector<pid_t> children_;
 };
