@@ -1,24 +1,40 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "tests/support/desktop_harness.h"
 
 using testsupport::DesktopHarness;
 using testsupport::DesktopOptions;
 
+namespace {
+// Gone, or a zombie nobody has reaped yet.
+bool processGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  if (text.empty()) return true;
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+}  // namespace
+
 TEST(DesktopHarness, StartsADisplayWithAWindowManagerAndStopsIt) {
   if (!DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  std::string display;
+  pid_t server = -1;
   {
     DesktopHarness desktop;
     ASSERT_TRUE(desktop.ok()) << desktop.error();
-    display = desktop.display();
+    server = desktop.serverPid();
+    ASSERT_GT(server, 1);
+    EXPECT_FALSE(processGone(server));
     auto wm = desktop.run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
     EXPECT_EQ(wm.status, 0);
     EXPECT_NE(wm.out.find("window id"), std::string::npos);
   }
-  // Gone with the harness.
-  auto after = testsupport::runBinary("/usr/bin/xdpyinfo", {}, {{"DISPLAY", display}}, 5);
-  EXPECT_NE(after.status, 0);
+  // Gone with the harness. (Its display number may already serve another test's server.)
+  EXPECT_TRUE(processGone(server));
 }
 
 TEST(DesktopHarness, NestedDisplayAndAccessibilityBus) {
