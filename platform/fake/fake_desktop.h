@@ -121,8 +121,16 @@ std::vector<DrawOp> drawnByTree(View& root);
 class FakeScreen : public Screen {
  public:
   FakeScreen(Rect frame, Rect visible) : frame_(frame), visible_(visible) {}
-  Rect frame() const override { return frame_; }
-  Rect visibleFrame() const override { return visible_; }
+  Rect frame() const override {
+    ++frameReads;
+    return frame_;
+  }
+  Rect visibleFrame() const override {
+    ++visibleFrameReads;
+    return visible_;
+  }
+  mutable int frameReads = 0;
+  mutable int visibleFrameReads = 0;
   void set(Rect frame, Rect visible) {
     frame_ = frame;
     visible_ = visible;

@@ -70,6 +70,24 @@ TEST_F(OverlayLoopTest, EveryTickAdvancesTheGlowAndOrdersItsPanelsFront) {
   EXPECT_TRUE(overlay->panels.glowView->paused);
 }
 
+TEST_F(OverlayLoopTest, ATickReadsTheScreenOnceForAllItsPlacements) {
+  start();
+  auto& screen = *desk.application.screenList.front();
+  // Active look with a pointer to place, then a hold with its pill to place.
+  desk.files.put(process->markFilePath, "640,360");
+  putState({{"state", "active"}});
+  screen.frameReads = screen.visibleFrameReads = 0;
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(screen.frameReads, 1);
+  EXPECT_EQ(screen.visibleFrameReads, 1);
+  putState({{"simulated_touch_seq", 1}});
+  screen.frameReads = screen.visibleFrameReads = 0;
+  ASSERT_EQ(tick(), std::nullopt);
+  ASSERT_TRUE(overlay->hold.holding);
+  EXPECT_EQ(screen.frameReads, 1);
+  EXPECT_EQ(screen.visibleFrameReads, 1);
+}
+
 TEST_F(OverlayLoopTest, MissingOrMalformedFileRunsWithTheActiveLook) {
   start();
   ASSERT_EQ(tick(), std::nullopt);

@@ -36,6 +36,12 @@ class OverlayFixture : public ::testing::Test {
     watchpane::display::preparePrompt(overlay);
   }
 
+  // Sizes the status pill from the screen as it is now, as a tick does.
+  platform::Size layoutPill(bool promptShown, bool biometric) {
+    return watchpane::display::layoutStatusPill(overlay, promptShown, biometric, screen->frame(),
+                                                screen->visibleFrame());
+  }
+
   platform::fake::FakePanel& fakePanel(const std::shared_ptr<platform::Panel>& panel) {
     return static_cast<platform::fake::FakePanel&>(*panel);
   }

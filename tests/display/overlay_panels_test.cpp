@@ -138,11 +138,11 @@ TEST_F(OverlayFixture, NoPanelsWithoutAScreen) {
   display::buildOverlayPanels(overlay);
   EXPECT_TRUE(desk.application.panels.empty());
   // The per-tick operations are harmless on an overlay that was never built.
-  display::fitGlowToScreen(overlay);
+  display::fitGlowToScreen(overlay, screen->frame());
   display::applyStatusLook(overlay, true);
-  display::placeHoldPill(overlay);
+  display::placeHoldPill(overlay, screen->visibleFrame());
   display::placeStepLabel(overlay, 520, true);
-  EXPECT_EQ(display::layoutStatusPill(overlay, false, false), (Size{520, 38}));
+  EXPECT_EQ(layoutPill(false, false), (Size{520, 38}));
 }
 
 struct PillCase {
@@ -167,7 +167,7 @@ TEST_F(OverlayFixture, StatusPillHangsTenPointsBelowTheVisibleTopCentredOnTheWho
   for (const PillCase& c : cases) {
     SCOPED_TRACE(c.name);
     screen->set(c.frame, c.visible);
-    const Size size = display::layoutStatusPill(overlay, c.promptShown, c.biometric);
+    const Size size = layoutPill(c.promptShown, c.biometric);
     EXPECT_EQ(size, (Size{c.expected.width, c.expected.height}));
     EXPECT_EQ(overlay.panels.statusPanel->frame(), c.expected);
     EXPECT_EQ(overlay.panels.statusPanel->frame().maxY(), c.visible.maxY() - 10);
@@ -191,11 +191,11 @@ TEST_F(OverlayFixture, HoldPillFollowsTheVisibleFrameAndComesFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     screen->set({0, 0, 1440, 900}, c.visible);
-    display::placeHoldPill(overlay);
+    display::placeHoldPill(overlay, screen->visibleFrame());
     EXPECT_EQ(overlay.panels.holdPanel->frame(), c.expected);
     EXPECT_TRUE(overlay.panels.holdPanel->isVisible());
     // The status pill stays centred on the whole screen whatever the Dock does.
-    display::layoutStatusPill(overlay, false, false);
+    layoutPill(false, false);
     EXPECT_EQ(overlay.panels.statusPanel->frame().midX(), 720);
   }
   EXPECT_EQ(fakePanel(overlay.panels.holdPanel).displayCount, 3);
@@ -204,16 +204,16 @@ TEST_F(OverlayFixture, HoldPillFollowsTheVisibleFrameAndComesFront) {
 TEST_F(OverlayFixture, GlowIsReframedOnlyWhenTheScreenChanges) {
   build();
   auto& glow = fakePanel(overlay.panels.glowPanel);
-  display::fitGlowToScreen(overlay);
+  display::fitGlowToScreen(overlay, screen->frame());
   EXPECT_EQ(glow.displayCount, 0);
 
   screen->set({0, 0, 2560, 1600}, {0, 0, 2560, 1575});
-  display::fitGlowToScreen(overlay);
+  display::fitGlowToScreen(overlay, screen->frame());
   EXPECT_EQ(glow.frame(), (Rect{0, 0, 2560, 1600}));
   EXPECT_EQ(glow.displayCount, 1);
   EXPECT_EQ(overlay.panels.glowView->frame(), (Rect{0, 0, 2560, 1600}));
 
-  display::fitGlowToScreen(overlay);
+  display::fitGlowToScreen(overlay, screen->frame());
   EXPECT_EQ(glow.displayCount, 1);
 }
 

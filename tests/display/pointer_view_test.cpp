@@ -111,7 +111,7 @@ class PlacePointer : public OverlayFixture {
 TEST_F(PlacePointer, PutsTheArrowTipOnTheMarkedPoint) {
   EXPECT_EQ(process.markFilePath, "/home/person/Library/Caches/KOVA/ui_action/last_mark");
   writeMark("640,360");
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   EXPECT_EQ(pointer().frame(), (Rect{618, 492, 70, 70}));
   EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
   EXPECT_TRUE(pointer().isVisible());
@@ -119,28 +119,28 @@ TEST_F(PlacePointer, PutsTheArrowTipOnTheMarkedPoint) {
 
 TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
   writeMark("100,200");
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   const Rect placed = pointer().frame();
 
   for (const char* text : {"640, 360", "640,360\n", "640,360,1", "inf,360", "640,360\xff"}) {
     SCOPED_TRACE(text);
     writeMark(text);
-    display::placePointer(overlay);
+    display::placePointer(overlay, screen->frame());
     EXPECT_EQ(pointer().frame(), placed);
     EXPECT_TRUE(pointer().isVisible());
   }
   desk.files.remove(process.markFilePath);
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   EXPECT_EQ(pointer().frame(), placed);
   EXPECT_TRUE(pointer().isVisible());
 
   writeMark(",640,,360,");
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
 }
 
 TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   EXPECT_FALSE(pointer().isVisible());
   EXPECT_EQ(pointer().frame(), (Rect{0, 0, 70, 70}));
 }
@@ -148,7 +148,7 @@ TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {
 TEST_F(PlacePointer, UsesTheScreenHeightOfTheTick) {
   screen->set({0, 0, 2560, 1600}, {0, 0, 2560, 1575});
   writeMark("10,20");
-  display::placePointer(overlay);
+  display::placePointer(overlay, screen->frame());
   EXPECT_EQ(pointer().frame(), (Rect{-12, 1532, 70, 70}));
 }
 

@@ -82,7 +82,7 @@ TEST_F(PromptTest, PreparedLabelIsOutsideEveryViewAndStartsEmpty) {
 
 TEST_F(PromptTest, QuestionWithTwoButtonsInAPromptPill) {
   display::showPrompt(overlay, ask(R"({"id":"a1","prompt":"Send the message?"})"), "a1");
-  EXPECT_EQ(display::layoutStatusPill(overlay, true, prompt().biometricAsk), (platform::Size{480, 96}));
+  EXPECT_EQ(layoutPill(true, prompt().biometricAsk), (platform::Size{480, 96}));
 
   EXPECT_EQ(prompt().currentAskId, "a1");
   EXPECT_FALSE(prompt().biometricAsk);
@@ -137,7 +137,7 @@ TEST_F(PromptTest, AskValuesNameTheButtonsButNotTheirAnswers) {
 
 TEST_F(PromptTest, BiometricAskShowsTextOnlyAndLetsClicksThrough) {
   display::showPrompt(overlay, ask(R"({"id":"b1","mode":"biometric"})"), "b1");
-  EXPECT_EQ(display::layoutStatusPill(overlay, true, prompt().biometricAsk), (platform::Size{480, 48}));
+  EXPECT_EQ(layoutPill(true, prompt().biometricAsk), (platform::Size{480, 48}));
   EXPECT_TRUE(prompt().biometricAsk);
   EXPECT_TRUE(prompt().promptButtons.empty());
   EXPECT_EQ(label().stringValue(), "Touch ID required to continue");

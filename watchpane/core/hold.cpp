@@ -18,10 +18,11 @@ void hideHoldPill(OverlayState& overlay) {
   if (overlay.panels.holdPanel) overlay.panels.holdPanel->orderOut();
 }
 
-void showHoldPill(OverlayState& overlay, const std::string& badge, const std::string& label) {
+void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std::string& badge,
+                  const std::string& label) {
   if (overlay.panels.holdBadge) overlay.panels.holdBadge->setStringValue(badge);
   if (overlay.panels.holdLabel) overlay.panels.holdLabel->setStringValue(label);
-  display::placeHoldPill(overlay);
+  display::placeHoldPill(overlay, visibleFrame);
 }
 
 void writePause(OverlayState& overlay, common::JsonObject& stateDict, double now, double cd,
@@ -116,13 +117,13 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   const double quiet = std::min(idle, elapsed);
 
   if (quiet < s) {
-    showHoldPill(overlay, kHoldingBadge, kHoldingLabel);
+    showHoldPill(overlay, in.visibleFrame, kHoldingBadge, kHoldingLabel);
     return;
   }
   if (quiet - s < cd) {
     const int64_t n = countdownFigure(cd, quiet - s);
     const std::string figure = std::to_string(n);
-    showHoldPill(overlay, figure, "Resuming in " + figure + "s");
+    showHoldPill(overlay, in.visibleFrame, figure, "Resuming in " + figure + "s");
     if (n != hold.countdownShown) {
       hold.countdownShown = n;
       writePause(overlay, stateDict, in.now, cd, n);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/json.h"
+#include "platform/geometry.h"
 
 namespace watchpane {
 
@@ -28,6 +29,7 @@ struct HoldInputs {
   double nowAbs = 0;  // absolute time of the tick
   bool waiting = false;
   std::string askId;
+  platform::Rect visibleFrame;  // of the overlay screen, where the hold pill goes
 };
 
 // The countdown length of the file: at least 1 s, at most kCountdownCeilingSec.

@@ -32,7 +32,10 @@ TickResult runTick(OverlayState& overlay) {
   if (auto status = autoStopCheck(overlay, stateDict, now)) return {status};
   if (auto status = silenceCheck(overlay, now, waiting)) return {status};
 
-  display::fitGlowToScreen(overlay);
+  // Read once; every placement of this tick uses the same reading.
+  const platform::Rect screenFrame = overlay.overlayScreen ? overlay.overlayScreen->frame() : platform::Rect{};
+  const platform::Rect visibleFrame = overlay.overlayScreen ? overlay.overlayScreen->visibleFrame() : platform::Rect{};
+  display::fitGlowToScreen(overlay, screenFrame);
 
   common::JsonObject ask = common::emptyObject();
   if (state == "paused") {
@@ -44,9 +47,10 @@ TickResult runTick(OverlayState& overlay) {
   } else if (askId.empty() && !overlay.prompt.currentAskId.empty()) {
     display::clearPrompt(overlay);
   }
-  const platform::Size pill = display::layoutStatusPill(overlay, !askId.empty(), overlay.prompt.biometricAsk);
+  const platform::Size pill = display::layoutStatusPill(overlay, !askId.empty(), overlay.prompt.biometricAsk,
+                                                             screenFrame, visibleFrame);
 
-  holdStep(overlay, stateDict, HoldInputs{now, nowAbs, waiting, askId});
+  holdStep(overlay, stateDict, HoldInputs{now, nowAbs, waiting, askId, visibleFrame});
 
   const bool pausedDisplay =
       overlay.hold.holding || common::stringMember(stateDict, "state") == "paused";
@@ -71,7 +75,7 @@ TickResult runTick(OverlayState& overlay) {
       panels.stepLabel->setStringValue(display::composeStepLine(stateDict, true));
     }
   } else {
-    display::placePointer(overlay);
+    display::placePointer(overlay, screenFrame);
     display::applyStatusLook(overlay, false);
     if (panels.stepLabel) panels.stepLabel->setStringValue(display::composeStepLine(stateDict, false));
   }

@@ -134,22 +134,18 @@ void buildOverlayPanels(OverlayState& overlay) {
   if (p.holdPanel) p.holdPanel->setContentView(p.holdView);
 }
 
-void fitGlowToScreen(OverlayState& overlay) {
+void fitGlowToScreen(OverlayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
-  if (!overlay.overlayScreen || !p.glowPanel) return;
-  const Rect screenFrame = overlay.overlayScreen->frame();
+  if (!p.glowPanel) return;
   if (p.glowPanel->frame() == screenFrame) return;
   p.glowPanel->setFrame(screenFrame, true);
   if (p.glowView) p.glowView->setFrame({0, 0, screenFrame.width, screenFrame.height});
 }
 
-Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric) {
+Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, Rect screenFrame, Rect visibleFrame) {
   const Size size = !promptShown ? kStatusPillSize : (biometric ? kBiometricPillSize : kPromptPillSize);
   OverlayPanels& p = overlay.panels;
-  if (overlay.overlayScreen && p.statusPanel) {
-    p.statusPanel->setFrame(
-        statusPillFrame(overlay.overlayScreen->frame(), overlay.overlayScreen->visibleFrame(), size), true);
-  }
+  if (p.statusPanel) p.statusPanel->setFrame(statusPillFrame(screenFrame, visibleFrame, size), true);
   if (p.statusView) p.statusView->setFrame({0, 0, size.width, size.height});
   return size;
 }
@@ -172,10 +168,10 @@ void applyStatusLook(OverlayState& overlay, bool paused) {
   if (p.statusBadge) p.statusBadge->setLayerBackgroundColor(paused ? Color::systemOrange() : accent);
 }
 
-void placeHoldPill(OverlayState& overlay) {
+void placeHoldPill(OverlayState& overlay, Rect visibleFrame) {
   OverlayPanels& p = overlay.panels;
-  if (!overlay.overlayScreen || !p.holdPanel) return;
-  p.holdPanel->setFrame(holdPillFrame(overlay.overlayScreen->visibleFrame()), true);
+  if (!p.holdPanel) return;
+  p.holdPanel->setFrame(holdPillFrame(visibleFrame), true);
   p.holdPanel->orderFrontRegardless();
 }
 

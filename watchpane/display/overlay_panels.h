@@ -42,11 +42,13 @@ struct OverlayPanels {
 void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testInvisible);
 
 void buildOverlayPanels(OverlayState& overlay);
-void fitGlowToScreen(OverlayState& overlay);
+// The screen rectangles are the tick's own reading of the overlay screen.
+void fitGlowToScreen(OverlayState& overlay, platform::Rect screenFrame);
 // Sizes and places the status pill; returns its size (W, H).
-platform::Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric);
+platform::Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, platform::Rect screenFrame,
+                                platform::Rect visibleFrame);
 void placeStepLabel(OverlayState& overlay, double pillWidth, bool closeShown);
 void applyStatusLook(OverlayState& overlay, bool paused);
-void placeHoldPill(OverlayState& overlay);
+void placeHoldPill(OverlayState& overlay, platform::Rect visibleFrame);
 
 }  // namespace watchpane::display

@@ -111,17 +111,16 @@ void buildPointerPanel(OverlayState& overlay) {
   p.pointerPanel->setContentView(p.pointerView);
 }
 
-void placePointer(OverlayState& overlay) {
+void placePointer(OverlayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
-  if (!p.pointerPanel || !overlay.overlayScreen) return;
+  if (!p.pointerPanel) return;
   auto text = overlay.platform().files.readWholeFile(overlay.process.markFilePath);
   if (!text || !isWellFormedUtf8(*text)) return;
   auto point = parseMarkFile(*text);
   if (!point) return;
   // The file counts from the top left; panels from the bottom left. The tip lands on the point.
-  const double screenHeight = overlay.overlayScreen->frame().height;
   p.pointerPanel->setFrameOrigin(
-      {point->x - kTipOffset, screenHeight - point->y - kPointerPanelSide + kTipOffset});
+      {point->x - kTipOffset, screenFrame.height - point->y - kPointerPanelSide + kTipOffset});
   p.pointerPanel->orderFrontRegardless();
 }
 

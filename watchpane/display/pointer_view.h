@@ -26,6 +26,7 @@ class PointerView : public platform::View {
 std::optional<platform::Point> parseMarkFile(std::string_view text);
 
 void buildPointerPanel(OverlayState& overlay);
-void placePointer(OverlayState& overlay);
+// screenFrame: the tick's reading of the overlay screen.
+void placePointer(OverlayState& overlay, platform::Rect screenFrame);
 
 }  // namespace watchpane::display
