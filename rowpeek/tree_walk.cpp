@@ -108,7 +108,7 @@ void walkElement(TreeWalk& walk, const Element& element, int depth) {
     item.title = clipText(title, kItemTextLength);
     item.desc = clipText(desc, kItemTextLength);
     item.val = clipText(val, kItemTextLength);
-    if (frame) item.geometry = itemGeometry(*frame, standardized(walk.windowFrame));
+    if (frame) item.geometry = itemGeometry(*frame, walk.windowFrame);
     state.items.push_back(std::move(item));
   }
 

@@ -54,7 +54,7 @@ struct WalkState {
 // Everything one walk reads and writes.
 struct TreeWalk {
   platform::Accessibility& accessibility;
-  platform::Rect windowFrame;
+  platform::Rect windowFrame;  // in standard form
   double listRightEdge = 0;
   WalkState state;
 };
