@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/wait.h"
 #include "tests/support/desktop_harness.h"
 
 namespace desktoptest {
@@ -17,14 +18,9 @@ inline const std::string kNotesApp = std::string(WP_SOURCE_DIR) + "/tests/fixtur
 inline const std::string kChatBundle = "net.whatsapp.WhatsApp";
 inline const std::string kNotesBundle = "org.example.Notes";
 
-template <class Pred>
-bool waitFor(Pred pred, double seconds = 10) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return pred();
+// Most checks here start a program (xprop, pyatspi): poll them less often.
+inline bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+  return testsupport::waitFor(done, seconds, std::chrono::milliseconds(50));
 }
 
 inline nlohmann::json parseLine(const std::string& out) {

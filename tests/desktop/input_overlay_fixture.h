@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/wait.h"
 #include "tests/support/desktop_harness.h"
 
 namespace overlayinput {
@@ -118,12 +119,7 @@ class Overlay {
   }
 
   static bool waitFor(const std::function<bool()>& done, double timeoutSec) {
-    const double deadline = seconds() + timeoutSec;
-    while (!done()) {
-      if (seconds() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::waitFor(done, timeoutSec);
   }
 
   std::string statePath;

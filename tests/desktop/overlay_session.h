@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/wait.h"
 #include "tests/support/desktop_harness.h"
 
 namespace overlaydesktop {
@@ -30,14 +31,7 @@ inline double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-inline bool waitFor(const std::function<bool()>& done, double timeoutSec) {
-  const double deadline = now() + timeoutSec;
-  while (!done()) {
-    if (now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using testsupport::waitFor;
 
 inline std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
