@@ -7,6 +7,8 @@
 
 #include <X11/extensions/XInput2.h>
 
+#include "common/text.h"
+
 namespace platform::linux_impl {
 
 namespace {
@@ -95,17 +97,11 @@ bool XConnection::syncFailed() {
 }
 
 std::string latin1ToUtf8(const std::string& latin1) {
-  std::string out;
-  out.reserve(latin1.size());
-  for (unsigned char c : latin1) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
+  // Each Latin-1 byte is the code point of the same number.
+  std::u32string scalars;
+  scalars.reserve(latin1.size());
+  for (unsigned char c : latin1) scalars.push_back(c);
+  return common::fromScalars(scalars);
 }
 
 }  // namespace platform::linux_impl
