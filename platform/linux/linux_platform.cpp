@@ -4,6 +4,7 @@
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
+#include "platform/wayland/wayland_desktop.h"
 
 namespace platform::linux_impl {
 
@@ -11,7 +12,7 @@ namespace {
 
 class Desktop : public LinuxPlatform {
  public:
-  Desktop() : x_(XConnection::open()) {
+  Desktop() : x_(XConnection::open()), wl_(wayland_impl::WaylandConnection::open()) {
     if (x_) {
       application_ = makeX11Application(x_, clock_, processes_);
       input_ = makeX11Input(x_, clock_);
@@ -24,6 +25,17 @@ class Desktop : public LinuxPlatform {
       workspace_ = std::make_unique<EmptyWorkspace>();
       accessibility_ = std::make_unique<EmptyAccessibility>();
     }
+    if (wl_) {
+      // A Wayland session: X (the compatibility server) sees only its own clients' windows
+      // and input. The person's input comes from the session; the panels are layer surfaces
+      // where the compositor has the layer shell, else X windows, which it stacks above all.
+      xInput_ = std::move(input_);
+      auto session = wayland_impl::makeWaylandInput(wl_, clock_, x_ ? xInput_.get() : nullptr);
+      if (auto app = wayland_impl::makeWaylandApplication(wl_, clock_, session->clickSource())) {
+        application_ = std::move(app);
+      }
+      input_ = std::move(session);
+    }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
                                                     codeSigning_, files_, clock_, processes_, output_});
   }
@@ -33,6 +45,7 @@ class Desktop : public LinuxPlatform {
     accessibility_.reset();
     workspace_.reset();
     input_.reset();
+    xInput_.reset();
     application_.reset();
   }
   Platform& platform() override { return *platform_; }
@@ -45,7 +58,9 @@ class Desktop : public LinuxPlatform {
   LinuxOutput output_;
   UnsignedCodeSigning codeSigning_;
   std::shared_ptr<XConnection> x_;
+  std::shared_ptr<wayland_impl::WaylandConnection> wl_;
   std::unique_ptr<Application> application_;
+  std::unique_ptr<Input> xInput_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Workspace> workspace_;
   std::unique_ptr<Accessibility> accessibility_;

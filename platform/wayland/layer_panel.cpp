@@ -1,0 +1,225 @@
+#include "platform/wayland/layer_panel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <cairo.h>
+#include <wayland-client.h>
+
+#include "platform/linux/cairo_painter.h"
+#include "wayland/wlr-layer-shell-unstable-v1-client.h"
+
+namespace platform::wayland_impl {
+
+using linux_impl::DrawList;
+using linux_impl::paintDrawList;
+using linux_impl::recordViewTree;
+
+namespace {
+
+void layerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t, uint32_t) {
+  static_cast<LayerPanel*>(data)->configured(serial);
+}
+void layerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<LayerPanel*>(data)->closed(); }
+const zwlr_layer_surface_v1_listener kLayerListener{layerConfigure, layerClosed};
+
+// A few buffers: one on screen, one being drawn, and room for a compositor slow to release.
+constexpr size_t kMaxBuffers = 3;
+
+}  // namespace
+
+LayerPanel::LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, Rect contentRect)
+    : wl_(std::move(wl)), screens_(screens), frame_(contentRect) {
+  // Every panel lives on the first output, fixed when the panel is made.
+  auto list = screens_.ordered();
+  if (!list.empty()) outputName_ = list.front()->globalName;
+}
+
+LayerPanel::~LayerPanel() { destroy(); }
+
+const WaylandOutput* LayerPanel::output() const {
+  for (const WaylandOutput* o : wl_->outputs()) {
+    if (o->globalName == outputName_) return o;
+  }
+  return nullptr;
+}
+
+void LayerPanel::create() {
+  if (layer_ != nullptr || wl_->layerShell() == nullptr) return;
+  const WaylandOutput* out = output();
+  surface_ = wl_compositor_create_surface(wl_->compositor());
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(wl_->layerShell(), surface_, out ? out->output : nullptr,
+                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "watchpane");
+  zwlr_layer_surface_v1_add_listener(layer_, &kLayerListener, this);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  // Placed against the whole output, never pushed aside by bars' exclusive zones.
+  zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+  zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+  placed_ = {};
+  place();
+  applyInputRegion();
+  wl_surface_commit(surface_);
+  // The first buffer may only follow the compositor's first configure.
+  wl_->roundtrip();
+}
+
+void LayerPanel::destroy() {
+  if (layer_) zwlr_layer_surface_v1_destroy(layer_);
+  if (surface_) wl_surface_destroy(surface_);
+  layer_ = nullptr;
+  surface_ = nullptr;
+  configured_ = false;
+  mapped_ = false;
+}
+
+void LayerPanel::configured(uint32_t serial) {
+  if (layer_ == nullptr) return;
+  zwlr_layer_surface_v1_ack_configure(layer_, serial);
+  configured_ = true;
+}
+
+void LayerPanel::closed() {
+  // The compositor took the surface away (its output went): made anew when next ordered front.
+  destroy();
+}
+
+void LayerPanel::place() {
+  if (layer_ == nullptr) return;
+  auto list = screens_.ordered();
+  if (list.empty()) return;
+  LayoutRect r = toLayout(frame_, logicalRect(*list.front()));
+  r.width = std::max(1L, r.width);
+  r.height = std::max(1L, r.height);
+  if (r == placed_) return;
+  const WaylandOutput* out = output();
+  const LayoutRect o = out ? logicalRect(*out) : LayoutRect{};
+  zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
+  zwlr_layer_surface_v1_set_margin(layer_, static_cast<int32_t>(r.y - o.y), 0, 0, static_cast<int32_t>(r.x - o.x));
+  if (r.width != placed_.width || r.height != placed_.height) forced_ = true;
+  placed_ = r;
+}
+
+void LayerPanel::applyInputRegion() {
+  if (surface_ == nullptr) return;
+  if (ignoresMouseEvents()) {
+    // An empty input region: clicks reach whatever lies below.
+    wl_region* empty = wl_compositor_create_region(wl_->compositor());
+    wl_surface_set_input_region(surface_, empty);
+    wl_region_destroy(empty);
+  } else {
+    wl_surface_set_input_region(surface_, nullptr);  // the whole surface
+  }
+}
+
+void LayerPanel::setIgnoresMouseEvents(bool ignores) {
+  const bool changed = ignores != ignoresMouseEvents();
+  Panel::setIgnoresMouseEvents(ignores);
+  if (!changed || surface_ == nullptr) return;
+  applyInputRegion();
+  wl_surface_commit(surface_);
+}
+
+void LayerPanel::setAlphaValue(double alpha) {
+  alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
+  if (alpha != alphaValue()) forced_ = true;
+  Panel::setAlphaValue(alpha);
+}
+
+void LayerPanel::setContentView(std::shared_ptr<View> view) {
+  Panel::setContentView(std::move(view));
+  forced_ = true;
+}
+
+ShmBuffer* LayerPanel::freeBuffer(int width, int height) {
+  // Buffers of another size are dropped once the compositor has let go of them.
+  std::erase_if(buffers_, [&](const std::unique_ptr<ShmBuffer>& b) {
+    return !b->busy() && (b->width() != width || b->height() != height);
+  });
+  for (auto& b : buffers_) {
+    if (!b->busy() && b->width() == width && b->height() == height) return b.get();
+  }
+  if (buffers_.size() >= kMaxBuffers) return nullptr;
+  auto b = ShmBuffer::create(wl_->shm(), width, height);
+  if (!b) return nullptr;
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+void LayerPanel::paint() {
+  const WaylandOutput* out = output();
+  const int scale = out ? std::max(1, out->scale) : 1;
+  const int width = static_cast<int>(placed_.width);
+  const int height = static_cast<int>(placed_.height);
+  ShmBuffer* buffer = freeBuffer(width * scale, height * scale);
+  if (buffer == nullptr) return;  // all in use: painted on a later pass
+  DrawList list;
+  if (View* content = contentView()) {
+    list = recordViewTree(*content);
+    content->clearTreeNeedsDisplay();
+  }
+  cairo_surface_t* s = cairo_image_surface_create_for_data(buffer->data(), CAIRO_FORMAT_ARGB32, buffer->width(),
+                                                           buffer->height(), buffer->stride());
+  cairo_t* cr = cairo_create(s);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  const double alpha = alphaValue();
+  if (alpha > 0) {
+    cairo_scale(cr, scale, scale);
+    if (alpha < 1) cairo_push_group(cr);
+    paintDrawList(cr, list, static_cast<double>(height), 0, 0);
+    if (alpha < 1) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  cairo_surface_destroy(s);
+
+  wl_surface_set_buffer_scale(surface_, scale);
+  wl_surface_attach(surface_, buffer->buffer(), 0, 0);
+  wl_surface_damage_buffer(surface_, 0, 0, buffer->width(), buffer->height());
+  wl_surface_commit(surface_);
+  buffer->setBusy(true);
+  paintedScale_ = scale;
+  forced_ = false;
+  mapped_ = true;
+}
+
+void LayerPanel::displayIfNeeded() {
+  if (surface_ == nullptr || !configured_) return;
+  const WaylandOutput* out = output();
+  const int scale = out ? std::max(1, out->scale) : 1;
+  View* content = contentView();
+  if (forced_ || scale != paintedScale_ || (content != nullptr && content->treeNeedsDisplay())) paint();
+}
+
+void LayerPanel::orderFrontRegardless() {
+  if (surface_ != nullptr) return;
+  create();
+  forced_ = true;
+  displayIfNeeded();
+  wl_->flush();
+}
+
+void LayerPanel::orderOut() {
+  if (surface_ == nullptr) return;
+  destroy();
+  wl_->flush();
+}
+
+void LayerPanel::setFrame(Rect frame, bool display) {
+  frame_ = frame;
+  const LayoutRect before = placed_;
+  place();
+  if (display) displayIfNeeded();
+  // A move alone still has to be committed to take effect.
+  if (surface_ != nullptr && !(placed_ == before) && !forced_) wl_surface_commit(surface_);
+}
+
+void LayerPanel::setFrameOrigin(Point origin) {
+  setFrame({origin.x, origin.y, frame_.width, frame_.height}, false);
+}
+
+}  // namespace platform::wayland_impl

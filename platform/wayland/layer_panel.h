@@ -1,0 +1,68 @@
+#pragma once
+// A panel as a layer-shell surface on the overlay layer of one output: above every window and
+// full-screen application, never given the keyboard, placed by its top-left anchor and margins,
+// drawn from its views' draw list into shared-memory buffers at the output's scale.
+#include <memory>
+#include <vector>
+
+#include "platform/linux/draw_list.h"
+#include "platform/panel.h"
+#include "platform/wayland/shm_buffer.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_screens.h"
+
+struct wl_surface;
+struct zwlr_layer_surface_v1;
+
+namespace platform::wayland_impl {
+
+class LayerPanel : public Panel {
+ public:
+  LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, Rect contentRect);
+  ~LayerPanel() override;
+
+  // Layer surfaces of the overlay layer already sit above every window: level, sharing,
+  // collection behaviour, shadow and hiding on deactivation are kept as settings only.
+  void setIgnoresMouseEvents(bool ignores) override;
+  void setAlphaValue(double alpha) override;
+  void setContentView(std::shared_ptr<View> view) override;
+
+  void orderFrontRegardless() override;
+  void orderOut() override;
+  void setFrame(Rect frame, bool display) override;
+  void setFrameOrigin(Point origin) override;
+  Rect frame() const override { return frame_; }
+  bool isVisible() const override { return mapped_; }
+
+  wl_surface* surface() const { return surface_; }
+  // Draws the view tree when it, the size or the output's scale asks for it.
+  void displayIfNeeded();
+
+  // From the layer surface's listener.
+  void configured(uint32_t serial);
+  void closed();
+
+ private:
+  void create();
+  void destroy();
+  void place();
+  void applyInputRegion();
+  void paint();
+  ShmBuffer* freeBuffer(int width, int height);
+  const WaylandOutput* output() const;
+
+  std::shared_ptr<WaylandConnection> wl_;
+  WaylandScreens& screens_;
+  Rect frame_;
+  uint32_t outputName_ = 0;
+  wl_surface* surface_ = nullptr;
+  zwlr_layer_surface_v1* layer_ = nullptr;
+  bool configured_ = false;
+  bool mapped_ = false;
+  bool forced_ = true;
+  LayoutRect placed_;
+  int paintedScale_ = 0;
+  std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+};
+
+}  // namespace platform::wayland_impl

@@ -1,0 +1,57 @@
+#include "platform/wayland/idle_signal.h"
+#include "platform/wayland/wayland_desktop.h"
+
+namespace platform::wayland_impl {
+
+namespace {
+
+// The input services of a Wayland session. A client sees no other client's input, so the
+// person's input is known from the compositor's idle signal, which every kind of input resets.
+class SessionInput : public WaylandInput {
+ public:
+  SessionInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys)
+      : idle_(IdleSignal::create(std::move(wl), clock)), keys_(keys) {}
+
+  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
+    return nullptr;
+  }
+  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap&, long) override { return nullptr; }
+  void addRunLoopSource(RunLoopSource&, RunLoopMode) override {}
+  void tapEnable(EventTap&, bool) override {}
+
+  double secondsSinceLastEventType(EventSourceState, uint32_t) override {
+    if (!idle_) return kNeverSeen;
+    return idle_->secondsSinceInput(kNeverSeen);
+  }
+
+  std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
+    return keys_ ? keys_->createEventSource(state) : nullptr;
+  }
+  std::optional<KeyEvent> createKeyboardEvent(EventSource* source, uint16_t key, bool down) override {
+    if (!keys_) return std::nullopt;
+    return keys_->createKeyboardEvent(source, key, down);
+  }
+  void postToPid(pid_t pid, const KeyEvent& event) override {
+    if (keys_) keys_->postToPid(pid, event);
+  }
+
+  std::string signalInEffect() override { return idle_ ? idle_->protocol() : "none"; }
+  // Without the kernel's devices no click can be vouched for: every click is refused.
+  ClickSource clickSource() override {
+    return [] { return int64_t{-1}; };
+  }
+
+ private:
+  // Counters that never saw input.
+  static constexpr double kNeverSeen = 1.0e9;
+  std::unique_ptr<IdleSignal> idle_;
+  Input* keys_;
+};
+
+}  // namespace
+
+std::unique_ptr<WaylandInput> makeWaylandInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys) {
+  return std::make_unique<SessionInput>(std::move(wl), clock, keys);
+}
+
+}  // namespace platform::wayland_impl
