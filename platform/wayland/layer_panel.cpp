@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <cairo.h>
 #include <wayland-client.h>
@@ -28,14 +29,18 @@ constexpr size_t kMaxBuffers = 3;
 
 }  // namespace
 
-LayerPanel::LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, Rect contentRect)
-    : wl_(std::move(wl)), screens_(screens), frame_(contentRect) {
+LayerPanel::LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack,
+                       Rect contentRect)
+    : wl_(std::move(wl)), screens_(screens), stack_(stack), frame_(contentRect) {
   // Every panel lives on the first output, fixed when the panel is made.
   auto list = screens_.ordered();
   if (!list.empty()) outputName_ = list.front()->globalName;
 }
 
-LayerPanel::~LayerPanel() { destroy(); }
+LayerPanel::~LayerPanel() {
+  stack_.removed(*this);
+  destroy();
+}
 
 const WaylandOutput* LayerPanel::output() const {
   for (const WaylandOutput* o : wl_->outputs()) {
@@ -70,6 +75,7 @@ void LayerPanel::destroy() {
   surface_ = nullptr;
   configured_ = false;
   mapped_ = false;
+  shown_ = nullptr;
 }
 
 void LayerPanel::configured(uint32_t serial) {
@@ -176,15 +182,47 @@ void LayerPanel::paint() {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   cairo_surface_destroy(s);
+  cutOutPanelsAbove(buffer->data(), buffer->stride(), scale);
 
   wl_surface_set_buffer_scale(surface_, scale);
   wl_surface_attach(surface_, buffer->buffer(), 0, 0);
   wl_surface_damage_buffer(surface_, 0, 0, buffer->width(), buffer->height());
   wl_surface_commit(surface_);
   buffer->setBusy(true);
+  shown_ = buffer;
   paintedScale_ = scale;
   forced_ = false;
   mapped_ = true;
+}
+
+void LayerPanel::cutOutPanelsAbove(unsigned char* data, int stride, int scale) const {
+  for (const LayerPanel* upper : stack_.above(*this)) {
+    const ShmBuffer* b = upper->shown();
+    if (b == nullptr || upper->paintedScale_ != scale) continue;
+    // Their overlap, in this panel's buffer pixels and the upper panel's.
+    const long dx = (upper->placed_.x - placed_.x) * scale;
+    const long dy = (upper->placed_.y - placed_.y) * scale;
+    const long w = placed_.width * scale;
+    const long h = placed_.height * scale;
+    const long x0 = std::max(0L, dx), y0 = std::max(0L, dy);
+    const long x1 = std::min(w, dx + b->width()), y1 = std::min(h, dy + b->height());
+    for (long y = y0; y < y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+      const auto* over = reinterpret_cast<const uint32_t*>(b->data() + (y - dy) * b->stride());
+      for (long x = x0; x < x1; ++x) {
+        // Premultiplied: what shows through the upper pixel is (255 - its alpha) / 255 of this one.
+        const uint32_t keep = 255u - (over[x - dx] >> 24);
+        if (keep == 255u) continue;
+        uint32_t& p = row[x];
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t c = (p >> shift) & 0xffu;
+          out |= ((c * keep + 127u) / 255u) << shift;
+        }
+        p = out;
+      }
+    }
+  }
 }
 
 void LayerPanel::displayIfNeeded() {
@@ -196,6 +234,7 @@ void LayerPanel::displayIfNeeded() {
 }
 
 void LayerPanel::orderFrontRegardless() {
+  stack_.raised(*this);
   if (surface_ != nullptr) return;
   create();
   forced_ = true;
@@ -204,6 +243,7 @@ void LayerPanel::orderFrontRegardless() {
 }
 
 void LayerPanel::orderOut() {
+  stack_.removed(*this);
   if (surface_ == nullptr) return;
   destroy();
   wl_->flush();

@@ -16,9 +16,24 @@ struct zwlr_layer_surface_v1;
 
 namespace platform::wayland_impl {
 
+class LayerPanel;
+
+// The order the panels were last ordered front in, bottom to top. Compositors stack the
+// surfaces of one layer differently (some put the newest on top, sway before its scene graph
+// puts it at the bottom) and no request restacks them, so each panel cuts out of its own
+// pixels those of the panels meant to lie above it: the result is the same in either order.
+class LayerStack {
+ public:
+  virtual ~LayerStack() = default;
+  virtual void raised(LayerPanel& panel) = 0;
+  virtual void removed(LayerPanel& panel) = 0;
+  // The mapped panels meant to lie above this one, bottom to top.
+  virtual std::vector<const LayerPanel*> above(const LayerPanel& panel) const = 0;
+};
+
 class LayerPanel : public Panel {
  public:
-  LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, Rect contentRect);
+  LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack, Rect contentRect);
   ~LayerPanel() override;
 
   // Layer surfaces of the overlay layer already sit above every window: level, sharing,
@@ -35,6 +50,9 @@ class LayerPanel : public Panel {
   bool isVisible() const override { return mapped_; }
 
   wl_surface* surface() const { return surface_; }
+  // Where the panel lies and the pixels it last showed (nothing before the first paint).
+  LayoutRect placed() const { return placed_; }
+  const ShmBuffer* shown() const { return shown_; }
   // Draws the view tree when it, the size or the output's scale asks for it.
   void displayIfNeeded();
 
@@ -48,12 +66,15 @@ class LayerPanel : public Panel {
   void place();
   void applyInputRegion();
   void paint();
+  void cutOutPanelsAbove(unsigned char* data, int stride, int scale) const;
   ShmBuffer* freeBuffer(int width, int height);
   const WaylandOutput* output() const;
 
   std::shared_ptr<WaylandConnection> wl_;
   WaylandScreens& screens_;
+  LayerStack& stack_;
   Rect frame_;
+  const ShmBuffer* shown_ = nullptr;
   uint32_t outputName_ = 0;
   wl_surface* surface_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;

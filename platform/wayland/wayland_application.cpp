@@ -14,7 +14,7 @@ namespace {
 
 // The application on a compositor with the layer shell: outputs as screens, layer surfaces as
 // panels, and the wait on the compositor's connection as the run loop.
-class WaylandApplication : public Application {
+class WaylandApplication : public Application, public LayerStack {
  public:
   WaylandApplication(std::shared_ptr<WaylandConnection> wl, Clock& clock, ClickSource clickSource)
       : wl_(std::move(wl)), clock_(clock), screens_(wl_), clickSource_(std::move(clickSource)) {
@@ -22,6 +22,7 @@ class WaylandApplication : public Application {
   }
   ~WaylandApplication() override {
     wl_->onPointerPress = nullptr;
+    stack_.clear();
     panels_.clear();
     wl_->flush();
     releaseDrawingCaches();
@@ -34,7 +35,7 @@ class WaylandApplication : public Application {
   std::vector<std::shared_ptr<Screen>> screens() override { return screens_.screens(); }
 
   std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
-    auto panel = std::make_shared<LayerPanel>(wl_, screens_, contentRect);
+    auto panel = std::make_shared<LayerPanel>(wl_, screens_, *this, contentRect);
     panels_.push_back(panel);
     return panel;
   }
@@ -68,6 +69,21 @@ class WaylandApplication : public Application {
     return std::nullopt;
   }
 
+  void raised(LayerPanel& panel) override {
+    std::erase(stack_, &panel);
+    stack_.push_back(&panel);
+  }
+  void removed(LayerPanel& panel) override { std::erase(stack_, &panel); }
+  std::vector<const LayerPanel*> above(const LayerPanel& panel) const override {
+    std::vector<const LayerPanel*> out;
+    bool found = false;
+    for (const LayerPanel* p : stack_) {
+      if (found && p->isVisible()) out.push_back(p);
+      if (p == &panel) found = true;
+    }
+    return out;
+  }
+
  private:
   // One pass of the run loop: paint what needs it, then wait for and hand out what came.
   void serve(double wait) {
@@ -97,6 +113,7 @@ class WaylandApplication : public Application {
   WaylandScreens screens_;
   ClickSource clickSource_;
   std::vector<std::shared_ptr<LayerPanel>> panels_;
+  std::vector<LayerPanel*> stack_;  // bottom to top
   std::deque<AppEvent> events_;
 };
 

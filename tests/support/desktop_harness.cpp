@@ -35,6 +35,7 @@ std::vector<std::string> mergedEnvironment(const std::map<std::string, std::stri
 }  // namespace
 
 bool DesktopHarness::xvfbInstalled() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }
+bool DesktopHarness::swayInstalled() { return ::access("/usr/bin/sway", X_OK) == 0; }
 
 DesktopHarness::DesktopHarness(DesktopOptions o) {
   std::vector<std::string> args{"start", "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
@@ -43,6 +44,7 @@ DesktopHarness::DesktopHarness(DesktopOptions o) {
   if (o.compositor) args.push_back("--compositor");
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");
+  if (o.wayland) args.push_back("--wayland");
   RunResult r = runBinary(script(), args, {}, 30);
   std::istringstream lines(r.out);
   std::string line;
@@ -61,8 +63,10 @@ DesktopHarness::DesktopHarness(DesktopOptions o) {
       env_[key] = value;
     }
   }
-  ok_ = r.status == 0 && !session_.empty() && env_.count("DISPLAY") != 0;
+  ok_ = r.status == 0 && !session_.empty() && (env_.count("DISPLAY") != 0 || env_.count("WAYLAND_DISPLAY") != 0);
   if (!ok_) error_ = "desktop did not start: " + r.err;
+  // The programs see only this desktop, whatever session the tests themselves run in.
+  if (ok_) env_[o.wayland ? "DISPLAY" : "WAYLAND_DISPLAY"] = "";
 }
 
 DesktopHarness::~DesktopHarness() {

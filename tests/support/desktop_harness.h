@@ -17,6 +17,7 @@ struct DesktopOptions {
   bool compositor = false;
   bool accessibility = false;
   bool nested = false;  // an Xephyr display inside the Xvfb one
+  bool wayland = false;  // a headless sway instead of the X desktop
 };
 
 class DesktopHarness {
@@ -28,6 +29,7 @@ class DesktopHarness {
 
   // False when Xvfb is not installed at all (tests then skip) or something failed to start.
   static bool xvfbInstalled();
+  static bool swayInstalled();
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 
@@ -37,7 +39,7 @@ class DesktopHarness {
   std::string outerDisplay() const { return outer_; }
   // The process of display()'s X server.
   pid_t serverPid() const { return serverPid_; }
-  // DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
+  // DISPLAY or WAYLAND_DISPLAY and SWAYSOCK, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR.
   std::map<std::string, std::string> env() const { return env_; }
 
   // Starts a program in the desktop's environment; it is killed at teardown.

@@ -1,0 +1,244 @@
+// `watchpane overlay` in a Wayland session: a headless sway, the panels as layer surfaces,
+// screenshots through grim, clicks through the virtual-pointer protocol and keys through the
+// virtual keyboard (wtype), the compositor's idle signal standing in for the person's input.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "tests/desktop/overlay_session.h"
+
+namespace overlaydesktop {
+namespace {
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 900;
+
+bool swayDesktop() { return testsupport::DesktopHarness::swayInstalled() && ::access("/usr/bin/grim", X_OK) == 0; }
+
+// The accent colour (0, 0.62, 0.66) over the compositor's grey background.
+bool isAccent(Shot::Pixel p) { return p.b > p.r + 25 && p.g > p.r + 25; }
+bool isOrange(Shot::Pixel p) { return p.r > 180 && p.g > 80 && p.g < 190 && p.b < 70; }
+bool same(Shot::Pixel a, Shot::Pixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// A screenshot of the whole output (grim), as 8-bit RGB.
+Shot grimShot(testsupport::DesktopHarness& desktop, const std::string& dir) {
+  const std::string path = dir + "/shot.ppm";
+  auto r = desktop.run({"grim", "-t", "ppm", path}, 20);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string data = readFile(path);
+  // P6, width, height, maximum value, one byte of white space, then the pixels.
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return {};
+  Shot s{w, h, data.substr(static_cast<size_t>(used) + 1)};
+  EXPECT_EQ(s.rgb.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  return s;
+}
+
+// A GTK 3 window of the Wayland session that fills the output (full screen: no title bar of
+// its own) and prints every button press it receives.
+constexpr const char* kClickTarget = R"PY(
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title="target")
+w.connect("button-press-event", lambda _w, e: print("press", int(e.x), int(e.y), flush=True))
+w.connect("map-event", lambda *_: print("ready", flush=True))
+w.connect("destroy", Gtk.main_quit)
+w.fullscreen()
+w.show_all()
+Gtk.main()
+)PY";
+
+class WaylandOverlayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!swayDesktop()) return;
+    desktop_ = new testsupport::DesktopHarness(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
+    // A pointer device on the seat for the whole suite, so that clients have their pointer
+    // before any click is posted.
+    if (desktop_->ok()) desktop_->spawn({testsupport::binaryPath("wp-virtual-pointer"), "hold"});
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!swayDesktop()) GTEST_SKIP() << "sway or grim is not installed";
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+    session_ = std::make_unique<Session>(*desktop_, kWidth, kHeight);
+  }
+  void TearDown() override { session_.reset(); }
+
+  Session& session() { return *session_; }
+  static testsupport::DesktopHarness& desktop() { return *desktop_; }
+  Shot shot() { return grimShot(desktop(), session().dir()); }
+  static void click(int x, int y) {
+    auto r = desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "click", std::to_string(x), std::to_string(y),
+                            std::to_string(kWidth), std::to_string(kHeight)});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  static void type(const std::string& text) {
+    auto r = desktop().run({"wtype", text});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  // The state file's hold: paused by the person, then the resume.
+  bool waitPausedByHold(double timeoutSec) {
+    return waitFor([&] {
+      Json s = session().state();
+      return s.is_object() && s.value("state", "") == "paused" && s.value("paused_by", "") == "human_hold";
+    }, timeoutSec);
+  }
+
+ private:
+  static inline testsupport::DesktopHarness* desktop_ = nullptr;
+  std::unique_ptr<Session> session_;
+};
+
+TEST_F(WaylandOverlayTest, ReadyAndVisibleWithGlowPillAndPointerAndTheMiddleLeftAlone) {
+  session().writeState({{"state", "active"}, {"step", "open_chat"}, {"step_index", 2}, {"total_steps", 5}});
+  Shot before = shot();
+  session().writeMark("700,500");
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Shot s = shot();
+  ASSERT_EQ(s.width, kWidth);
+
+  for (auto [x, y] : {std::pair{1, 450}, {kWidth - 2, 450}, {720, 1}, {720, kHeight - 2}}) {
+    EXPECT_TRUE(isAccent(s.at(x, y))) << "no glow at " << x << "," << y;
+  }
+  // The status pill: 520 wide, centred, 10 below the output's top; its badge and dark fill.
+  EXPECT_TRUE(isAccent(s.at(440 + 20, 10 + 19)));
+  const Shot::Pixel fill = s.at(720, 10 + 3);
+  EXPECT_NEAR(fill.r, 0.05 * 0.94 * 255 + 0.06 * before.at(720, 13).r, 12);
+  EXPECT_NEAR(fill.g, 0.11 * 0.94 * 255 + 0.06 * before.at(720, 13).g, 12);
+  EXPECT_TRUE(isAccent(s.at(702, 508))) << "no pointer arrow below the mark";
+  for (auto [x, y] : {std::pair{720, 450}, {100, 100}, {1300, 800}, {60, 450}}) {
+    EXPECT_TRUE(same(s.at(x, y), before.at(x, y))) << "overlay covers " << x << "," << y;
+  }
+}
+
+TEST_F(WaylandOverlayTest, InvisibleFixtureReportsFixtureAndShowsNothing) {
+  session().writeState({{"state", "active"}, {"step", "hidden"}});
+  Shot before = shot();
+  session().start({{"KOVA_OVERLAY_TEST_INVISIBLE", "1"}, {"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"fixture\"}\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_TRUE(shot().rgb == before.rgb) << "something of the invisible overlay shows";
+}
+
+TEST_F(WaylandOverlayTest, HoldPillShowsAtTheBottomRightWhileHolding) {
+  session().writeState({{"state", "active"}, {"hold_countdown_sec", 5}, {"simulated_touch_seq", 0}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  Shot before = shot();
+  session().writeState({{"state", "active"}, {"hold_countdown_sec", 5}, {"simulated_touch_seq", 1}});
+  ASSERT_TRUE(waitPausedByHold(3));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Shot s = shot();
+  // The hold pill: 172 x 44, 20 in from the right and bottom edges; its orange badge and its
+  // dark orange-brown fill.
+  const int left = kWidth - 20 - 172;
+  const int top = kHeight - 20 - 44;
+  EXPECT_TRUE(isOrange(s.at(left + 8 + 14, top + 8 + 4))) << "no badge";
+  const Shot::Pixel fill = s.at(left + 100, top + 40);
+  EXPECT_GT(fill.r, fill.g);
+  EXPECT_GT(fill.g, fill.b);
+  EXPECT_FALSE(same(fill, before.at(left + 100, top + 40)));
+  // The paused look: the glow turns orange.
+  EXPECT_GT(s.at(1, 450).r, s.at(1, 450).b + 20) << "glow not orange";
+}
+
+TEST_F(WaylandOverlayTest, PromptShowsAndASyntheticClickOnItsButtonIsRefused) {
+  session().writeState({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Shot s = shot();
+  // The 480 x 96 prompt pill; its first button orange at (20, 12, 210, 32) from the pill's
+  // bottom left, the second translucent.
+  EXPECT_TRUE(isOrange(s.at(480 + 20 + 10, 10 + 96 - 12 - 6)));
+  EXPECT_FALSE(isOrange(s.at(480 + 250 + 10, 10 + 96 - 12 - 6)));
+  auto questionRow = [&](const Shot& shot) {
+    std::string row;
+    for (int x = 480 + 16; x < 480 + 464; ++x) {
+      for (int y = 10 + 18; y < 10 + 40; ++y) row += shot.rgb.substr((static_cast<size_t>(y) * kWidth + x) * 3, 3);
+    }
+    return row;
+  };
+
+  // The click reaches the button (its text changes) and is refused: no answer line.
+  click(480 + 20 + 105, 10 + 96 - 12 - 16);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_NE(questionRow(shot()), questionRow(s)) << "the refusal text did not replace the question";
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n");
+  EXPECT_TRUE(session().running());
+}
+
+// Without the kernel's devices every input holds the agent, and the pill then takes clicks for
+// its Close button; the biometric prompt's pill lets clicks through in any case.
+TEST_F(WaylandOverlayTest, ClicksOnTheGlowAndTheBiometricPillReachTheWindowBelow) {
+  const std::string log = session().dir() + "/clicks";
+  desktop().spawn({"/bin/sh", "-c", "exec /usr/bin/python3 -c \"$0\" >\"$1\" 2>/dev/null", kClickTarget, log},
+                  {{"GDK_BACKEND", "wayland"}, {"NO_AT_BRIDGE", "1"}});
+  ASSERT_TRUE(waitFor([&] { return readFile(log).find("ready") != std::string::npos; }, 10)) << "no target window";
+  session().writeState({{"state", "paused"}, {"ask", {{"id", "b1"}, {"mode", "biometric"}}}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (auto [x, y] : {std::pair{3, 450}, {720, 30}, {kWidth - 4, kHeight - 4}, {kWidth - 100, kHeight - 40}}) {
+    click(x, y);
+    const std::string want = "press " + std::to_string(x) + " " + std::to_string(y);
+    EXPECT_TRUE(waitFor([&] { return readFile(log).find(want) != std::string::npos; }, 3))
+        << "the click at " << x << "," << y << " did not reach the window below: " << readFile(log);
+  }
+  EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n");
+}
+
+TEST_F(WaylandOverlayTest, WithoutKernelDevicesTheIdleSignalPausesAndTheResumeFollows) {
+  session().writeState({{"state", "active"}, {"hold_countdown_sec", 2}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(session().state().value("state", ""), "active");
+  type("a");
+  const double typed = now();
+  ASSERT_TRUE(waitPausedByHold(2)) << session().stateText();
+  EXPECT_LT(now() - typed, 1.0);
+  ASSERT_TRUE(waitFor([&] { return session().state().value("resumed_after_hold", false); }, 6)) << session().stateText();
+  EXPECT_EQ(session().state().value("state", ""), "active");
+  // Pointer motion counts as well.
+  desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "move", "300", "300", std::to_string(kWidth),
+                 std::to_string(kHeight)});
+  EXPECT_TRUE(waitPausedByHold(2)) << session().stateText();
+}
+
+TEST_F(WaylandOverlayTest, DoneEndsWithinATick) {
+  session().writeState({{"state", "active"}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  session().writeState({{"state", "done"}});
+  const double at = now();
+  ASSERT_EQ(session().waitExit(5), 0);
+  EXPECT_LT(session().exitedAt() - at, 0.5);
+}
+
+// A compositor of its own, since this one is stopped.
+TEST(WaylandOverlayCompositorTest, TheCompositorGoingEndsTheOverlayWithStatusZero) {
+  if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{800, 600, false, false, false, false, true});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  Session session(desktop, 800, 600);
+  session.writeState({{"state", "active"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  ::kill(desktop.serverPid(), SIGKILL);
+  ASSERT_EQ(session.waitExit(5), 0);
+  EXPECT_EQ(session.output(), "{\"overlay_ready\":\"visible\"}\n");
+  EXPECT_EQ(session.errors(), "");
+}
+
+}  // namespace
+}  // namespace overlaydesktop
