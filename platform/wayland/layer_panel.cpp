@@ -8,6 +8,7 @@
 #include <wayland-client.h>
 
 #include "platform/linux/cairo_painter.h"
+#include "platform/wayland/cut_out.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
 
 namespace platform::wayland_impl {
@@ -199,29 +200,9 @@ void LayerPanel::cutOutPanelsAbove(unsigned char* data, int stride, int scale) c
   for (const LayerPanel* upper : stack_.above(*this)) {
     const ShmBuffer* b = upper->shown();
     if (b == nullptr || upper->paintedScale_ != scale) continue;
-    // Their overlap, in this panel's buffer pixels and the upper panel's.
-    const long dx = (upper->placed_.x - placed_.x) * scale;
-    const long dy = (upper->placed_.y - placed_.y) * scale;
-    const long w = placed_.width * scale;
-    const long h = placed_.height * scale;
-    const long x0 = std::max(0L, dx), y0 = std::max(0L, dy);
-    const long x1 = std::min(w, dx + b->width()), y1 = std::min(h, dy + b->height());
-    for (long y = y0; y < y1; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-      const auto* over = reinterpret_cast<const uint32_t*>(b->data() + (y - dy) * b->stride());
-      for (long x = x0; x < x1; ++x) {
-        // Premultiplied: what shows through the upper pixel is (255 - its alpha) / 255 of this one.
-        const uint32_t keep = 255u - (over[x - dx] >> 24);
-        if (keep == 255u) continue;
-        uint32_t& p = row[x];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-          const uint32_t c = (p >> shift) & 0xffu;
-          out |= ((c * keep + 127u) / 255u) << shift;
-        }
-        p = out;
-      }
-    }
+    cutOut(reinterpret_cast<uint32_t*>(data), stride / 4, static_cast<int>(placed_.width) * scale,
+           static_cast<int>(placed_.height) * scale, reinterpret_cast<const uint32_t*>(b->data()), b->stride() / 4,
+           b->width(), b->height(), (upper->placed_.x - placed_.x) * scale, (upper->placed_.y - placed_.y) * scale);
   }
 }
 

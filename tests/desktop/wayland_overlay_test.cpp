@@ -240,5 +240,46 @@ TEST(WaylandOverlayCompositorTest, TheCompositorGoingEndsTheOverlayWithStatusZer
   EXPECT_EQ(session.errors(), "");
 }
 
+// An output at scale 2: the layout is in logical units (720 x 450 here), the pixels twice as
+// many each way, and the panels are drawn at that density, not magnified.
+TEST(WaylandOverlayScaleTest, PanelsFollowTheOutputsLogicalLayoutAndAreDrawnAtItsScale) {
+  if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  ASSERT_EQ(desktop.run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}).status, 0);
+  Session session(desktop, kWidth, kHeight);
+  session.writeState({{"state", "active"}, {"step", "scaled"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Shot s = grimShot(desktop, session.dir());
+  ASSERT_EQ(s.width, kWidth);
+  ASSERT_EQ(s.height, kHeight);
+  for (auto [x, y] : {std::pair{1, 450}, {kWidth - 2, 450}, {720, 1}, {720, kHeight - 2}}) {
+    EXPECT_TRUE(isAccent(s.at(x, y))) << "no glow at " << x << "," << y;
+  }
+  // The 520-point pill centred on 720 logical units: pixels 200 to 1240, from 20 down to 96.
+  EXPECT_TRUE(isAccent(s.at(2 * (100 + 8 + 3), 2 * (10 + 19)))) << "no badge";
+  const Shot::Pixel fill = s.at(720, 2 * 13);
+  EXPECT_LT(fill.r, 30);
+  EXPECT_LT(fill.g, 45);
+  EXPECT_FALSE(isAccent(s.at(190, 2 * 29))) << "the pill reaches past its left end";
+  // Drawn at twice the density: the badge's edge goes from outside to inside within two
+  // pixels, as sharp as at scale 1, rather than over four.
+  int ramp = 0;
+  for (int x = 2 * 108 - 6; x < 2 * 108 + 6; ++x) {
+    const auto p = s.at(x, 2 * (10 + 19));
+    if (p.g > 45 && p.g < 130) ++ramp;
+  }
+  EXPECT_LE(ramp, 3) << "the badge's edge is blurred: drawn at scale 1 and magnified";
+  // ... and not in blocks of two by two: along a row through the badge's letter and the step
+  // text, neighbouring pixels of one pair differ here and there.
+  int split = 0;
+  for (int x = 200; x < 500; x += 2) {
+    if (!same(s.at(x, 2 * (10 + 19)), s.at(x + 1, 2 * (10 + 19)))) ++split;
+  }
+  EXPECT_GE(split, 5) << "every pixel comes in pairs: drawn at scale 1 and magnified";
+}
+
 }  // namespace
 }  // namespace overlaydesktop
