@@ -3,9 +3,10 @@
 # plus the X server's (which rasterises and copies in software on the overlay's behalf), over
 # wall seconds, read from /proc.
 #
-#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor] [SIZE...]
+#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor] [--wayland] [SIZE...]
 #
-# SIZE defaults to 1440x900 and 2560x1600. Prints one line per size.
+# SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
+# line per size for the same overlay on a headless sway (the overlay plus the compositor).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,11 +14,13 @@ build=${WP_BUILD_DIR:-$here/build}
 seconds=20
 extra=()
 sizes=()
+sessions=(x11)
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --compositor) extra+=(--compositor) ;;
+    --wayland) sessions+=(wayland) ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -30,17 +33,24 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, in cl
 hz=$(getconf CLK_TCK)
 
 for size in "${sizes[@]}"; do
+for session in "${sessions[@]}"; do
   work=$(mktemp -d)
-  session_out=$("$here/scripts/desktop-session" start --size "$size" --owner $$ "${extra[@]}")
+  if [ "$session" = wayland ]; then
+    session_out=$("$here/scripts/desktop-session" start --wayland --size "$size" --owner $$)
+  else
+    session_out=$("$here/scripts/desktop-session" start --size "$size" --owner $$ "${extra[@]}")
+  fi
   session_dir=$(printf '%s\n' "$session_out" | sed -n 's/^SESSION_DIR=//p')
   display=$(printf '%s\n' "$session_out" | sed -n 's/^DISPLAY=//p')
-  server_pid=$(head -n 1 "$session_dir/pids")
+  wayland_display=$(printf '%s\n' "$session_out" | sed -n 's/^WAYLAND_DISPLAY=//p')
+  runtime=$(printf '%s\n' "$session_out" | sed -n 's/^XDG_RUNTIME_DIR=//p')
+  server_pid=$(printf '%s\n' "$session_out" | sed -n 's/^SERVER_PID=//p')
 
   # The active look with a pointer mark, a step line and a controller that stays quiet.
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"
   printf '400,300' >"$work/home/Library/Caches/KOVA/ui_action/last_mark"
   printf '{"state":"active","step":"measuring","step_index":1,"total_steps":1}' >"$work/state.json"
-  DISPLAY=$display HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
+  DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
     "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
   overlay_pid=$!
   sleep 2  # start-up and first paints are not part of the steady state
@@ -54,8 +64,14 @@ for size in "${sizes[@]}"; do
   "$here/scripts/desktop-session" stop "$session_dir"
   rm -rf "$work"
 
-  awk -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v c="${extra[*]:-}" 'BEGIN {
+  if [ "$session" = wayland ]; then
+    label="sway (headless, software)"; server="compositor"
+  else
+    label=$([ ${#extra[@]} -eq 0 ] && echo "X, no compositor" || echo "X, compositor"); server="X server"
+  fi
+  awk -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
     wall = t1 - t0; os = o / hz; xs = x / hz;
-    printf "%-10s %s overlay %.2f s + X server %.2f s over %.1f s wall = %.2f %% of one core\n",
-      size, (c == "" ? "no compositor" : "compositor"), os, xs, wall, 100 * (os + xs) / wall }'
+    printf "%-10s %-26s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core\n",
+      size, label, os, server, xs, wall, 100 * (os + xs) / wall }'
+done
 done

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include <cairo.h>
 #include <wayland-client.h>
 
 #include "platform/linux/cairo_painter.h"
+#include "platform/linux/x11_panel_painter.h"
 #include "platform/wayland/cut_out.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
 
@@ -24,6 +26,14 @@ void layerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_
 }
 void layerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<LayerPanel*>(data)->closed(); }
 const zwlr_layer_surface_v1_listener kLayerListener{layerConfigure, layerClosed};
+
+// The four edge strips of a ring layout, in buffer pixels.
+std::vector<Strip> edgeStrips(const Strips& l) {
+  const int d = l.depth * l.scale;
+  const int w = l.width * l.scale;
+  const int h = l.height * l.scale;
+  return {{0, 0, w, d}, {0, h - d, w, d}, {0, d, d, h - 2 * d}, {w - d, d, d, h - 2 * d}};
+}
 
 // A few buffers: one on screen, one being drawn, and room for a compositor slow to release.
 constexpr size_t kMaxBuffers = 3;
@@ -164,9 +174,19 @@ void LayerPanel::paint() {
     list = recordViewTree(*content);
     content->clearTreeNeedsDisplay();
   }
+  // A panel that only strokes rings along its edges (the glow) is painted and sent in four
+  // edge strips once its buffer holds the same rings' layout: the middle stays transparent.
+  std::vector<Strip> strips{{0, 0, buffer->width(), buffer->height()}};
+  std::optional<Strips> layout;
+  if (auto bands = linux_impl::edgeBandsFor(list, width, height); bands && alphaValue() > 0) {
+    layout = Strips{bands->depth, width, height, scale};
+    if (buffer->holds() == layout) strips = edgeStrips(*layout);
+  }
   cairo_surface_t* s = cairo_image_surface_create_for_data(buffer->data(), CAIRO_FORMAT_ARGB32, buffer->width(),
                                                            buffer->height(), buffer->stride());
   cairo_t* cr = cairo_create(s);
+  for (const Strip& r : strips) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+  cairo_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -184,10 +204,11 @@ void LayerPanel::paint() {
   cairo_surface_flush(s);
   cairo_surface_destroy(s);
   cutOutPanelsAbove(buffer->data(), buffer->stride(), scale);
+  buffer->setHolds(layout);
 
   wl_surface_set_buffer_scale(surface_, scale);
   wl_surface_attach(surface_, buffer->buffer(), 0, 0);
-  wl_surface_damage_buffer(surface_, 0, 0, buffer->width(), buffer->height());
+  for (const Strip& r : strips) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
   wl_surface_commit(surface_);
   buffer->setBusy(true);
   shown_ = buffer;
