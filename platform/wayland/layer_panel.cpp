@@ -192,9 +192,13 @@ void LayerPanel::paint() {
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   const double alpha = alphaValue();
   if (alpha > 0) {
-    cairo_scale(cr, scale, scale);
     if (alpha < 1) cairo_push_group(cr);
-    paintDrawList(cr, list, static_cast<double>(height), 0, 0);
+    if (!layout || !rings_.paint(cr, list, width, height, scale)) {
+      cairo_save(cr);
+      cairo_scale(cr, scale, scale);
+      paintDrawList(cr, list, static_cast<double>(height), 0, 0);
+      cairo_restore(cr);
+    }
     if (alpha < 1) {
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, alpha);

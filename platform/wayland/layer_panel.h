@@ -7,6 +7,7 @@
 
 #include "platform/linux/draw_list.h"
 #include "platform/panel.h"
+#include "platform/wayland/ring_masks.h"
 #include "platform/wayland/shm_buffer.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_screens.h"
@@ -84,6 +85,7 @@ class LayerPanel : public Panel {
   LayoutRect placed_;
   int paintedScale_ = 0;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
+  RingMasks rings_;
 };
 
 }  // namespace platform::wayland_impl
