@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "platform/wayland/idle_source.h"
 #include "platform/wayland/idle_timeline.h"
 #include "platform/wayland/wayland_connection.h"
 
@@ -14,18 +15,17 @@ struct org_kde_kwin_idle_timeout;
 
 namespace platform::wayland_impl {
 
-class IdleSignal {
+class IdleSignal : public IdleSource {
  public:
   // Nothing when the compositor offers neither protocol or has no seat.
   static std::unique_ptr<IdleSignal> create(std::shared_ptr<WaylandConnection> wl, Clock& clock);
-  ~IdleSignal();
+  ~IdleSignal() override;
   IdleSignal(const IdleSignal&) = delete;
   IdleSignal& operator=(const IdleSignal&) = delete;
 
   // Seconds since the last input the compositor saw; `unknown` before any was seen.
-  double secondsSinceInput(double unknown);
-  // "ext-idle-notify-v1" or "org_kde_kwin_idle".
-  const std::string& protocol() const { return protocol_; }
+  double secondsSinceInput(double unknown) override;
+  std::string name() const override { return protocol_; }
 
   // From the listeners.
   void idled();

@@ -1,3 +1,4 @@
+#include "platform/wayland/gnome_idle_monitor.h"
 #include "platform/wayland/idle_signal.h"
 #include "platform/wayland/wayland_desktop.h"
 
@@ -6,11 +7,14 @@ namespace platform::wayland_impl {
 namespace {
 
 // The input services of a Wayland session. A client sees no other client's input, so the
-// person's input is known from the compositor's idle signal, which every kind of input resets.
+// person's input is known from the compositor's idle signal, which every kind of input resets:
+// the idle protocols where the compositor offers one, else GNOME's idle monitor.
 class SessionInput : public WaylandInput {
  public:
   SessionInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys)
-      : idle_(IdleSignal::create(std::move(wl), clock)), keys_(keys) {}
+      : idle_(IdleSignal::create(std::move(wl), clock)), keys_(keys) {
+    if (!idle_) idle_ = makeGnomeIdleMonitor();
+  }
 
   std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
     return nullptr;
@@ -35,7 +39,7 @@ class SessionInput : public WaylandInput {
     if (keys_) keys_->postToPid(pid, event);
   }
 
-  std::string signalInEffect() override { return idle_ ? idle_->protocol() : "none"; }
+  std::string signalInEffect() override { return idle_ ? idle_->name() : "none"; }
   // Without the kernel's devices no click can be vouched for: every click is refused.
   ClickSource clickSource() override {
     return [] { return int64_t{-1}; };
@@ -44,7 +48,7 @@ class SessionInput : public WaylandInput {
  private:
   // Counters that never saw input.
   static constexpr double kNeverSeen = 1.0e9;
-  std::unique_ptr<IdleSignal> idle_;
+  std::unique_ptr<IdleSource> idle_;
   Input* keys_;
 };
 

@@ -1,0 +1,94 @@
+// GNOME's idle monitor read over the session bus, against a stand-in service on a bus of the
+// test's own.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/wayland/gnome_idle_monitor.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/wait.h"
+
+namespace platform::wayland_impl {
+namespace {
+
+// Answers GetIdletime with the idle time given, in milliseconds.
+constexpr const char* kMonitor = R"PY(
+import sys
+from gi.repository import Gio, GLib
+xml = """<node><interface name="org.gnome.Mutter.IdleMonitor">
+<method name="GetIdletime"><arg type="t" direction="out"/></method></interface></node>"""
+info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
+def call(conn, sender, path, iface, method, params, inv):
+    inv.return_value(GLib.Variant("(t)", (int(sys.argv[1]),)))
+def acquired(conn, name):
+    conn.register_object("/org/gnome/Mutter/IdleMonitor/Core", info, call, None, None)
+    print("ready", flush=True)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.gnome.Mutter.IdleMonitor", 0, acquired, None, None)
+GLib.MainLoop().run()
+)PY";
+
+class GnomeIdleMonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+    auto r = testsupport::runBinary("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1",
+                                                              "--nopidfile"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto nl = r.out.find('\n');
+    address_ = r.out.substr(0, nl);
+    busPid_ = std::atoi(r.out.substr(nl + 1).c_str());
+    const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (old != nullptr) oldAddress_ = old;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (service_ > 0) {
+      ::kill(service_, SIGTERM);
+      ::waitpid(service_, nullptr, 0);
+    }
+    if (busPid_ > 0) ::kill(busPid_, SIGTERM);
+    if (oldAddress_) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_->c_str(), 1);
+    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  void startMonitor(const std::string& idleMs) {
+    out_ = ::testing::TempDir() + "/idle-monitor-" + std::to_string(::getpid());
+    service_ = ::fork();
+    if (service_ == 0) {
+      ::freopen(out_.c_str(), "w", stdout);
+      ::execl("/usr/bin/python3", "python3", "-c", kMonitor, idleMs.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+          std::ifstream in(out_);
+          std::string line;
+          return std::getline(in, line) && line == "ready";
+        },
+        10));
+  }
+
+  std::string address_;
+  pid_t busPid_ = -1;
+  pid_t service_ = -1;
+  std::string out_;
+  std::optional<std::string> oldAddress_;
+};
+
+TEST_F(GnomeIdleMonitorTest, AnswersTheSessionsIdleTimeInSeconds) {
+  startMonitor("2500");
+  auto monitor = makeGnomeIdleMonitor();
+  ASSERT_TRUE(monitor);
+  EXPECT_DOUBLE_EQ(monitor->secondsSinceInput(999), 2.5);
+  EXPECT_EQ(monitor->name(), "org.gnome.Mutter.IdleMonitor");
+}
+
+TEST_F(GnomeIdleMonitorTest, NoMonitorOnTheBusIsNoSignalAndStartsNothing) {
+  EXPECT_FALSE(makeGnomeIdleMonitor());
+}
+
+}  // namespace
+}  // namespace platform::wayland_impl
