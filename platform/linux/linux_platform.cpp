@@ -4,6 +4,7 @@
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
+#include "platform/wayland/session_clicks.h"
 #include "platform/wayland/wayland_desktop.h"
 
 namespace platform::linux_impl {
@@ -33,6 +34,8 @@ class Desktop : public LinuxPlatform {
       auto session = wayland_impl::makeWaylandInput(wl_, clock_, x_ ? xInput_.get() : nullptr);
       if (auto app = wayland_impl::makeWaylandApplication(wl_, clock_, session->clickSource())) {
         application_ = std::move(app);
+      } else if (x_) {
+        application_ = wayland_impl::vouchClicksBySession(std::move(application_), session->clickSource());
       }
       input_ = std::move(session);
     }

@@ -1,0 +1,41 @@
+#include "platform/wayland/session_clicks.h"
+
+namespace platform::wayland_impl {
+
+namespace {
+
+class SessionVouchedClicks : public Application {
+ public:
+  SessionVouchedClicks(std::unique_ptr<Application> inner, ClickSource clickSource)
+      : inner_(std::move(inner)), clickSource_(std::move(clickSource)) {}
+
+  void setActivationPolicy(ActivationPolicy p) override { inner_->setActivationPolicy(p); }
+  void finishLaunching() override { inner_->finishLaunching(); }
+  void yieldActivationToApplication(const RunningApplication& a) override { inner_->yieldActivationToApplication(a); }
+  std::vector<std::shared_ptr<Screen>> screens() override { return inner_->screens(); }
+  std::shared_ptr<Panel> createPanel(Rect r, unsigned style, int backing, bool defer) override {
+    return inner_->createPanel(r, style, backing, defer);
+  }
+  void runUntilDate(double deadline) override { inner_->runUntilDate(deadline); }
+  std::optional<AppEvent> nextEventUntilDate(double deadline) override {
+    auto event = inner_->nextEventUntilDate(deadline);
+    if (event && event->cgEvent && event->cgEvent->sourceUnixProcessId == 0) {
+      const int64_t session = clickSource_ ? clickSource_() : -1;
+      if (session != 0) event->cgEvent->sourceUnixProcessId = session;
+    }
+    return event;
+  }
+  HandlerExit sendEvent(const AppEvent& event) override { return inner_->sendEvent(event); }
+
+ private:
+  std::unique_ptr<Application> inner_;
+  ClickSource clickSource_;
+};
+
+}  // namespace
+
+std::unique_ptr<Application> vouchClicksBySession(std::unique_ptr<Application> x11, ClickSource clickSource) {
+  return std::make_unique<SessionVouchedClicks>(std::move(x11), std::move(clickSource));
+}
+
+}  // namespace platform::wayland_impl
