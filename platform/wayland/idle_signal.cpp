@@ -29,11 +29,20 @@ std::unique_ptr<IdleSignal> IdleSignal::create(std::shared_ptr<WaylandConnection
   if (!wl || wl->seat() == nullptr) return nullptr;
   if (wl->idleNotifier() == nullptr && wl->kdeIdle() == nullptr) return nullptr;
   std::unique_ptr<IdleSignal> s(new IdleSignal(wl, clock));
-  if (wl->idleNotifier() != nullptr) {
+  if (wl->idleNotifier() != nullptr &&
+      ext_idle_notifier_v1_get_version(wl->idleNotifier()) >= EXT_IDLE_NOTIFIER_V1_GET_INPUT_IDLE_NOTIFICATION_SINCE_VERSION) {
+    // Input alone: an idle inhibitor (a playing video, or any client that asks) changes nothing.
+    s->protocol_ = "ext-idle-notify-v1 (input)";
+    s->ext_ = ext_idle_notifier_v1_get_input_idle_notification(wl->idleNotifier(), kTimeoutMs, wl->seat());
+    ext_idle_notification_v1_add_listener(s->ext_, &kExtListener, s.get());
+  } else if (wl->idleNotifier() != nullptr) {
+    // An idle inhibitor keeps this one from going idle: input then seems to go on, and a hold
+    // lasts as long as the inhibitor.
     s->protocol_ = "ext-idle-notify-v1";
     s->ext_ = ext_idle_notifier_v1_get_idle_notification(wl->idleNotifier(), kTimeoutMs, wl->seat());
     ext_idle_notification_v1_add_listener(s->ext_, &kExtListener, s.get());
   } else {
+    // An idle inhibitor silences this one altogether on wlroots: input is then not seen.
     s->protocol_ = "org_kde_kwin_idle";
     s->kde_ = org_kde_kwin_idle_get_idle_timeout(wl->kdeIdle(), wl->seat(), kTimeoutMs);
     org_kde_kwin_idle_timeout_add_listener(s->kde_, &kKdeListener, s.get());

@@ -148,7 +148,7 @@ void WaylandConnection::globalAdded(wl_registry* registry, uint32_t name, const 
     seat_ = bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, 5);
     wl_seat_add_listener(seat_, &kSeatListener, this);
   } else if (iface == ext_idle_notifier_v1_interface.name && idleNotifier_ == nullptr) {
-    idleNotifier_ = bindGlobal<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 1);
+    idleNotifier_ = bindGlobal<ext_idle_notifier_v1>(registry, name, &ext_idle_notifier_v1_interface, version, 2);
   } else if (iface == org_kde_kwin_idle_interface.name && kdeIdle_ == nullptr) {
     kdeIdle_ = bindGlobal<org_kde_kwin_idle>(registry, name, &org_kde_kwin_idle_interface, version, 1);
   } else if (iface == wl_output_interface.name) {

@@ -12,9 +12,7 @@ namespace {
 class SessionInput : public WaylandInput {
  public:
   SessionInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys)
-      : idle_(IdleSignal::create(std::move(wl), clock)), keys_(keys) {
-    if (!idle_) idle_ = makeGnomeIdleMonitor();
-  }
+      : wl_(std::move(wl)), clock_(clock), keys_(keys) {}
 
   std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
     return nullptr;
@@ -24,8 +22,8 @@ class SessionInput : public WaylandInput {
   void tapEnable(EventTap&, bool) override {}
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
-    if (!idle_) return kNeverSeen;
-    return idle_->secondsSinceInput(kNeverSeen);
+    IdleSource* idle = idleSource();
+    return idle ? idle->secondsSinceInput(kNeverSeen) : kNeverSeen;
   }
 
   std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
@@ -39,15 +37,31 @@ class SessionInput : public WaylandInput {
     if (keys_) keys_->postToPid(pid, event);
   }
 
-  std::string signalInEffect() override { return idle_ ? idle_->name() : "none"; }
+  std::string signalInEffect() override {
+    IdleSource* idle = idleSource();
+    return idle ? idle->name() : "none";
+  }
   // Without the kernel's devices no click can be vouched for: every click is refused.
   ClickSource clickSource() override {
     return [] { return int64_t{-1}; };
   }
 
  private:
+  // Made when first asked for: only the overlay asks, and only without a tap.
+  IdleSource* idleSource() {
+    if (!idleLookedFor_) {
+      idleLookedFor_ = true;
+      idle_ = IdleSignal::create(wl_, clock_);
+      if (!idle_) idle_ = makeGnomeIdleMonitor();
+    }
+    return idle_.get();
+  }
+
   // Counters that never saw input.
   static constexpr double kNeverSeen = 1.0e9;
+  std::shared_ptr<WaylandConnection> wl_;
+  Clock& clock_;
+  bool idleLookedFor_ = false;
   std::unique_ptr<IdleSource> idle_;
   Input* keys_;
 };
