@@ -231,17 +231,27 @@ void WaylandConnection::dispatch(double timeoutSec) {
     if (wl_display_dispatch_pending(display_) < 0) connectionLost();
   }
   flush();
+  std::vector<int> extra;
+  for (const auto& source : sources_) {
+    if (source.descriptors) source.descriptors(extra);
+    if (source.secondsUntilDue) timeoutSec = std::min(timeoutSec, std::max(0.0, source.secondsUntilDue()));
+  }
   int ms = 0;
   if (timeoutSec > 0 && std::isfinite(timeoutSec)) ms = static_cast<int>(std::ceil(std::min(timeoutSec, 60.0) * 1000));
-  pollfd p{wl_display_get_fd(display_), POLLIN, 0};
-  int n = ::poll(&p, 1, ms);
-  if (n > 0 && (p.revents & POLLIN) != 0) {
+  std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
+  for (int fd : extra) fds.push_back({fd, POLLIN, 0});
+  int n = ::poll(fds.data(), fds.size(), ms);
+  const short wl = n > 0 ? fds[0].revents : 0;
+  if ((wl & POLLIN) != 0) {
     if (wl_display_read_events(display_) < 0) connectionLost();
   } else {
     wl_display_cancel_read(display_);
-    if (n > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) connectionLost();
+    if ((wl & (POLLERR | POLLHUP)) != 0) connectionLost();
   }
   if (wl_display_dispatch_pending(display_) < 0) connectionLost();
+  for (const auto& source : sources_) {
+    if (source.serve) source.serve();
+  }
 }
 
 }  // namespace platform::wayland_impl

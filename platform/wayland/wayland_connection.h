@@ -68,6 +68,15 @@ class WaylandConnection {
   void roundtrip();
   void flush();
 
+  // Other descriptors the waits serve beside the connection (the kernel's input devices):
+  // polled with it, served on every pass, never blocking.
+  struct WaitSource {
+    std::function<void(std::vector<int>& descriptors)> descriptors;
+    std::function<void()> serve;
+    std::function<double()> secondsUntilDue;  // with nothing readable
+  };
+  void addWaitSource(WaitSource source) { sources_.push_back(std::move(source)); }
+
   // The seat's left-button presses on one of our surfaces, in surface coordinates (top left,
   // y down); set by the application. Other buttons and the wheel are no clicks.
   std::function<void(wl_surface* surface, double x, double y)> onPointerPress;
@@ -96,6 +105,7 @@ class WaylandConnection {
   ext_idle_notifier_v1* idleNotifier_ = nullptr;
   org_kde_kwin_idle* kdeIdle_ = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+  std::vector<WaitSource> sources_;
   wl_surface* pointerSurface_ = nullptr;
   double pointerX_ = 0;
   double pointerY_ = 0;
