@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -42,10 +43,9 @@ class WaylandApplication : public Application, public LayerStack {
 
   void runUntilDate(double deadline) override {
     for (;;) {
-      serve(0);
-      double left = deadline - clock_.absoluteTime();
+      const double left = deadline - clock_.absoluteTime();
+      serve(std::max(0.0, left));
       if (left <= 0) return;
-      serve(left);
     }
   }
 
