@@ -240,6 +240,49 @@ TEST(WaylandOverlayCompositorTest, TheCompositorGoingEndsTheOverlayWithStatusZer
   EXPECT_EQ(session.errors(), "");
 }
 
+// Two outputs: the panels go to the one WATCHPANE_OUTPUT names, else to the first announced;
+// the other output is left alone.
+TEST(WaylandOverlayOutputsTest, TheNamedOutputIsTheOverlaysScreen) {
+  if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  ASSERT_EQ(desktop.run({"swaymsg", "create_output"}).status, 0);
+  ASSERT_EQ(desktop.run({"swaymsg", "output", "HEADLESS-2", "resolution", "800x600", "position", "1440", "0"}).status, 0);
+  auto shotOf = [&](const std::string& output, const std::string& dir) {
+    const std::string path = dir + "/" + output + ".ppm";
+    EXPECT_EQ(desktop.run({"grim", "-t", "ppm", "-o", output, path}, 20).status, 0);
+    const std::string data = readFile(path);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3) return Shot{};
+    return Shot{w, h, data.substr(static_cast<size_t>(used) + 1)};
+  };
+  struct Case {
+    std::string named;
+    std::string glowOn;
+    std::string untouched;
+  };
+  for (const Case& c : {Case{"HEADLESS-2", "HEADLESS-2", "HEADLESS-1"}, Case{"", "HEADLESS-1", "HEADLESS-2"},
+                        Case{"NO-SUCH-1", "HEADLESS-1", "HEADLESS-2"}}) {
+    Session session(desktop, kWidth, kHeight);
+    const Shot before = shotOf(c.untouched, session.dir());
+    session.writeState({{"state", "active"}, {"step", "two outputs"}});
+    std::map<std::string, std::string> env{{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}};
+    if (!c.named.empty()) env["WATCHPANE_OUTPUT"] = c.named;
+    session.start(env);
+    ASSERT_TRUE(session.waitReady());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Shot on = shotOf(c.glowOn, session.dir());
+    ASSERT_GT(on.width, 0);
+    for (auto [x, y] : {std::pair{1, on.height / 2}, {on.width - 2, on.height / 2}, {on.width / 2, 1}}) {
+      EXPECT_TRUE(isAccent(on.at(x, y))) << c.named << ": no glow on " << c.glowOn << " at " << x << "," << y;
+    }
+    // The pill centred on that output.
+    EXPECT_TRUE(isAccent(on.at(on.width / 2 - 260 + 20 - 8, 10 + 19))) << c.named << ": no badge on " << c.glowOn;
+    EXPECT_TRUE(shotOf(c.untouched, session.dir()).rgb == before.rgb) << c.named << ": " << c.untouched << " changed";
+    session.stop();
+  }
+}
+
 // An output at scale 2: the layout is in logical units (720 x 450 here), the pixels twice as
 // many each way, and the panels are drawn at that density, not magnified.
 TEST(WaylandOverlayScaleTest, PanelsFollowTheOutputsLogicalLayoutAndAreDrawnAtItsScale) {
