@@ -227,6 +227,12 @@ bool PanelPainter::paint(const DrawList& list, int width, int height, bool force
   if (!force && width == lastWidth_ && height == lastHeight_ && shadow == lastShadow_ && list == last_) return false;
   std::optional<EdgeBands> bands;
   if (!shadow.any()) bands = edgeBandsFor(list, width, height, scale_);
+  if (force && bands) {
+    // What the window held before is not ours (a compositor shows a new window's pixels as a
+    // copy of what lay below it): the middle, never painted, is made transparent once.
+    XSetForeground(display_, gc_, 0);
+    XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  }
   if (bands) {
     paintBands(list, width, height, *bands);
   } else {
@@ -254,16 +260,9 @@ void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int conten
     renderInto(s, list, height / scale_, 0, 0, scale_);
   }
   appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
-  if (shape_.empty()) return;
-  // Only the part that holds drawn pixels is sent; the rest is outside the window's shape.
-  int x0 = width, y0 = height, x1 = 0, y1 = 0;
-  for (const ShapeRect& r : shape_) {
-    x0 = std::min(x0, r.x);
-    y0 = std::min(y0, r.y);
-    x1 = std::max(x1, r.x + r.width);
-    y1 = std::max(y1, r.y + r.height);
-  }
-  putImage(s, window_, x0, y0, x0, y0, x1 - x0, y1 - y0);
+  // Every pixel is sent, transparent ones too: a compositor shows the whole window, and what it
+  // held before (a copy of what lay below it, or an earlier, larger drawing) must not show.
+  putImage(s, window_, 0, 0, 0, 0, width, height);
 }
 
 void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
