@@ -341,3 +341,37 @@ TEST(OverlayShadowTest, WithACompositorThePillsCastASoftShadowAndWithoutOneNothi
 
 }  // namespace
 }  // namespace overlaydesktop
+
+namespace overlaydesktop {
+namespace {
+
+// At double density a click of the person's own mouse on a button still lands on that button:
+// X's pixels become the views' points.
+TEST(OverlayScaledClickTest, AtDoubleDensityTheHardwaresClickOnAButtonAnswers) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  testsupport::DesktopOptions options;
+  options.nested = true;
+  testsupport::DesktopHarness desktop(options);
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  Session session(desktop, options.width, options.height);
+  session.writeState({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}, {"WATCHPANE_SCALE", "2"}});
+  ASSERT_TRUE(session.waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // The 960 x 192 pixel prompt pill hangs from (240, 20); its first button, (20, 12, 210, 32)
+  // points from the pill's bottom left, has its middle at pixel (240 + 250, 20 + 192 - 56).
+  auto r = desktop.run({"xdotool", "mousemove", "490", "156", "click", "1"}, 10, {{"DISPLAY", desktop.outerDisplay()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(waitFor([&] { return session.output().find("\"answer\"") != std::string::npos; }, 3))
+      << "no answer: " << session.output();
+  const std::string answer = session.output().substr(session.output().find('\n') + 1);
+  Json line = Json::parse(answer, nullptr, false);
+  EXPECT_EQ(line.value("answer", ""), "yes") << answer;
+  EXPECT_EQ(line.value("ask", ""), "a1") << answer;
+  // The click's place in the panel, in points: (125, 28) of the 480 x 96 pill.
+  EXPECT_NEAR(line.value("x", -1.0), 125, 1) << answer;
+  EXPECT_NEAR(line.value("y", -1.0), 28, 1) << answer;
+}
+
+}  // namespace
+}  // namespace overlaydesktop
