@@ -79,9 +79,9 @@ std::optional<std::string> xftDpiResource(const char* resources) {
   return out;
 }
 
-X11Screens::X11Screens(std::shared_ptr<XConnection> x, std::optional<double> scale) : x_(std::move(x)) {
+X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
   // The resource database as the server held it when we connected, as toolkits read it.
-  scale_ = scale.value_or(displayScale(scaleInputsFromEnvironment(xftDpiResource(XResourceManagerString(x_->display())))));
+  scale_ = displayScale(scaleInputsFromEnvironment(xftDpiResource(XResourceManagerString(x_->display()))));
   int event = 0;
   int error = 0;
   int major = 0;

@@ -32,8 +32,8 @@ std::optional<std::string> xftDpiResource(const char* resources);
 
 class X11Screens {
  public:
-  // scale: pixels per point; without it, the desktop's own (WATCHPANE_SCALE, GDK_SCALE, Xft.dpi).
-  explicit X11Screens(std::shared_ptr<XConnection> x, std::optional<double> scale = std::nullopt);
+  // Pixels per point come from the process's environment and the server's resource database.
+  explicit X11Screens(std::shared_ptr<XConnection> x);
 
   // The monitors as X reports them now, primary first; the whole root window without RandR.
   std::vector<XMonitor> monitors();
