@@ -194,10 +194,7 @@ void LayerPanel::paint() {
   if (alpha > 0) {
     if (alpha < 1) cairo_push_group(cr);
     if (!layout || !rings_.paint(cr, list, width, height, scale)) {
-      cairo_save(cr);
-      cairo_scale(cr, scale, scale);
-      paintDrawList(cr, list, static_cast<double>(height), 0, 0);
-      cairo_restore(cr);
+      paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
     }
     if (alpha < 1) {
       cairo_pop_group_to_source(cr);

@@ -36,10 +36,9 @@ bool RingMasks::paint(cairo_t* cr, const linux_impl::DrawList& list, int width, 
         return false;
       }
       cairo_t* mc = cairo_create(m);
-      cairo_scale(mc, scale, scale);
       linux_impl::DrawOp opaque = op;
       opaque.color = Color{0, 0, 0, 1};
-      linux_impl::paintDrawList(mc, {opaque}, static_cast<double>(height), 0, 0);
+      linux_impl::paintDrawList(mc, {opaque}, static_cast<double>(height), 0, 0, scale);
       cairo_destroy(mc);
       cairo_surface_flush(m);
       masks_.push_back(m);
