@@ -100,32 +100,51 @@ void LayerPanel::closed() {
   destroy();
 }
 
+int LayerPanel::outputScale() const {
+  const WaylandOutput* out = output();
+  return out ? std::max(1, out->scale) : 1;
+}
+
+LayerPanel::Margin LayerPanel::wantedMargin(int scale) const {
+  if (!hasShadow() || alphaValue() <= 0) return {};
+  const linux_impl::ShadowMargins px = linux_impl::shadowMarginsFor(scale);
+  auto points = [scale](int pixels) { return static_cast<long>((pixels + scale - 1) / scale); };
+  return {points(px.left), points(px.top), points(px.right), points(px.bottom)};
+}
+
 void LayerPanel::place() {
   if (layer_ == nullptr) return;
   auto list = screens_.ordered();
   if (list.empty()) return;
-  LayoutRect r = toLayout(frame_, logicalRect(*list.front()));
-  r.width = std::max(1L, r.width);
-  r.height = std::max(1L, r.height);
+  LayoutRect c = toLayout(frame_, logicalRect(*list.front()));
+  c.width = std::max(1L, c.width);
+  c.height = std::max(1L, c.height);
+  const Margin m = wantedMargin(outputScale());
+  const LayoutRect r{c.x - m.left, c.y - m.top, c.width + m.left + m.right, c.height + m.top + m.bottom};
+  const bool marginChanged = !(m == margin_);
+  const bool resized = c.width != content_.width || c.height != content_.height;
+  content_ = c;
+  margin_ = m;
+  if (marginChanged || resized) applyInputRegion();
   if (r == placed_) return;
   const WaylandOutput* out = output();
   const LayoutRect o = out ? logicalRect(*out) : LayoutRect{};
   zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
   zwlr_layer_surface_v1_set_margin(layer_, static_cast<int32_t>(r.y - o.y), 0, 0, static_cast<int32_t>(r.x - o.x));
-  if (r.width != placed_.width || r.height != placed_.height) forced_ = true;
+  if (r.width != placed_.width || r.height != placed_.height || marginChanged) forced_ = true;
   placed_ = r;
 }
 
 void LayerPanel::applyInputRegion() {
   if (surface_ == nullptr) return;
-  if (ignoresMouseEvents()) {
-    // An empty input region: clicks reach whatever lies below.
-    wl_region* empty = wl_compositor_create_region(wl_->compositor());
-    wl_surface_set_input_region(surface_, empty);
-    wl_region_destroy(empty);
-  } else {
-    wl_surface_set_input_region(surface_, nullptr);  // the whole surface
+  // Empty: clicks reach whatever lies below. Else the content, not its shadow.
+  wl_region* region = wl_compositor_create_region(wl_->compositor());
+  if (!ignoresMouseEvents()) {
+    wl_region_add(region, static_cast<int32_t>(margin_.left), static_cast<int32_t>(margin_.top),
+                  static_cast<int32_t>(std::max(1L, content_.width)), static_cast<int32_t>(std::max(1L, content_.height)));
   }
+  wl_surface_set_input_region(surface_, region);
+  wl_region_destroy(region);
 }
 
 void LayerPanel::setIgnoresMouseEvents(bool ignores) {
@@ -140,6 +159,13 @@ void LayerPanel::setAlphaValue(double alpha) {
   alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
   if (alpha != alphaValue()) forced_ = true;
   Panel::setAlphaValue(alpha);
+  place();  // no shadow for what cannot be seen
+}
+
+void LayerPanel::setHasShadow(bool shadow) {
+  if (shadow != hasShadow()) forced_ = true;
+  Panel::setHasShadow(shadow);
+  place();
 }
 
 void LayerPanel::setContentView(std::shared_ptr<View> view) {
@@ -163,16 +189,20 @@ ShmBuffer* LayerPanel::freeBuffer(int width, int height) {
 }
 
 void LayerPanel::paint() {
-  const WaylandOutput* out = output();
-  const int scale = out ? std::max(1, out->scale) : 1;
-  const int width = static_cast<int>(placed_.width);
-  const int height = static_cast<int>(placed_.height);
-  ShmBuffer* buffer = freeBuffer(width * scale, height * scale);
+  const int scale = outputScale();
+  if (!(wantedMargin(scale) == margin_)) place();
+  const int width = static_cast<int>(content_.width);
+  const int height = static_cast<int>(content_.height);
+  ShmBuffer* buffer = freeBuffer(static_cast<int>(placed_.width) * scale, static_cast<int>(placed_.height) * scale);
   if (buffer == nullptr) return;  // all in use: painted on a later pass
   DrawList list;
   if (View* content = contentView()) {
     list = recordViewTree(*content);
     content->clearTreeNeedsDisplay();
+  }
+  if (margin_.any()) {
+    paintShadowed(*buffer, list, scale);
+    return;
   }
   // A panel that only strokes rings along its edges (the glow) is painted and sent in four
   // edge strips once its buffer holds the same rings' layout: the middle stays transparent.
@@ -204,15 +234,44 @@ void LayerPanel::paint() {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   cairo_surface_destroy(s);
-  cutOutPanelsAbove(buffer->data(), buffer->stride(), scale);
   buffer->setHolds(layout);
+  show(*buffer, strips, scale);
+}
 
+void LayerPanel::paintShadowed(ShmBuffer& buffer, const DrawList& list, int scale) {
+  const int width = static_cast<int>(content_.width);
+  const int height = static_cast<int>(content_.height);
+  cairo_surface_t* content = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
+  cairo_t* cr = cairo_create(content);
+  const double alpha = alphaValue();
+  if (alpha < 1) cairo_push_group(cr);
+  paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
+  if (alpha < 1) {
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(content);
+  cairo_surface_t* target = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, buffer.width(),
+                                                                buffer.height(), buffer.stride());
+  const linux_impl::ShadowMargins px{static_cast<int>(margin_.left) * scale, static_cast<int>(margin_.top) * scale,
+                                     static_cast<int>(margin_.right) * scale, static_cast<int>(margin_.bottom) * scale};
+  shadow_.paint(content, target, px, scale);
+  cairo_surface_flush(target);
+  cairo_surface_destroy(target);
+  cairo_surface_destroy(content);
+  buffer.setHolds(std::nullopt);
+  show(buffer, {{0, 0, buffer.width(), buffer.height()}}, scale);
+}
+
+void LayerPanel::show(ShmBuffer& buffer, const std::vector<Strip>& damage, int scale) {
+  cutOutPanelsAbove(buffer.data(), buffer.stride(), scale);
   wl_surface_set_buffer_scale(surface_, scale);
-  wl_surface_attach(surface_, buffer->buffer(), 0, 0);
-  for (const Strip& r : strips) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
+  wl_surface_attach(surface_, buffer.buffer(), 0, 0);
+  for (const Strip& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
   wl_surface_commit(surface_);
-  buffer->setBusy(true);
-  shown_ = buffer;
+  buffer.setBusy(true);
+  shown_ = &buffer;
   paintedScale_ = scale;
   forced_ = false;
   mapped_ = true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/linux/draw_list.h"
+#include "platform/linux/panel_shadow.h"
 #include "platform/panel.h"
 #include "platform/wayland/ring_masks.h"
 #include "platform/wayland/shm_buffer.h"
@@ -41,6 +42,8 @@ class LayerPanel : public Panel {
   // collection behaviour, shadow and hiding on deactivation are kept as settings only.
   void setIgnoresMouseEvents(bool ignores) override;
   void setAlphaValue(double alpha) override;
+  // A panel with a shadow draws it itself, in a margin around its content.
+  void setHasShadow(bool shadow) override;
   void setContentView(std::shared_ptr<View> view) override;
 
   void orderFrontRegardless() override;
@@ -51,8 +54,14 @@ class LayerPanel : public Panel {
   bool isVisible() const override { return mapped_; }
 
   wl_surface* surface() const { return surface_; }
-  // Where the panel lies and the pixels it last showed (nothing before the first paint).
+  // Where the panel's surface lies (its content and the shadow's margin) and the pixels it last
+  // showed (nothing before the first paint).
   LayoutRect placed() const { return placed_; }
+  // A point of the surface (top left, y down) in the content's window coordinates.
+  Point contentPoint(double x, double y) const {
+    return {x - static_cast<double>(margin_.left),
+            static_cast<double>(content_.height) - (y - static_cast<double>(margin_.top))};
+  }
   const ShmBuffer* shown() const { return shown_; }
   // Draws the view tree when it, the size or the output's scale asks for it.
   void displayIfNeeded();
@@ -67,6 +76,17 @@ class LayerPanel : public Panel {
   void place();
   void applyInputRegion();
   void paint();
+  void paintShadowed(ShmBuffer& buffer, const linux_impl::DrawList& list, int scale);
+  // Cuts out the panels above, attaches, damages and commits.
+  void show(ShmBuffer& buffer, const std::vector<Strip>& damage, int scale);
+  // The shadow's margin in whole points (surfaces are sized in them) at this scale.
+  struct Margin {
+    long left = 0, top = 0, right = 0, bottom = 0;
+    bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+    friend bool operator==(const Margin&, const Margin&) = default;
+  };
+  Margin wantedMargin(int scale) const;
+  int outputScale() const;
   void cutOutPanelsAbove(unsigned char* data, int stride, int scale) const;
   ShmBuffer* freeBuffer(int width, int height);
   const WaylandOutput* output() const;
@@ -83,6 +103,9 @@ class LayerPanel : public Panel {
   bool mapped_ = false;
   bool forced_ = true;
   LayoutRect placed_;
+  LayoutRect content_;
+  Margin margin_;
+  linux_impl::PanelShadow shadow_;
   int paintedScale_ = 0;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
   RingMasks rings_;

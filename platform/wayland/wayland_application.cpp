@@ -98,7 +98,7 @@ class WaylandApplication : public Application, public LayerStack {
   void pressed(wl_surface* surface, double x, double y) {
     for (auto& p : panels_) {
       if (p->surface() != surface || p->ignoresMouseEvents()) continue;
-      const Point location{x, p->frame().height - y};
+      const Point location = p->contentPoint(x, y);
       InputEvent system;
       system.type = eventtype::LeftMouseDown;
       system.sourceUnixProcessId = clickSource_ ? clickSource_() : -1;

@@ -161,6 +161,8 @@ TEST_F(WaylandOverlayTest, PromptShowsAndASyntheticClickOnItsButtonIsRefused) {
   // bottom left, the second translucent.
   EXPECT_TRUE(isOrange(s.at(480 + 20 + 10, 10 + 96 - 12 - 6)));
   EXPECT_FALSE(isOrange(s.at(480 + 250 + 10, 10 + 96 - 12 - 6)));
+  // Its shadow, drawn by the panel itself, darkens what lies just below it.
+  EXPECT_LT(s.at(720, 10 + 96 + 4).r + 10, s.at(200, 10 + 96 + 4).r) << "no shadow under the pill";
   auto questionRow = [&](const Shot& shot) {
     std::string row;
     for (int x = 480 + 16; x < 480 + 464; ++x) {
@@ -172,7 +174,7 @@ TEST_F(WaylandOverlayTest, PromptShowsAndASyntheticClickOnItsButtonIsRefused) {
   // The click reaches the button (its text changes) and is refused: no answer line.
   click(480 + 20 + 105, 10 + 96 - 12 - 16);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  EXPECT_NE(questionRow(shot()), questionRow(s)) << "the refusal text did not replace the question";
+  EXPECT_TRUE(questionRow(shot()) != questionRow(s)) << "the refusal text did not replace the question";
   EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n");
   EXPECT_TRUE(session().running());
 }
