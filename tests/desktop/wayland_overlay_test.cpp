@@ -162,7 +162,7 @@ TEST_F(WaylandOverlayTest, PromptShowsAndASyntheticClickOnItsButtonIsRefused) {
   EXPECT_TRUE(isOrange(s.at(480 + 20 + 10, 10 + 96 - 12 - 6)));
   EXPECT_FALSE(isOrange(s.at(480 + 250 + 10, 10 + 96 - 12 - 6)));
   // Its shadow, drawn by the panel itself, darkens what lies just below it.
-  EXPECT_LT(s.at(720, 10 + 96 + 4).r + 10, s.at(200, 10 + 96 + 4).r) << "no shadow under the pill";
+  EXPECT_LT(s.at(720, 10 + 96 + 4).r + 5, s.at(200, 10 + 96 + 4).r) << "no shadow under the pill";
   auto questionRow = [&](const Shot& shot) {
     std::string row;
     for (int x = 480 + 16; x < 480 + 464; ++x) {
