@@ -43,18 +43,34 @@ double axisDelta(ValuatorAxis& axis, double value, double screenSize) {
 XRawInput::XRawInput(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices)
     : x_(std::move(x)), devices_(std::move(devices)) {}
 
-bool XRawInput::select() {
+bool XRawInput::select() { return selectRaw(true); }
+
+bool XRawInput::selectRaw(bool on) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawMotion);
-  XISetMask(bits, XI_RawButtonPress);
-  XISetMask(bits, XI_RawButtonRelease);
-  XISetMask(bits, XI_RawKeyPress);
-  XISetMask(bits, XI_RawKeyRelease);
+  if (on) {
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+  }
   // The master devices only: selecting every device delivers each event twice.
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   x_->resetErrors();
   XISelectEvents(x_->display(), x_->root(), &mask, 1);
+  rawSelected_ = on;
   return !x_->syncFailed();
+}
+
+void XRawInput::followAuthority() {
+  // While the kernel's devices decide, X's raw events are not even asked for: a flood of
+  // synthetic motion then never reaches this connection at all.
+  const bool wanted = !kernelInEffect();
+  if (wanted == rawSelected_) return;
+  heldKeys_.clear();
+  heldButtons_.clear();
+  held_.reset();
+  selectRaw(wanted);
 }
 
 std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
@@ -180,6 +196,7 @@ bool XRawInput::holding() const {
 }
 
 void XRawInput::serveHeld(double now) {
+  followAuthority();
   if (!holding()) return;
   if (now - heldDeliveredAt_ < heldRepeatSec && now >= heldDeliveredAt_) return;
   heldDeliveredAt_ = now;

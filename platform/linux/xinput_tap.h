@@ -60,6 +60,8 @@ class XRawInput {
  private:
   void deliver(const InputEvent& event);
   bool kernelInEffect() const { return kernel_ && kernel_->active(); }
+  bool selectRaw(bool on);
+  void followAuthority();
   bool holding() const;
 
   std::shared_ptr<XConnection> x_;
@@ -72,6 +74,7 @@ class XRawInput {
   std::set<uint32_t> heldKeys_;
   std::set<uint32_t> heldButtons_;
   double heldDeliveredAt_ = 0;
+  bool rawSelected_ = false;
 };
 
 }  // namespace platform::linux_impl
