@@ -3,7 +3,8 @@
 ticks come, and how soon the person's move pauses the agent during the flood.
 
 Ticks are seen from outside: each tick opens the state file, which an inotify watch on its
-folder reports. The flood is XTEST relative motion on the overlay's own (inner) display at the
+folder reports; the overlay's writes rename a new file into place, which tells the pause. The
+script reads the file only between the moves, and drops the opens of its own reads. The flood is XTEST relative motion on the overlay's own (inner) display at the
 given rate, from a separate process. The person's moves come from the outer display (X mode) or
 from a kernel device tree's physical mouse (--kernel). Prints the largest and the 99th-percentile
 tick gap over the whole run, the flood rate reached, and the pause latency per move.
@@ -25,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import takeover_latency as tl  # noqa: E402  the session, state and tree helpers
 
 IN_OPEN = 0x20
+IN_MOVED_TO = 0x80
 IN_NONBLOCK = 0o4000
 
 
@@ -57,9 +59,11 @@ class TickWatch:
     def __init__(self, folder, name):
         self.libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
         self.fd = self.libc.inotify_init1(IN_NONBLOCK)
-        self.libc.inotify_add_watch(self.fd, folder.encode(), IN_OPEN)
+        self.libc.inotify_add_watch(self.fd, folder.encode(), IN_OPEN | IN_MOVED_TO)
         self.name = name.encode()
         self.opens = []
+        self.writes = []
+        self.own = []  # (start, end) of this script's own reads
         self.stop = False
         self.thread = threading.Thread(target=self.run, daemon=True)
         self.thread.start()
@@ -74,14 +78,21 @@ class TickWatch:
             now = time.monotonic()
             off = 0
             while off < len(data):
-                _wd, _mask, _cookie, length = struct.unpack_from("iIII", data, off)
+                _wd, mask, _cookie, length = struct.unpack_from("iIII", data, off)
                 name = data[off + 16:off + 16 + length].rstrip(b"\0")
                 if name == self.name:
-                    self.opens.append(now)
+                    (self.writes if mask & IN_MOVED_TO else self.opens).append(now)
                 off += 16 + length
 
+    def read_state(self, path):
+        start = time.monotonic()
+        state = tl.read_state(path)
+        self.own.append((start, time.monotonic() + 0.002))
+        return state
+
     def gaps(self):
-        return [b - a for a, b in zip(self.opens, self.opens[1:])]
+        ticks = [t for t in self.opens if not any(a <= t <= b for a, b in self.own)]
+        return [b - a for a, b in zip(ticks, ticks[1:])]
 
 
 def main():
@@ -147,11 +158,14 @@ def main():
             else:
                 xtst.XTestFakeRelativeMotionEvent(outer, step, step, 0)
                 x11.XFlush(outer)
-            if tl.wait_until(lambda: tl.read_state(state_path).get("state") == "paused", 5):
-                latencies.append(time.monotonic() - started)
+            writes = len(watch.writes)
+            if tl.wait_until(lambda: len(watch.writes) > writes, 5):
+                latencies.append(watch.writes[writes] - started)
             else:
                 latencies.append(float("inf"))
-            tl.wait_until(lambda: tl.read_state(state_path).get("state") == "active", 8, 0.005)
+            # Settle 0.15 s and a 1 s countdown, then the resume.
+            time.sleep(1.4)
+            tl.wait_until(lambda: watch.read_state(state_path).get("state") == "active", 8, 0.05)
             time.sleep(0.1)
         with open(count_file) as f:
             sent, seconds = f.read().split()

@@ -1,6 +1,7 @@
 // A flood of synthetic motion from the agent's display (50 000 events a second) neither stops
 // the overlay's ticks nor hides the person's move behind it. Ticks are seen from outside: each
-// one opens the state file.
+// one opens the state file, and each write renames a new one into place; the test reads the
+// file only at the end, so every open it sees is the overlay's.
 #include <sys/inotify.h>
 
 #include "tests/desktop/input_overlay_fixture.h"
@@ -14,12 +15,12 @@ using overlayinput::Overlay;
 using overlayinput::OverlayInputTest;
 using testsupport::InputTree;
 
-// The times the state file is opened in its folder, as read from an inotify watch.
+// The times the state file is opened and written in its folder, from an inotify watch.
 class TickWatch {
  public:
   explicit TickWatch(const std::string& statePath) : name_(std::filesystem::path(statePath).filename()) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ::inotify_add_watch(fd_, std::filesystem::path(statePath).parent_path().c_str(), IN_OPEN);
+    ::inotify_add_watch(fd_, std::filesystem::path(statePath).parent_path().c_str(), IN_OPEN | IN_MOVED_TO);
   }
   ~TickWatch() { ::close(fd_); }
   // Reads what came since the last call.
@@ -28,7 +29,9 @@ class TickWatch {
     for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;) {
       for (ssize_t off = 0; off < n;) {
         const auto* e = reinterpret_cast<const inotify_event*>(buffer + off);
-        if (e->len > 0 && name_ == e->name) opens.push_back(overlayinput::seconds());
+        if (e->len > 0 && name_ == e->name) {
+          ((e->mask & IN_MOVED_TO) != 0 ? writes : opens).push_back(overlayinput::seconds());
+        }
         off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
@@ -39,6 +42,7 @@ class TickWatch {
     return gap;
   }
   std::vector<double> opens;
+  std::vector<double> writes;
 
  private:
   std::string name_;
@@ -68,24 +72,27 @@ TEST_F(OverlayInputTest, UnderAMotionFloodTicksGoOnAndThePersonsMovePauses) {
         ticks.collect();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      EXPECT_EQ(overlay->state().value("state", ""), "active") << c.mode << ": the flood paused the agent";
+      ticks.collect();
+      EXPECT_TRUE(ticks.writes.empty()) << c.mode << ": the flood paused the agent";
       movedAt = overlayinput::seconds();
       if (c.kernel) {
         ASSERT_TRUE(tree.move(0, 40, 30));
       } else {
         hardware({"mousemove_relative", "--", "40", "30"});
       }
+      // The first write after the move is the pause.
       Overlay::waitFor(
           [&] {
             ticks.collect();
-            if (overlay->state().value("state", "") != "paused") return false;
-            pausedAt = overlayinput::seconds();
+            if (ticks.writes.empty()) return false;
+            pausedAt = ticks.writes.front();
             return true;
           },
           5);
       sent = flood.sent();
     }
     ticks.collect();
+    EXPECT_EQ(overlay->state().value("paused_by", ""), "human_hold") << c.mode;
     EXPECT_GT(pausedAt, 0) << c.mode << ": the person's move during the flood never paused the agent";
     // Not a speed figure (bench/ measures those): a loop starved by the flood stops ticking for
     // seconds.
