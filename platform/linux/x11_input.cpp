@@ -16,8 +16,8 @@ namespace platform::linux_impl {
 
 namespace {
 
-// The input services on X: the raw-event tap, the screen saver's idle time, clicks on the
-// panels and keys posted through XTEST.
+// The input services on X: the tap (the kernel's devices where readable, else X's raw events),
+// the screen saver's idle time, clicks on the panels and keys posted through XTEST.
 class X11Input : public Input {
  public:
   X11Input(std::shared_ptr<XConnection> x, Clock& clock) : x_(std::move(x)), clock_(clock), keys_(x_) {
