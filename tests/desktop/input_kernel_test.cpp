@@ -69,6 +69,16 @@ TEST_F(KernelInputTest, ThePersonsPressAnswersOnce) {
   EXPECT_EQ(answers[0].value("ask", ""), "a1");
 }
 
+TEST_F(KernelInputTest, AKernelPressReadJustAfterTheClickBacksIt) {
+  auto overlay = startPrompt();
+  // X's press reaches the overlay first; the device's press is read 30 ms later.
+  ASSERT_TRUE(xdriver::click(desktop().outerDisplay()));
+  pause(0.03);
+  ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 1));
+  ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 0));
+  EXPECT_TRUE(Overlay::waitFor([&] { return !overlay->answers().empty(); }, 3)) << overlay->errors();
+}
+
 // Each forged click is refused; the person's click afterwards must then be the only answer.
 TEST_F(KernelInputTest, ClicksWithoutAPhysicalPressBehindThemAreRefused) {
   struct Case {
