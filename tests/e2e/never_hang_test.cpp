@@ -96,7 +96,7 @@ class NeverHangTest : public ::testing::Test {
   testsupport::RunResult runWithoutStdout(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >&-", testsupport::binaryPath(program)};
     argv.insert(argv.end(), args.begin(), args.end());
-    return desktop().run(argv, 10);
+    return desktop().run(argv, 5);
   }
 
  private:
