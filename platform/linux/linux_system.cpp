@@ -128,7 +128,9 @@ bool LinuxFiles::writeAtomically(const std::string& path, std::string_view bytes
     mode_t mode = ::fstatat(dirFd, base.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
     ::fchmod(fd, mode);
   }
-  ok = ok && ::fsync(fd) == 0;
+  // No fsync: the replacement is atomic for every reader without it, and a tick must not wait
+  // for the disk (under load a sync takes from tens of milliseconds to seconds), least of all
+  // before the pause it writes becomes visible.
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::renameat(dirFd, tmp.c_str(), dirFd, base.c_str()) == 0;
   if (!ok) ::unlinkat(dirFd, tmp.c_str(), 0);
