@@ -239,5 +239,52 @@ TEST_F(NeverHangTest, AZombieControllerEndsTheOverlayWithinATick) {
   EXPECT_LT(session().exitedAt() - at, kWithinATick);
 }
 
+// The close button, clicked by input that looks like the hardware's (xdotool on the outer display
+// of a nested desktop), with the longest state-file name.
+class NeverHangNestedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
+    testsupport::DesktopOptions options;
+    options.nested = true;
+    desktop_ = new testsupport::DesktopHarness(options);
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+  }
+  static testsupport::DesktopHarness& desktop() { return *desktop_; }
+  void hardware(std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    auto r = desktop().run(args, 10, {{"DISPLAY", desktop().outerDisplay()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+
+ private:
+  static inline testsupport::DesktopHarness* desktop_ = nullptr;
+};
+
+TEST_F(NeverHangNestedTest, AStateFileWithTheLongestNameGetsTheClose) {
+  Session session(desktop(), 1440, 900);
+  session.statePath = session.dir() + "/" + std::string(255, 's');
+  writeFileAtomically(session.statePath, Json({{"state", "paused"}, {"step", "Waiting"}, {"mine", 7}}).dump());
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // "Close" in the paused pill: the pill is 520 wide, centred on the 1440-wide screen, 10 below
+  // the top, and the button is (452, 6, 60, 26) from the pill's bottom left.
+  hardware({"mousemove", std::to_string(460 + 452 + 30), std::to_string(10 + 38 - 6 - 13)});
+  hardware({"click", "1"});
+  ASSERT_EQ(session.waitExit(3), 0) << session.errors();
+  Json closed = session.state();
+  EXPECT_EQ(closed.value("state", ""), "done");
+  EXPECT_EQ(closed.value("closed_by", ""), "human_close");
+  EXPECT_EQ(closed.value("mine", 0), 7);
+}
+
 }  // namespace
 }  // namespace overlaydesktop
