@@ -113,7 +113,8 @@ bool LinuxFiles::writeAtomically(const std::string& path, std::string_view bytes
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   // Everything is done relative to the folder, so the temporary's path is never longer than
   // the target's, and its name is short whatever the target's name is.
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // O_PATH: a folder that may be written and searched but not listed works as before.
+  int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return false;
   std::string tmp;
   int fd = createTemporary(dirFd, tmp);

@@ -134,6 +134,14 @@ TEST(LinuxFiles, AtomicWritesWorkForTheLongestNameAndPath) {
   const std::string target = deep + "/" + std::string(4095 - 1 - deep.size() - 1, 't');
   ASSERT_TRUE(files.writeAtomically(target, "x"));
   EXPECT_EQ(files.readWholeFile(target), "x");
+
+  // A folder that may be written and searched but not listed (root may do anything anyway).
+  if (::geteuid() == 0) return;
+  const std::string dropBox = dir.path + "/drop";
+  ASSERT_EQ(::mkdir(dropBox.c_str(), 0300), 0);
+  EXPECT_TRUE(files.writeAtomically(dropBox + "/state.json", "y"));
+  ::chmod(dropBox.c_str(), 0700);
+  EXPECT_EQ(files.readWholeFile(dropBox + "/state.json"), "y");
 }
 
 TEST(LinuxClock, AbsoluteTimeCountsFrom2001) {
