@@ -44,6 +44,7 @@ for session in "${sessions[@]}"; do
   display=$(printf '%s\n' "$session_out" | sed -n 's/^DISPLAY=//p')
   wayland_display=$(printf '%s\n' "$session_out" | sed -n 's/^WAYLAND_DISPLAY=//p')
   runtime=$(printf '%s\n' "$session_out" | sed -n 's/^XDG_RUNTIME_DIR=//p')
+  # The session bus starts before the X server, so the server's pid is the one the session names.
   server_pid=$(printf '%s\n' "$session_out" | sed -n 's/^SERVER_PID=//p')
 
   # The active look with a pointer mark, a step line and a controller that stays quiet.
