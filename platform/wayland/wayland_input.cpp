@@ -1,25 +1,45 @@
+#include <cstdlib>
+
 #include "platform/wayland/gnome_idle_monitor.h"
 #include "platform/wayland/idle_signal.h"
+#include "platform/wayland/kernel_tap.h"
+#include "platform/wayland/wayland_screens.h"
 #include "platform/wayland/wayland_desktop.h"
 
 namespace platform::wayland_impl {
 
 namespace {
 
-// The input services of a Wayland session. A client sees no other client's input, so the
-// person's input is known from the compositor's idle signal, which every kind of input resets:
-// the idle protocols where the compositor offers one, else GNOME's idle monitor.
+// The input services of a Wayland session. A client sees no other client's input: the kernel's
+// devices are the authority where they can be read; else the compositor's idle signal, which
+// every kind of input resets, stands in (the idle protocols where the compositor offers one,
+// else GNOME's idle monitor), and no click can be vouched for.
 class SessionInput : public WaylandInput {
  public:
   SessionInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys)
       : wl_(std::move(wl)), clock_(clock), keys_(keys) {}
 
-  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
-    return nullptr;
+  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t eventsOfInterest,
+                                      TapCallback callback) override {
+    KernelTaps* k = kernel();
+    if (!callback || !k->active()) return nullptr;
+    auto tap = std::make_shared<KernelTap>(eventsOfInterest, std::move(callback));
+    k->addTap(tap);
+    return tap;
   }
-  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap&, long) override { return nullptr; }
-  void addRunLoopSource(RunLoopSource&, RunLoopMode) override {}
-  void tapEnable(EventTap&, bool) override {}
+  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
+    auto* ours = dynamic_cast<KernelTap*>(&tap);
+    if (ours == nullptr) return nullptr;
+    // The source keeps its tap alive, as the run loop would.
+    return std::make_shared<KernelTapSource>(ours->shared_from_this());
+  }
+  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
+    // The waits serve the devices in both of the run loop's ways, so one mode serves all.
+    if (auto* ours = dynamic_cast<KernelTapSource*>(&source)) ours->tap->sourceAdded = true;
+  }
+  void tapEnable(EventTap& tap, bool enable) override {
+    if (auto* ours = dynamic_cast<KernelTap*>(&tap)) ours->enabled = enable;
+  }
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
     IdleSource* idle = idleSource();
@@ -38,15 +58,33 @@ class SessionInput : public WaylandInput {
   }
 
   std::string signalInEffect() override {
+    if (kernel()->active()) return "kernel devices";
     IdleSource* idle = idleSource();
     return idle ? idle->name() : "none";
   }
-  // Without the kernel's devices no click can be vouched for: every click is refused.
+  // A click is the person's with a physical press read by the kernel behind it; without the
+  // kernel's devices no click can be vouched for, and every one is refused.
   ClickSource clickSource() override {
-    return [] { return int64_t{-1}; };
+    return [this] {
+      KernelTaps* k = kernel();
+      return k->active() && k->takeLeftPressNow() ? int64_t{0} : int64_t{-1};
+    };
   }
 
  private:
+  // Opened when first asked for: the overlay's tap at start-up, before any click.
+  KernelTaps* kernel() {
+    if (!kernel_) {
+      LayoutRect first{0, 0, 0, 0};
+      const char* wanted = std::getenv("WATCHPANE_OUTPUT");
+      auto outputs = orderOutputs(wl_->outputs(), wanted != nullptr ? wanted : "");
+      if (!outputs.empty()) first = logicalRect(*outputs.front());
+      kernel_ = std::make_unique<KernelTaps>(wl_, clock_, static_cast<double>(first.width),
+                                             static_cast<double>(first.height));
+    }
+    return kernel_.get();
+  }
+
   // Made when first asked for: only the overlay asks, and only without a tap.
   IdleSource* idleSource() {
     if (!idleLookedFor_) {
@@ -63,6 +101,7 @@ class SessionInput : public WaylandInput {
   Clock& clock_;
   bool idleLookedFor_ = false;
   std::unique_ptr<IdleSource> idle_;
+  std::unique_ptr<KernelTaps> kernel_;
   Input* keys_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tests/desktop/overlay_session.h"
+#include "tests/support/input_tree.h"
 
 namespace overlaydesktop {
 namespace {
@@ -201,7 +202,8 @@ TEST_F(WaylandOverlayTest, ClicksOnTheGlowAndTheBiometricPillReachTheWindowBelow
 
 TEST_F(WaylandOverlayTest, WithoutKernelDevicesTheIdleSignalPausesAndTheResumeFollows) {
   session().writeState({{"state", "active"}, {"hold_countdown_sec", 2}});
-  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  // A device tree with no devices, whatever this machine has.
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}, {"WATCHPANE_INPUT_ROOT", session().dir()}});
   ASSERT_TRUE(session().waitReady());
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(session().state().value("state", ""), "active");
@@ -215,6 +217,92 @@ TEST_F(WaylandOverlayTest, WithoutKernelDevicesTheIdleSignalPausesAndTheResumeFo
   desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "move", "300", "300", std::to_string(kWidth),
                  std::to_string(kHeight)});
   EXPECT_TRUE(waitPausedByHold(2)) << session().stateText();
+}
+
+// With the kernel's devices readable (a tree of FIFOs standing for a USB keyboard and mouse and
+// a uinput device) they alone tell what the person did: the compositor's virtual keyboard and
+// pointer, and the software device, pass for no one.
+class WaylandKernelTest : public WaylandOverlayTest {
+ protected:
+  static constexpr int kMouse = 0;
+  static constexpr int kKeyboard = 1;
+  static constexpr int kUinput = 2;
+  void SetUp() override {
+    WaylandOverlayTest::SetUp();
+    if (IsSkipped()) return;
+    tree.addDevice(kMouse, testsupport::InputTree::Kind::Physical);
+    tree.addDevice(kKeyboard, testsupport::InputTree::Kind::Physical);
+    tree.addDevice(kUinput, testsupport::InputTree::Kind::Virtual);
+  }
+  void startOnTree(const Json& state) {
+    session().writeState(state);
+    session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}, {"WATCHPANE_INPUT_ROOT", tree.root()}});
+    ASSERT_TRUE(session().waitReady());
+    for (int n : {kMouse, kKeyboard, kUinput}) ASSERT_TRUE(tree.connect(n)) << "event" << n << " was not opened";
+  }
+  bool stillActiveFor(double seconds) {
+    return !waitFor([&] { return session().state().value("state", "") != "active"; }, seconds);
+  }
+  testsupport::InputTree tree;
+};
+
+TEST_F(WaylandKernelTest, SyntheticInputDoesNotPauseAKernelKeyDoesAndTheResumeFollows) {
+  startOnTree({{"state", "active"}, {"hold_countdown_sec", 2}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  type("hello");
+  desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "move", "500", "400", std::to_string(kWidth),
+                 std::to_string(kHeight)});
+  ASSERT_TRUE(tree.key(kUinput, KEY_A, 1));
+  ASSERT_TRUE(tree.key(kUinput, KEY_A, 0));
+  EXPECT_TRUE(stillActiveFor(1.0)) << "synthetic input paused the agent: " << session().stateText();
+
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_A, 1));
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_A, 0));
+  const double pressed = now();
+  ASSERT_TRUE(waitPausedByHold(2)) << session().stateText();
+  EXPECT_LT(now() - pressed, 0.5);
+  std::vector<Json> seen;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        Json st = session().state();
+        if (st.contains("countdown_remaining") && (seen.empty() || seen.back() != st["countdown_remaining"])) {
+          seen.push_back(st["countdown_remaining"]);
+        }
+        return st.value("resumed_after_hold", false) && st.value("state", "") == "active";
+      },
+      6))
+      << session().stateText();
+  EXPECT_EQ(seen, (std::vector<Json>{nullptr, 2, 1, 0}));
+}
+
+TEST_F(WaylandKernelTest, OnlyAClickWithAPhysicalPressBehindItAnswers) {
+  startOnTree({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const int x = 480 + 20 + 105;
+  const int y = 10 + 96 - 12 - 16;
+  // The virtual pointer alone, and with a software device's press behind it: refused.
+  click(x, y);
+  const std::string go = session().dir() + "/go";
+  for (int device : {kUinput, kMouse}) {
+    std::filesystem::remove(go);
+    pid_t tool = desktop().spawn({testsupport::binaryPath("wp-virtual-pointer"), "click", std::to_string(x),
+                                  std::to_string(y), std::to_string(kWidth), std::to_string(kHeight), go});
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(tree.key(device, BTN_LEFT, 1));
+    ASSERT_TRUE(tree.key(device, BTN_LEFT, 0));
+    std::ofstream(go) << "";
+    ::waitpid(tool, nullptr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (device == kUinput) {
+      EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n") << "a click without a hand answered";
+    }
+  }
+  // A physical press read with the click: the person's answer, once.
+  ASSERT_TRUE(waitFor([&] { return session().output().find("\"answer\"") != std::string::npos; }, 2))
+      << session().output();
+  Json answer = Json::parse(session().output().substr(session().output().find('\n') + 1));
+  EXPECT_EQ(answer.value("answer", ""), "yes");
+  EXPECT_EQ(answer.value("ask", ""), "a1");
 }
 
 TEST_F(WaylandOverlayTest, DoneEndsWithinATick) {

@@ -3,6 +3,8 @@
 //   wp-virtual-pointer hold                 keeps a pointer device on the seat until killed
 //   wp-virtual-pointer click X Y WIDTH HEIGHT   moves to (X, Y) of a WIDTH x HEIGHT layout, left click
 //   wp-virtual-pointer move X Y WIDTH HEIGHT
+//   ... click X Y WIDTH HEIGHT FILE     moves, then presses once FILE exists (so that a test can
+//                                      time the press against input of its own)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
   wl_display_roundtrip(display);
   if (cmd == "click") {
     ::usleep(50000);
+    if (argc > 6) {
+      for (int i = 0; i < 2000 && ::access(argv[6], F_OK) != 0; ++i) ::usleep(2000);
+    }
     zwlr_virtual_pointer_v1_button(pointer, millis(), BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
     zwlr_virtual_pointer_v1_frame(pointer);
     wl_display_roundtrip(display);
