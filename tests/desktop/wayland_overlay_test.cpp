@@ -57,7 +57,11 @@ class WaylandOverlayTest : public ::testing::Test {
     desktop_ = new testsupport::DesktopHarness(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
     // A pointer device on the seat for the whole suite, so that clients have their pointer
     // before any click is posted.
-    if (desktop_->ok()) desktop_->spawn({testsupport::binaryPath("wp-virtual-pointer"), "hold"});
+    if (!desktop_->ok()) return;
+    // Its cursor shows from then on: screenshots are compared only once it is there.
+    const std::string ready = desktop_->env().at("XDG_RUNTIME_DIR") + "/../pointer-ready";
+    desktop_->spawn({testsupport::binaryPath("wp-virtual-pointer"), "hold", ready});
+    waitFor([&] { return ::access(ready.c_str(), F_OK) == 0; }, 10);
   }
   static void TearDownTestSuite() {
     delete desktop_;

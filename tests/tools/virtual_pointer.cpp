@@ -1,6 +1,7 @@
 // Posts pointer input through the compositor's virtual-pointer protocol, as an automation tool
 // would: the tests' synthetic pointer.
-//   wp-virtual-pointer hold                 keeps a pointer device on the seat until killed
+//   wp-virtual-pointer hold [FILE]          keeps a pointer device on the seat until killed; makes
+//                                           FILE once the device is there
 //   wp-virtual-pointer click X Y WIDTH HEIGHT   moves to (X, Y) of a WIDTH x HEIGHT layout, left click
 //   wp-virtual-pointer move X Y WIDTH HEIGHT
 //   ... click X Y WIDTH HEIGHT FILE     moves, then presses once FILE exists (so that a test can
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
   zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
   wl_display_roundtrip(display);
   if (cmd == "hold") {
+    if (argc > 2) {
+      if (FILE* f = std::fopen(argv[2], "w")) std::fclose(f);
+    }
     while (wl_display_dispatch(display) >= 0) {
     }
     return 0;
