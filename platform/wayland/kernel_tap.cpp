@@ -21,6 +21,8 @@ KernelTaps::KernelTaps(std::shared_ptr<WaylandConnection> wl, Clock& clock, doub
       devices_(std::make_shared<linux_impl::KernelInputDevices>(linux_impl::inputRoot(),
                                                                 [&clock] { return clock.absoluteTime(); })) {
   devices_->setScreenSize(screenWidth, screenHeight);
+  // Compositors move the pointer by relative counts in logical units, the units of points
+  // here: the default of one count a point holds at every output scale.
   WaylandConnection::WaitSource source;
   std::weak_ptr<linux_impl::KernelInputDevices> weak = devices_;
   source.descriptors = [weak](std::vector<int>& out) {
