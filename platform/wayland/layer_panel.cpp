@@ -193,13 +193,22 @@ void LayerPanel::paint() {
   if (!(wantedMargin(scale) == margin_)) place();
   const int width = static_cast<int>(content_.width);
   const int height = static_cast<int>(content_.height);
+  DrawList list;
+  View* content = contentView();
+  if (content != nullptr) list = recordViewTree(*content);
+  // Views are marked on every tick whether or not what they draw changed: the same pixels,
+  // over the same panels above, are not sent again.
+  std::vector<std::pair<LayoutRect, const ShmBuffer*>> above;
+  for (const LayerPanel* upper : stack_.above(*this)) above.emplace_back(upper->placed_, upper->shown());
+  if (!forced_ && scale == paintedScale_ && list == painted_ && above == paintedAbove_) {
+    if (content != nullptr) content->clearTreeNeedsDisplay();
+    return;
+  }
   ShmBuffer* buffer = freeBuffer(static_cast<int>(placed_.width) * scale, static_cast<int>(placed_.height) * scale);
   if (buffer == nullptr) return;  // all in use: painted on a later pass
-  DrawList list;
-  if (View* content = contentView()) {
-    list = recordViewTree(*content);
-    content->clearTreeNeedsDisplay();
-  }
+  if (content != nullptr) content->clearTreeNeedsDisplay();
+  painted_ = list;
+  paintedAbove_ = std::move(above);
   if (margin_.any()) {
     paintShadowed(*buffer, list, scale);
     return;

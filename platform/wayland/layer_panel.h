@@ -3,6 +3,7 @@
 // full-screen application, never given the keyboard, placed by its top-left anchor and margins,
 // drawn from its views' draw list into shared-memory buffers at the output's scale.
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/draw_list.h"
@@ -109,6 +110,9 @@ class LayerPanel : public Panel {
   int paintedScale_ = 0;
   std::vector<std::unique_ptr<ShmBuffer>> buffers_;
   RingMasks rings_;
+  // What was last sent: the draw list and the panels above it then.
+  linux_impl::DrawList painted_;
+  std::vector<std::pair<LayoutRect, const ShmBuffer*>> paintedAbove_;
 };
 
 }  // namespace platform::wayland_impl
