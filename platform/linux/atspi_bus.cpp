@@ -103,7 +103,7 @@ std::string sessionBusAddressOfA11yBus() {
   return address;
 }
 
-bool registryAnswers(const std::string& address) {
+bool pingRegistry(const std::string& address) {
   PrivateConnection bus(address);
   if (bus.c == nullptr) return false;
   DBusMessage* reply = callNoAutoStart(bus.c, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
@@ -166,13 +166,25 @@ Reply PendingCall::wait() {
   return {CallStatus::Failed, nullptr};
 }
 
+AtspiBus::Location AtspiBus::locate(XConnection* x) {
+  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env != nullptr && *env != '\0') {
+    return {AccessibilityBusSource::EnvironmentVariable, env};
+  }
+  if (x != nullptr) {
+    if (std::string address = rootWindowBusAddress(*x); !address.empty()) return {AccessibilityBusSource::RootWindowProperty, address};
+  }
+  if (std::string address = sessionBusAddressOfA11yBus(); !address.empty()) {
+    return {AccessibilityBusSource::SessionBus, address};
+  }
+  return {};
+}
+
+bool AtspiBus::registryAnswers(const std::string& address) { return !address.empty() && pingRegistry(address); }
+
 std::unique_ptr<AtspiBus> AtspiBus::connect(XConnection& x) {
   silenceGLib();
-  std::string address;
-  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env != nullptr && *env != '\0') address = env;
-  if (address.empty()) address = rootWindowBusAddress(x);
-  if (address.empty()) address = sessionBusAddressOfA11yBus();
-  if (address.empty() || !registryAnswers(address)) return nullptr;
+  const std::string address = locate(&x).address;
+  if (!registryAnswers(address)) return nullptr;
 
   // libatspi finds its bus through the same variable first, so it connects where we checked
   // and never asks the session bus in a way that could start the launcher.

@@ -10,6 +10,8 @@
 
 #include <dbus/dbus.h>
 
+#include "platform/diagnostics.h"
+
 namespace platform::linux_impl {
 
 // How a call ended.
@@ -55,6 +57,17 @@ class PendingCall {
 
 class AtspiBus {
  public:
+  // Where the accessibility bus is said to be, in the order connect() looks: AT_SPI_BUS_ADDRESS,
+  // the root window's AT_SPI_BUS (x may be null: no display), org.a11y.Bus on the session bus
+  // asked without auto-start. Starts nothing and does not check that the bus answers.
+  struct Location {
+    AccessibilityBusSource source = AccessibilityBusSource::NotFound;
+    std::string address;
+  };
+  static Location locate(XConnection* x);
+  // Whether the registry on the bus at `address` answers a ping; starts nothing.
+  static bool registryAnswers(const std::string& address);
+
   // The bus when an accessibility bus is already running and its registry answers: its address
   // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus
   // asked without auto-start. Starts no process; libatspi is initialised only once the bus is

@@ -88,6 +88,20 @@ std::vector<Window> EwmhWindows::stackingList() {
   return {items.begin(), items.end()};
 }
 
+std::optional<Window> EwmhWindows::supportingWmCheck() {
+  auto items = cardinals(x_->root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (items.empty() || items[0] == None) return std::nullopt;
+  const auto w = static_cast<Window>(items[0]);
+  auto own = cardinals(w, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (own.empty() || own[0] != w) return std::nullopt;
+  return w;
+}
+
+std::vector<Atom> EwmhWindows::supported() {
+  auto items = cardinals(x_->root(), "_NET_SUPPORTED", XA_ATOM);
+  return {items.begin(), items.end()};
+}
+
 pid_t EwmhWindows::ownerPid(Window w) {
 #ifdef WP_HAVE_XRES
   XResClientIdSpec query{w, XRES_CLIENT_ID_PID_MASK};

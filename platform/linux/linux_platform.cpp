@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "platform/linux/code_signing.h"
+#include "platform/linux/desktop_diagnostics.h"
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
@@ -11,7 +12,7 @@ namespace {
 
 class Desktop : public LinuxPlatform {
  public:
-  Desktop() : x_(XConnection::open()) {
+  Desktop() : x_(XConnection::open()), diagnostics_(makeLinuxDiagnostics(x_)) {
     if (x_) {
       application_ = makeX11Application(x_, clock_, processes_);
       input_ = makeX11Input(x_, clock_);
@@ -25,7 +26,8 @@ class Desktop : public LinuxPlatform {
       accessibility_ = std::make_unique<EmptyAccessibility>();
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
-                                                    codeSigning_, files_, clock_, processes_, output_});
+                                                    codeSigning_, files_, clock_, processes_, output_,
+                                                    *diagnostics_});
   }
   ~Desktop() override {
     // Services go before the connection they stand on.
@@ -45,6 +47,7 @@ class Desktop : public LinuxPlatform {
   LinuxOutput output_;
   UnsignedCodeSigning codeSigning_;
   std::shared_ptr<XConnection> x_;
+  std::unique_ptr<Diagnostics> diagnostics_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Workspace> workspace_;

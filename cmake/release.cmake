@@ -1,0 +1,29 @@
+# A release: its version (the project's VERSION, set once), what `cmake --install` puts where,
+# and the Debian package that `cpack` makes of it.
+include(GNUInstallDirs)
+
+target_compile_definitions(wp_common PUBLIC WP_VERSION="${PROJECT_VERSION}")
+
+install(TARGETS watchpane rowpeek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES man/watchpane.1 man/rowpeek.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(PROGRAMS examples/controller.py DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/watchpane/examples)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME watchpane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overlay and focus keeper for desktop automation agents, and a chat-list reader")
+set(CPACK_PACKAGE_DESCRIPTION
+  "watchpane shows the person that an automation agent is acting on their X11 desktop, pauses\n"
+  "the agent when they touch the mouse or keyboard, and records and gives back their window focus.\n"
+  "rowpeek reads the chat list of the chat application's window through AT-SPI and prints it as JSON.")
+set(CPACK_PACKAGE_CONTACT "watchpane developers <watchpane@invalid>" CACHE STRING "Maintainer of the Debian package")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The shared libraries the binaries link are worked out by dpkg-shlibdeps, never typed here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# rowpeek and the window titles need a running accessibility bus; the example controller is Python.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+include(CPack)
