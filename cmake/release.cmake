@@ -5,7 +5,11 @@ include(GNUInstallDirs)
 target_compile_definitions(wp_common PUBLIC WP_VERSION="${PROJECT_VERSION}")
 
 install(TARGETS watchpane rowpeek RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES man/watchpane.1 man/rowpeek.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The pages carry the version, so they are made from templates.
+foreach(page watchpane.1 rowpeek.1)
+  configure_file(man/${page}.in ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(PROGRAMS examples/controller.py DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/watchpane/examples)
 
 set(CPACK_GENERATOR DEB)
