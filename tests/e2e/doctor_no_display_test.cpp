@@ -1,0 +1,72 @@
+// watchpane doctor where there is no display at all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DoctorWithoutDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "wp-doctor.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root = pattern;
+    fs::create_directories(root / "dev/input");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  testsupport::RunResult doctor(const std::vector<std::string>& options, std::map<std::string, std::string> env) {
+    env["-DISPLAY"] = "";
+    env["WATCHPANE_INPUT_ROOT"] = root.string();
+    std::vector<std::string> args = {"doctor"};
+    args.insert(args.end(), options.begin(), options.end());
+    return testsupport::runBinary(testsupport::binaryPath("watchpane"), args, env);
+  }
+
+  fs::path root;
+};
+
+TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRest) {
+  for (const char* name : {"event0", "event7", "mouse0"}) std::ofstream(root / "dev/input" / name) << "";
+  auto r = doctor({}, {{"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  const std::string folder = (root / "dev/input").string();
+  const std::string expected =
+      "FAIL  display: no X display: DISPLAY is not set. Fix: run it inside the person's X session, with DISPLAY set "
+      "(and XAUTHORITY where the session uses one).\n"
+      "skip  input extensions: not looked at: no X display.\n"
+      "ok    input provenance: kernel devices: 2 of 2 event devices in " + folder +
+      " readable, so physical and software devices are told apart.\n"
+      "skip  window manager: not looked at: no X display.\n"
+      "skip  compositor: not looked at: no X display.\n"
+      "FAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and snapshot reads no window "
+      "titles. Fix: turn accessibility on in the desktop's settings (GNOME: gsettings set org.gnome.desktop.interface "
+      "toolkit-accessibility true) and log in again, or start the bus in the session: "
+      "/usr/libexec/at-spi-bus-launcher --launch-immediately & (package at-spi2-core).\n"
+      "ok    scale factor: 1 pixel per point (fixed).\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(DoctorWithoutDisplay, ABusAddressWithNothingBehindItIsASilentRegistry) {
+  auto r = doctor({"--json"}, {{"AT_SPI_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()},
+                               {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("{\"detail\":\"an accessibility bus is named by AT_SPI_BUS_ADDRESS but its registry does not "
+                       "answer: rowpeek says ax_not_trusted\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("{\"detail\":\"X only: no event devices in \\/"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - 17), "],\"ready\":false}\n");
+}
+
+}  // namespace
