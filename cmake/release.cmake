@@ -16,10 +16,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME watchpane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overlay and focus keeper for desktop automation agents, and a chat-list reader")
-set(CPACK_PACKAGE_DESCRIPTION
-  "watchpane shows the person that an automation agent is acting on their X11 desktop, pauses\n"
-  "the agent when they touch the mouse or keyboard, and records and gives back their window focus.\n"
-  "rowpeek reads the chat list of the chat application's window through AT-SPI and prints it as JSON.")
+set(CPACK_PACKAGE_DESCRIPTION "watchpane shows the person that an automation agent is acting on their X11 desktop,\n\
+pauses the agent when they touch the mouse or keyboard, and records and gives back their\n\
+window focus. rowpeek reads the chat list of the chat application's window through AT-SPI\n\
+and prints it as JSON.")
 set(CPACK_PACKAGE_CONTACT "watchpane developers <watchpane@invalid>" CACHE STRING "Maintainer of the Debian package")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
