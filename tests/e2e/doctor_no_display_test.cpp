@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "tests/support/run_binary.h"
 
@@ -67,6 +68,19 @@ TEST_F(DoctorWithoutDisplay, ABusAddressWithNothingBehindItIsASilentRegistry) {
       << r.out;
   EXPECT_NE(r.out.find("{\"detail\":\"X only: no event devices in \\/"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 17), "],\"ready\":false}\n");
+}
+
+TEST_F(DoctorWithoutDisplay, ADisplayThatDoesNotAnswerIsNamed) {
+  // A display number no test server uses, with no socket behind it.
+  const std::string display = ":" + std::to_string(60000 + ::getpid() % 5000);
+  auto r = testsupport::runBinary(testsupport::binaryPath("watchpane"), {"doctor"},
+                                  {{"DISPLAY", display}, {"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("FAIL  display: X display " + display + " does not answer (no server there, or no permission). Fix: ", 0),
+            0u)
+      << r.out;
 }
 
 }  // namespace
