@@ -32,8 +32,8 @@ struct KernelInputFacts {
 };
 
 struct ScaleFacts {
-  double scale = 1;    // pixels per point
-  std::string source;  // what set it
+  double scale = 1;    // pixels per point, as the overlay would draw
+  std::string inputs;  // what it was worked out from, for the person to read
 };
 
 class Diagnostics {

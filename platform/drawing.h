@@ -65,6 +65,9 @@ struct TextStyle {
   Color color = Color::black();
   TextAlignment alignment = TextAlignment::Natural;
   bool truncatesTail = false;  // one line, an ellipsis where it does not fit
+  // The line starts at the rectangle's top, as attributed-string drawing places it; a label
+  // centres its line in its frame instead.
+  bool drawsFromTop = false;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 

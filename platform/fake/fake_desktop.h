@@ -396,7 +396,7 @@ class FakeDiagnostics : public Diagnostics {
   DisplayFacts displayFacts;
   AccessibilityBusFacts bus;
   KernelInputFacts kernel;
-  ScaleFacts scaleFacts{1, "fixed"};
+  ScaleFacts scaleFacts{1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
 };
 
 // ---- the whole desktop --------------------------------------------------------------------

@@ -62,14 +62,14 @@ PangoWeight pangoWeight(FontWeight w) {
   return PANGO_WEIGHT_NORMAL;
 }
 
-// rect is top-left based here, in the context's (unflipped) coordinates.
+// rect is top-left based here, in the context's (unflipped) coordinates, which count points.
 void drawText(cairo_t* cr, const std::string& text, Rect rect, const TextStyle& style) {
   if (text.empty() || rect.width <= 0 || rect.height <= 0) return;
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_new();
   pango_font_description_set_family(font, "Sans");
   pango_font_description_set_weight(font, pangoWeight(style.font.weight));
-  // One point is one pixel on this desktop.
+  // Sizes are in the context's units (points); its scale makes them pixels.
   pango_font_description_set_absolute_size(font, style.font.pointSize * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
   pango_font_description_free(font);
@@ -79,26 +79,37 @@ void drawText(cairo_t* cr, const std::string& text, Rect rect, const TextStyle& 
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
   }
+  // Every text here is one line: what does not fit ends in an ellipsis, no word is broken.
   pango_layout_set_single_paragraph_mode(layout, TRUE);
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   pango_layout_set_width(layout, static_cast<int>(rect.width * PANGO_SCALE));
-  pango_layout_set_wrap(layout, PANGO_WRAP_CHAR);
-  if (style.truncatesTail) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-  pango_layout_set_height(layout, -1);  // one line
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_height(layout, -1);
   switch (style.alignment) {
     case TextAlignment::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
     case TextAlignment::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
     default: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
   }
-  PangoRectangle logical;
-  pango_layout_get_pixel_extents(layout, nullptr, &logical);
-  // The line sits in the middle of its rectangle; what falls outside is clipped, as a label clips.
-  double y = rect.y + (rect.height - logical.height) / 2.0;
+  double y = rect.y;
+  if (!style.drawsFromTop) {
+    // A label's line sits in the middle of its frame.
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    y += (rect.height - logical.height / static_cast<double>(PANGO_SCALE)) / 2.0;
+  }
+  // What falls outside the rectangle is clipped, as a label clips.
   cairo_save(cr);
   cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
   cairo_clip(cr);
   setColor(cr, style.color);
-  cairo_move_to(cr, rect.x, std::round(y));
+  // Whole pixels keep the glyphs sharp.
+  double px = rect.x;
+  double py = y;
+  cairo_user_to_device(cr, &px, &py);
+  px = std::round(px);
+  py = std::round(py);
+  cairo_device_to_user(cr, &px, &py);
+  cairo_move_to(cr, px, py);
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
   g_object_unref(layout);
@@ -106,9 +117,10 @@ void drawText(cairo_t* cr, const std::string& text, Rect rect, const TextStyle& 
 
 }  // namespace
 
-void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double left, double top) {
+void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double left, double top, double scale) {
   cairo_save(cr);
   cairo_translate(cr, -left, -top);
+  cairo_scale(cr, scale, scale);
   for (const DrawOp& op : list) {
     switch (op.kind) {
       case DrawOp::Kind::Fill:
@@ -157,7 +169,7 @@ void releaseDrawingCaches() {
   if (auto fini = reinterpret_cast<FcFiniFunction>(::dlsym(RTLD_DEFAULT, "FcFini"))) fini();
 }
 
-std::vector<uint32_t> rasterise(const DrawList& list, int width, int height) {
+std::vector<uint32_t> rasterise(const DrawList& list, int width, int height, double scale) {
   std::vector<uint32_t> out;
   if (width <= 0 || height <= 0) return out;
   out.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
@@ -166,7 +178,7 @@ std::vector<uint32_t> rasterise(const DrawList& list, int width, int height) {
   cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
                                                            CAIRO_FORMAT_ARGB32, width, height, stride);
   cairo_t* cr = cairo_create(s);
-  paintDrawList(cr, list, height, 0, 0);
+  paintDrawList(cr, list, height / scale, 0, 0, scale);
   cairo_destroy(cr);
   cairo_surface_finish(s);
   cairo_surface_destroy(s);

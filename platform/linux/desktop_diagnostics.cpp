@@ -9,11 +9,20 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/linux/atspi_bus.h"
+#include "platform/linux/display_scale.h"
 #include "platform/linux/ewmh_windows.h"
+#include "platform/linux/x11_screens.h"
 
 namespace platform::linux_impl {
 
 namespace {
+
+// A value the person set, shown back: short, and without control characters.
+std::string printable(const std::string& value) {
+  std::string out;
+  for (char c : value.substr(0, 24)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+  return value.size() > 24 ? out + "..." : out;
+}
 
 std::string environmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -74,8 +83,19 @@ class LinuxDiagnostics : public Diagnostics {
   }
 
   ScaleFacts scale() override {
-    // Drawing is in pixels: one point is one pixel.
-    return {1, "fixed"};
+    // The same inputs and rule as the screens the overlay draws on.
+    std::optional<std::string> xftDpi;
+    if (x_) xftDpi = xftDpiResource(XResourceManagerString(x_->display()));
+    const ScaleInputs inputs = scaleInputsFromEnvironment(std::move(xftDpi));
+    std::vector<std::string> given;
+    for (const auto& [name, value] : {std::pair{"WATCHPANE_SCALE", &inputs.watchpaneScale},
+                                      std::pair{"GDK_SCALE", &inputs.gdkScale}, std::pair{"Xft.dpi", &inputs.xftDpi}}) {
+      if (value->has_value()) given.push_back(std::string(name) + "=" + printable(**value));
+    }
+    std::string described;
+    for (const auto& item : given) described += (described.empty() ? "" : ", ") + item;
+    if (described.empty()) described = "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset";
+    return {displayScale(inputs), described};
   }
 
  private:

@@ -28,8 +28,8 @@ using DrawList = std::vector<DrawOp>;
 // Walks a view tree and records what it draws.
 DrawList recordViewTree(View& root);
 
-// The list rasterised on a transparent width x height panel: premultiplied ARGB words, rows top
-// to bottom.
-std::vector<uint32_t> rasterise(const DrawList& list, int width, int height);
+// The list rasterised on a transparent panel of width x height pixels at scale pixels per point:
+// premultiplied ARGB words, rows top to bottom.
+std::vector<uint32_t> rasterise(const DrawList& list, int width, int height, double scale = 1);
 
 }  // namespace platform::linux_impl

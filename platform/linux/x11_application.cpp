@@ -55,7 +55,7 @@ class X11Application : public Application {
     x_->panelForWindow = [this](Window w) -> std::optional<PanelWindowInfo> {
       X11Panel* p = panelOf(w);
       if (p == nullptr) return std::nullopt;
-      return PanelWindowInfo{p->windowId(), p->height()};
+      return PanelWindowInfo{p->windowId(), p->height(), p->contentLeft(), p->contentTop(), p->scale()};
     };
   }
 

@@ -50,20 +50,51 @@ X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
     : host_(host),
       window_(createWindow(host, host.screens->toX(contentRect))),
       frame_(contentRect),
-      xframe_(host.screens->toX(contentRect)),
-      painter_(host.x->display(), window_, host.visual, host.depth) {}
+      content_(host.screens->toX(contentRect)),
+      windowShown_(content_),
+      painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {}
 
 X11Panel::~X11Panel() { XDestroyWindow(host_.x->display(), window_); }
 
+Rect X11Panel::frame() const {
+  if (host_.screens->toX(frame_) == content_) return frame_;
+  return host_.screens->toDesktop(content_);
+}
+
+XRect X11Panel::windowRect() const {
+  return {content_.x - margins_.left, content_.y - margins_.top, content_.width + margins_.left + margins_.right,
+          content_.height + margins_.top + margins_.bottom};
+}
+
+ShadowMargins X11Panel::wantedMargins() const {
+  // Without a compositor the shadow's translucent pixels would show as black.
+  if (!hasShadow() || !compositing() || alphaValue() <= 0) return {};
+  return shadowMarginsFor(host_.screens->scale());
+}
+
 void X11Panel::setIgnoresMouseEvents(bool ignores) {
   Panel::setIgnoresMouseEvents(ignores);
+  applyInputShape();
+}
+
+void X11Panel::applyInputShape() {
   Display* d = host_.x->display();
-  if (ignores) {
+  if (ignoresMouseEvents()) {
     // An empty input region: clicks reach whatever lies below.
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else if (margins_.any()) {
+    // The content takes clicks; its shadow lets them through.
+    XRectangle r{static_cast<short>(margins_.left), static_cast<short>(margins_.top),
+                 static_cast<unsigned short>(content_.width), static_cast<unsigned short>(content_.height)};
+    XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, &r, 1, ShapeSet, Unsorted);
   } else {
     XShapeCombineMask(d, window_, ShapeInput, 0, 0, None, ShapeSet);
   }
+}
+
+void X11Panel::setHasShadow(bool shadow) {
+  Panel::setHasShadow(shadow);
+  refreshShape();
 }
 
 void X11Panel::setAlphaValue(double alpha) {
@@ -78,13 +109,25 @@ void X11Panel::setAlphaValue(double alpha) {
     long value = static_cast<long>(std::llround(alpha * 4294967295.0));
     XChangeProperty(d, window_, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
   }
-  if (wasZero != (alpha <= 0)) applyBoundingShape();
+  if (wasZero != (alpha <= 0)) refreshShape();
+}
+
+void X11Panel::refreshShape() {
+  const ShadowMargins want = wantedMargins();
+  if (want != margins_) {
+    margins_ = want;
+    moveResize(content_);
+    applyInputShape();
+    forced_ = true;
+    displayIfNeeded();
+  }
+  applyBoundingShape();
 }
 
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
   static const std::vector<ShapeRect> kNothing;
-  const bool whole = alphaValue() > 0 && host_.compositing != nullptr && *host_.compositing;
+  const bool whole = alphaValue() > 0 && compositing();
   if (whole) {
     if (!shownWhole_) XShapeCombineMask(host_.x->display(), window_, ShapeBounding, 0, 0, None, ShapeSet);
     shownWhole_ = true;
@@ -117,7 +160,7 @@ void X11Panel::paint() {
     list = recordViewTree(*content);
     content->clearTreeNeedsDisplay();
   }
-  painter_.paint(list, static_cast<int>(xframe_.width), static_cast<int>(xframe_.height), forced_);
+  painter_.paint(list, static_cast<int>(content_.width), static_cast<int>(content_.height), forced_, margins_);
   forced_ = false;
   applyBoundingShape();
 }
@@ -144,10 +187,12 @@ void X11Panel::orderOut() {
   mapped_ = false;
 }
 
-void X11Panel::moveResize(const XRect& target) {
-  if (target == xframe_) return;
+void X11Panel::moveResize(const XRect& content) {
+  content_ = content;
+  const XRect target = windowRect();
+  if (target == windowShown_) return;
   Display* d = host_.x->display();
-  const bool resized = target.width != xframe_.width || target.height != xframe_.height;
+  const bool resized = target.width != windowShown_.width || target.height != windowShown_.height;
   if (resized) {
     XMoveResizeWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y),
                       static_cast<unsigned>(target.width), static_cast<unsigned>(target.height));
@@ -155,7 +200,7 @@ void X11Panel::moveResize(const XRect& target) {
   } else {
     XMoveWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y));
   }
-  xframe_ = target;
+  windowShown_ = target;
 }
 
 void X11Panel::setFrame(Rect frame, bool display) {
@@ -165,8 +210,8 @@ void X11Panel::setFrame(Rect frame, bool display) {
 }
 
 void X11Panel::setFrameOrigin(Point origin) {
-  frame_.x = origin.x;
-  frame_.y = origin.y;
+  // The size stays what it is in pixels; only the place follows the point given.
+  frame_ = {origin.x, origin.y, frame_.width, frame_.height};
   moveResize(host_.screens->toX(frame_));
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/linux/draw_list.h"
+#include "platform/linux/panel_shadow.h"
 #include "platform/linux/x11_panel_painter.h"
 #include "platform/linux/x11_screens.h"
 #include "platform/linux/x11_stacking.h"
@@ -32,9 +33,11 @@ class X11Panel : public Panel {
   ~X11Panel() override;
 
   // Override-redirect windows already sit above managed windows: level, sharing, collection
-  // behaviour, shadow and hiding on deactivation are kept as settings only.
+  // behaviour and hiding on deactivation are kept as settings only. The shadow is drawn by the
+  // panel itself while a compositing manager runs.
   void setIgnoresMouseEvents(bool ignores) override;
   void setAlphaValue(double alpha) override;
+  void setHasShadow(bool shadow) override;
 
   void setContentView(std::shared_ptr<View> view) override;
 
@@ -42,29 +45,44 @@ class X11Panel : public Panel {
   void orderOut() override;
   void setFrame(Rect frame, bool display) override;
   void setFrameOrigin(Point origin) override;
-  Rect frame() const override { return frame_; }
+  // Where the panel is now, in the desktop's current coordinates: after the reference monitor
+  // moved, that is no longer the rectangle last set.
+  Rect frame() const override;
   bool isVisible() const override;
 
   Window xWindow() const { return window_; }
   bool mapped() const { return mapped_; }
-  double height() const { return static_cast<double>(xframe_.height); }
+  // The content's place in the window and its height, in pixels, and the pixels per point:
+  // what turns a click's window position into the views' points.
+  double contentLeft() const { return static_cast<double>(margins_.left); }
+  double contentTop() const { return static_cast<double>(margins_.top); }
+  double height() const { return static_cast<double>(content_.height); }
+  double scale() const { return host_.screens->scale(); }
+  // The whole window in root coordinates, shadow included.
+  XRect windowRect() const;
   // Draws the view tree when it or the window asks for it.
   void displayIfNeeded();
   // The window's content was lost (exposed): paint everything again at the next display.
   void invalidate() { forced_ = true; }
   const PanelPainter& painter() const { return painter_; }
-  // Sets the bounding region again after the compositing manager came or went.
-  void refreshShape() { applyBoundingShape(); }
+  // Sets the bounding region and the room for the shadow again after the compositing manager
+  // came or went.
+  void refreshShape();
 
  private:
   void paint();
   void applyBoundingShape();
-  void moveResize(const XRect& target);
+  void applyInputShape();
+  void moveResize(const XRect& content);
+  bool compositing() const { return host_.compositing != nullptr && *host_.compositing; }
+  ShadowMargins wantedMargins() const;
 
   PanelHost host_;
   Window window_ = 0;
   Rect frame_;
-  XRect xframe_;
+  XRect content_;           // the content in root coordinates
+  ShadowMargins margins_;   // room around it for the shadow
+  XRect windowShown_;       // the window's geometry as last sent
   bool mapped_ = false;
   bool forced_ = true;
   std::vector<ShapeRect> shownShape_;

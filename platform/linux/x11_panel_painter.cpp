@@ -23,10 +23,11 @@ void clearSurface(cairo_t* cr) {
   cairo_restore(cr);
 }
 
-void renderInto(cairo_surface_t* surface, const DrawList& list, double panelHeight, double left, double top) {
+void renderInto(cairo_surface_t* surface, const DrawList& list, double panelHeight, double left, double top,
+                double scale) {
   cairo_t* cr = cairo_create(surface);
   clearSurface(cr);
-  paintDrawList(cr, list, panelHeight, left, top);
+  paintDrawList(cr, list, panelHeight, left, top, scale);
   cairo_destroy(cr);
   cairo_surface_flush(surface);
 }
@@ -57,8 +58,11 @@ void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std:
 
 }  // namespace
 
-std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int height) {
-  if (list.empty()) return std::nullopt;
+std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int widthPx, int heightPx, double scale) {
+  if (list.empty() || scale <= 0) return std::nullopt;
+  // Worked out in points, the list's own unit, then turned into pixels.
+  const double width = widthPx / scale;
+  const double height = heightPx / scale;
   double depth = 0;
   double corner = 0;
   for (const DrawOp& op : list) {
@@ -79,11 +83,11 @@ std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int heigh
   }
   EdgeBands b;
   // One more pixel for the antialiased edge.
-  b.depth = static_cast<int>(std::ceil(depth)) + 1;
-  b.corner = std::max(b.depth, static_cast<int>(std::ceil(corner)) + 1);
-  if (b.depth < 1 || 2 * b.corner > std::min(width, height)) return std::nullopt;
-  const double bandArea = 2.0 * (width + height) * b.depth;
-  if (bandArea * 2 > static_cast<double>(width) * height) return std::nullopt;
+  b.depth = static_cast<int>(std::ceil(depth * scale)) + 1;
+  b.corner = std::max(b.depth, static_cast<int>(std::ceil(corner * scale)) + 1);
+  if (b.depth < 1 || 2 * b.corner > std::min(widthPx, heightPx)) return std::nullopt;
+  const double bandArea = 2.0 * (widthPx + heightPx) * b.depth;
+  if (bandArea * 2 > static_cast<double>(widthPx) * heightPx) return std::nullopt;
   return b;
 }
 
@@ -120,8 +124,8 @@ void appendAlphaRuns(const unsigned char* data, int stride, int width, int heigh
   }
 }
 
-PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth)
-    : display_(display), window_(window), visual_(visual), depth_(depth) {
+PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale)
+    : display_(display), window_(window), visual_(visual), depth_(depth), scale_(scale) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   tileGc_ = XCreateGC(display_, window_, 0, nullptr);
   XSetFillStyle(display_, tileGc_, FillTiled);
@@ -154,7 +158,7 @@ void PanelPainter::paintRegion(int region, cairo_surface_t* target, const DrawLi
       cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
       DrawOp opaque = op;
       opaque.color = Color::black();
-      renderInto(m, DrawList{opaque}, panelHeight, left, top);
+      renderInto(m, DrawList{opaque}, panelHeight, left, top, scale_);
       masks.push_back(m);
     }
   }
@@ -174,7 +178,7 @@ PanelPainter::~PanelPainter() {
   for (auto*& s : corners_) {
     if (s) cairo_surface_destroy(s);
   }
-  for (auto* s : {whole_, hTile_, vTile_}) {
+  for (auto* s : {whole_, content_, hTile_, vTile_}) {
     if (s) cairo_surface_destroy(s);
   }
   for (Pixmap p : tilePixmaps_) {
@@ -219,14 +223,22 @@ void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX,
   XDestroyImage(image);
 }
 
-bool PanelPainter::paint(const DrawList& list, int width, int height, bool force) {
-  if (!force && width == lastWidth_ && height == lastHeight_ && list == last_) return false;
-  std::optional<EdgeBands> bands = edgeBandsFor(list, width, height);
+bool PanelPainter::paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow) {
+  if (!force && width == lastWidth_ && height == lastHeight_ && shadow == lastShadow_ && list == last_) return false;
+  std::optional<EdgeBands> bands;
+  if (!shadow.any()) bands = edgeBandsFor(list, width, height, scale_);
+  if (force && bands) {
+    // What the window held before is not ours (a compositor shows a new window's pixels as a
+    // copy of what lay below it): the middle, never painted, is made transparent once.
+    XSetForeground(display_, gc_, 0);
+    XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  }
   if (bands) {
     paintBands(list, width, height, *bands);
   } else {
-    paintWhole(list, width, height);
+    paintWhole(list, width, height, shadow);
   }
+  lastShadow_ = shadow;
   lastBands_ = bands;
   last_ = list;
   lastWidth_ = width;
@@ -234,22 +246,23 @@ bool PanelPainter::paint(const DrawList& list, int width, int height, bool force
   return true;
 }
 
-void PanelPainter::paintWhole(const DrawList& list, int width, int height) {
+void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int contentHeight, ShadowMargins shadow) {
   shape_.clear();
-  if (list.empty() || width <= 0 || height <= 0) return;
+  if (list.empty() || contentWidth <= 0 || contentHeight <= 0) return;
+  const int width = contentWidth + shadow.left + shadow.right;
+  const int height = contentHeight + shadow.top + shadow.bottom;
   cairo_surface_t* s = surfaceOf(whole_, width, height);
-  renderInto(s, list, height, 0, 0);
-  appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
-  if (shape_.empty()) return;
-  // Only the part that holds drawn pixels is sent; the rest is outside the window's shape.
-  int x0 = width, y0 = height, x1 = 0, y1 = 0;
-  for (const ShapeRect& r : shape_) {
-    x0 = std::min(x0, r.x);
-    y0 = std::min(y0, r.y);
-    x1 = std::max(x1, r.x + r.width);
-    y1 = std::max(y1, r.y + r.height);
+  if (shadow.any()) {
+    cairo_surface_t* content = surfaceOf(content_, contentWidth, contentHeight);
+    renderInto(content, list, contentHeight / scale_, 0, 0, scale_);
+    shadow_.paint(content, s, shadow, scale_);
+  } else {
+    renderInto(s, list, height / scale_, 0, 0, scale_);
   }
-  putImage(s, window_, x0, y0, x0, y0, x1 - x0, y1 - y0);
+  appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
+  // Every pixel is sent, transparent ones too: a compositor shows the whole window, and what it
+  // held before (a copy of what lay below it, or an earlier, larger drawing) must not show.
+  putImage(s, window_, 0, 0, 0, 0, width, height);
 }
 
 void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
@@ -267,7 +280,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   const int cornerY[4] = {0, 0, height - c, height - c};
   for (int i = 0; i < 4; ++i) {
     cairo_surface_t* s = surfaceOf(corners_[i], c, c);
-    paintRegion(i, s, list, height, cornerX[i], cornerY[i]);
+    paintRegion(i, s, list, height / scale_, cornerX[i], cornerY[i]);
     appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
                     shape_);
     putImage(s, window_, 0, 0, cornerX[i], cornerY[i], c, c);
@@ -290,7 +303,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     const int tw = e.horizontal ? tileLen : d;
     const int th = e.horizontal ? d : tileLen;
     cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
-    paintRegion(4 + i, s, list, height, e.x, e.y);
+    paintRegion(4 + i, s, list, height / scale_, e.x, e.y);
     appendLines(s, e.horizontal, e.x, e.y, along, shape_);
     Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
     putImage(s, tile, 0, 0, 0, 0, tw, th);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/draw_list.h"
+#include "platform/linux/panel_shadow.h"
 #include "platform/linux/x_connection.h"
 
 // Cairo's own declaration, so that this header does not need Cairo's include path.
@@ -28,14 +29,15 @@ struct ShapeRect {
   friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
 };
 
-// Where the rings of an edge-band panel lie, in X pixels from the panel's edges.
+// Where the rings of an edge-band panel lie, in pixels from the panel's edges.
 struct EdgeBands {
   int depth = 0;   // of each edge strip
   int corner = 0;  // side of each corner square
 };
 
-// The edge-band layout of a draw list on a width x height panel, when it has one.
-std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int height);
+// The edge-band layout of a draw list on a panel of width x height pixels drawn at scale pixels
+// per point, when it has one.
+std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int width, int height, double scale = 1);
 
 // Runs of drawn pixels (alpha above 0) in an ARGB32 image, one rectangle per run and row, offset
 // by (dx, dy).
@@ -44,21 +46,22 @@ void appendAlphaRuns(const unsigned char* data, int stride, int width, int heigh
 
 class PanelPainter {
  public:
-  PanelPainter(Display* display, Window window, Visual* visual, int depth);
+  PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale);
   ~PanelPainter();
   PanelPainter(const PanelPainter&) = delete;
   PanelPainter& operator=(const PanelPainter&) = delete;
 
-  // Paints the list unless it and the size are what was last painted (force paints anyway).
-  // Returns true when it painted.
-  bool paint(const DrawList& list, int width, int height, bool force);
+  // Paints the list on content of width x height pixels unless it, the size and the shadow are
+  // what was last painted (force paints anyway). With shadow margins the window is that much
+  // larger and the content sits inside them over its shadow. Returns true when it painted.
+  bool paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow = {});
   // The drawn pixels as last painted.
   const std::vector<ShapeRect>& shape() const { return shape_; }
 
   bool lastUsedEdgeBands() const { return lastBands_.has_value(); }
 
  private:
-  void paintWhole(const DrawList& list, int width, int height);
+  void paintWhole(const DrawList& list, int width, int height, ShadowMargins shadow);
   void paintBands(const DrawList& list, int width, int height, EdgeBands bands);
   // Paints one region of an edge-band panel from the coverage masks of its strokes.
   void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
@@ -70,14 +73,18 @@ class PanelPainter {
   Window window_;
   Visual* visual_;
   int depth_;
+  double scale_;
   GC gc_ = nullptr;
   GC tileGc_ = nullptr;
   DrawList last_;
   int lastWidth_ = -1;
   int lastHeight_ = -1;
+  ShadowMargins lastShadow_;
   std::optional<EdgeBands> lastBands_;
   std::vector<ShapeRect> shape_;
   cairo_surface_t* whole_ = nullptr;
+  cairo_surface_t* content_ = nullptr;  // the content alone, under a shadow
+  PanelShadow shadow_;
   cairo_surface_t* corners_[4] = {nullptr, nullptr, nullptr, nullptr};
   cairo_surface_t* hTile_ = nullptr;  // top and bottom edges
   cairo_surface_t* vTile_ = nullptr;  // left and right edges

@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include <X11/Xatom.h>
+#include <X11/Xresource.h>
 #include <X11/extensions/Xrandr.h>
+
+#include "platform/linux/display_scale.h"
 
 namespace platform::linux_impl {
 
@@ -38,18 +41,12 @@ std::optional<std::vector<long>> cardinals(Display* d, Window w, Atom property) 
 
 class X11Screen : public Screen {
  public:
-  X11Screen(X11Screens& owner, size_t index) : owner_(owner), index_(index) {}
+  X11Screen(X11Screens& owner, unsigned long name) : owner_(owner), name_(name) {}
 
-  Rect frame() const override {
-    auto mons = owner_.monitors();
-    if (index_ >= mons.size()) return {};
-    return owner_.toDesktop(mons[index_]);
-  }
+  Rect frame() const override { return owner_.toDesktop(owner_.monitorNamed(name_)); }
 
   Rect visibleFrame() const override {
-    auto mons = owner_.monitors();
-    if (index_ >= mons.size()) return {};
-    XRect m = mons[index_];
+    XRect m = owner_.monitorNamed(name_);
     if (auto area = owner_.workArea()) {
       long x0 = std::max(m.x, area->x);
       long y0 = std::max(m.y, area->y);
@@ -62,12 +59,29 @@ class X11Screen : public Screen {
 
  private:
   X11Screens& owner_;
-  size_t index_;
+  unsigned long name_;
 };
 
 }  // namespace
 
+std::optional<std::string> xftDpiResource(const char* resources) {
+  if (resources == nullptr) return std::nullopt;
+  XrmInitialize();
+  XrmDatabase db = XrmGetStringDatabase(resources);
+  if (db == nullptr) return std::nullopt;
+  char* type = nullptr;
+  XrmValue value{};
+  std::optional<std::string> out;
+  if (XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
+    out = std::string(value.addr, value.size > 0 ? value.size - 1 : 0);
+  }
+  XrmDestroyDatabase(db);
+  return out;
+}
+
 X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+  // The resource database as the server held it when we connected, as toolkits read it.
+  scale_ = displayScale(scaleInputsFromEnvironment(xftDpiResource(XResourceManagerString(x_->display()))));
   int event = 0;
   int error = 0;
   int major = 0;
@@ -104,10 +118,18 @@ void X11Screens::observe(const XEvent& ev) {
   }
 }
 
-std::vector<XRect> X11Screens::monitors() {
+std::vector<XMonitor> X11Screens::monitors() {
   if (!monitors_) monitors_ = readMonitors();
-  primary_ = monitors_->front();
+  primary_ = monitors_->front().rect;
   return *monitors_;
+}
+
+XRect X11Screens::monitorNamed(unsigned long name) {
+  const std::vector<XMonitor> mons = monitors();
+  for (const XMonitor& m : mons) {
+    if (m.name == name) return m.rect;
+  }
+  return mons.front().rect;
 }
 
 std::optional<XRect> X11Screens::workArea() {
@@ -115,16 +137,16 @@ std::optional<XRect> X11Screens::workArea() {
   return *workArea_;
 }
 
-std::vector<XRect> X11Screens::readMonitors() {
+std::vector<XMonitor> X11Screens::readMonitors() {
   Display* d = x_->display();
-  std::vector<XRect> out;
+  std::vector<XMonitor> out;
   if (hasRandr15_) {
     int n = 0;
     XRRMonitorInfo* info = XRRGetMonitors(d, x_->root(), True, &n);
     if (info != nullptr) {
       for (int i = 0; i < n; ++i) {
-        XRect r{info[i].x, info[i].y, info[i].width, info[i].height};
-        if (r.width <= 0 || r.height <= 0) continue;
+        XMonitor r{info[i].name, {info[i].x, info[i].y, info[i].width, info[i].height}};
+        if (r.rect.width <= 0 || r.rect.height <= 0) continue;
         if (info[i].primary) {
           out.insert(out.begin(), r);
         } else {
@@ -136,7 +158,7 @@ std::vector<XRect> X11Screens::readMonitors() {
   }
   if (out.empty()) {
     ::Screen* s = ScreenOfDisplay(d, x_->screenNumber());
-    out.push_back({0, 0, WidthOfScreen(s), HeightOfScreen(s)});
+    out.push_back({None, {0, 0, WidthOfScreen(s), HeightOfScreen(s)}});
   }
   return out;
 }
@@ -156,20 +178,22 @@ std::optional<XRect> X11Screens::readWorkArea() {
 }
 
 Rect X11Screens::toDesktop(const XRect& r) const {
-  return {static_cast<double>(r.x - primary_.x), static_cast<double>(primary_.y + primary_.height - (r.y + r.height)),
-          static_cast<double>(r.width), static_cast<double>(r.height)};
+  const double s = scale_;
+  return {static_cast<double>(r.x - primary_.x) / s,
+          static_cast<double>(primary_.y + primary_.height - (r.y + r.height)) / s, static_cast<double>(r.width) / s,
+          static_cast<double>(r.height) / s};
 }
 
 XRect X11Screens::toX(const Rect& r) const {
-  const double xTop = r.x + static_cast<double>(primary_.x);
-  const double yTop = static_cast<double>(primary_.y + primary_.height) - r.y - r.height;
-  return {clampPosition(xTop), clampPosition(yTop), clampSize(r.width), clampSize(r.height)};
+  const double s = scale_;
+  const double xTop = r.x * s + static_cast<double>(primary_.x);
+  const double yTop = static_cast<double>(primary_.y + primary_.height) - (r.y + r.height) * s;
+  return {clampPosition(xTop), clampPosition(yTop), clampSize(r.width * s), clampSize(r.height * s)};
 }
 
 std::vector<std::shared_ptr<Screen>> X11Screens::screens() {
-  auto mons = monitors();
   std::vector<std::shared_ptr<Screen>> out;
-  for (size_t i = 0; i < mons.size(); ++i) out.push_back(std::make_shared<X11Screen>(*this, i));
+  for (const XMonitor& m : monitors()) out.push_back(std::make_shared<X11Screen>(*this, m.name));
   return out;
 }
 

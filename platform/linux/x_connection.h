@@ -22,6 +22,11 @@ namespace platform::linux_impl {
 struct PanelWindowInfo {
   const void* windowId = nullptr;  // Panel::windowId
   double height = 0;               // to turn X's top-left window coordinates into bottom-left ones
+  // Where the content starts in the window (a shadow may surround it) and the pixels per point,
+  // so that a click's window position becomes a point of the panel's views.
+  double left = 0;
+  double top = 0;
+  double scale = 1;
 };
 
 class XConnection {

@@ -50,7 +50,8 @@ bool XPanelClicks::handle(XEvent& event) {
   click.kind = AppEvent::Kind::LeftMouseDown;
   click.windowId = panel->windowId;
   // X counts from the window's top left, views from its bottom left.
-  click.locationInWindow = Point{press->event_x, panel->height - press->event_y};
+  click.locationInWindow = Point{(press->event_x - panel->left) / panel->scale,
+                                 (panel->top + panel->height - press->event_y) / panel->scale};
   click.cgEvent = system;
   x_->appEvents.push_back(click);
   return true;

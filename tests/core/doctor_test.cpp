@@ -88,8 +88,10 @@ const DesktopCase kCases[] = {
      false, "named by AT_SPI_BUS_ADDRESS but its registry does not answer", "at-spi2-registryd"},
     {"bus from the session bus", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true}; }, "accessibility",
      CheckStatus::Ok, true, "org.a11y.Bus on the session bus", ""},
-    {"scale 2", [](auto& d) { d.scaleFacts = {2, "GDK_SCALE"}; }, "scale_factor", CheckStatus::Ok, true,
-     "2 pixels per point (GDK_SCALE)", ""},
+    {"scale 2", [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok, true,
+     "2 pixels per point (GDK_SCALE=2)", ""},
+    {"scale 1.5", [](auto& d) { d.scaleFacts = {1.5, "Xft.dpi=144"}; }, "scale_factor", CheckStatus::Ok, true,
+     "1.5 pixels per point (Xft.dpi=144)", ""},
 };
 
 TEST(Doctor, EachCheckSaysWhatWasFoundAndWhatToDo) {
@@ -142,7 +144,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
                       "snapshot reads no window titles. Fix: turn accessibility on"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\nok    scale factor: 1 pixel per point (fixed).\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"), std::string::npos) << text;
   EXPECT_TRUE(desk.output.unbufferedWrites.empty());
 }
 

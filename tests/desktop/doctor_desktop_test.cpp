@@ -22,7 +22,10 @@ struct Report {
 Report doctor(testsupport::DesktopHarness& desk) {
   // The test's own environment must not point at another accessibility bus.
   auto r = desk.run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20,
-                    {{"-AT_SPI_BUS_ADDRESS", ""}, {"WATCHPANE_INPUT_ROOT", "/nonexistent"}});
+                    {{"-AT_SPI_BUS_ADDRESS", ""},
+                     {"-WATCHPANE_SCALE", ""},
+                     {"-GDK_SCALE", ""},
+                     {"WATCHPANE_INPUT_ROOT", "/nonexistent"}});
   Report report;
   report.status = r.status;
   report.raw = r.out + r.err;
@@ -96,6 +99,12 @@ TEST_F(DoctorDesktop, WithoutAWindowManagerFailsThatCheckAndSeesTheCompositor) {
   EXPECT_EQ(r.statuses["window_manager"], "fail") << r.raw;
   EXPECT_EQ(r.statuses["compositor"], "ok") << r.raw;
   EXPECT_EQ(r.statuses["accessibility"], "ok") << r.raw;
+
+  // The desktop's own density, as the overlay reads it at start.
+  auto xrdb = desk.run({"/bin/sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"});
+  ASSERT_EQ(xrdb.status, 0) << xrdb.err;
+  r = doctor(desk);
+  EXPECT_EQ(r.details["scale_factor"], "2 pixels per point (Xft.dpi=192)") << r.raw;
 }
 
 }  // namespace

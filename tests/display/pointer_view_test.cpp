@@ -117,6 +117,17 @@ TEST_F(PlacePointer, PutsTheArrowTipOnTheMarkedPoint) {
   EXPECT_TRUE(pointer().isVisible());
 }
 
+// A screen that no longer starts at the desktop's origin (another monitor became primary, or
+// the monitor moved): the file still counts from this screen's top left.
+TEST_F(PlacePointer, CountsFromTheTopLeftOfTheOverlaysScreenWhereverItLies) {
+  writeMark("640,360");
+  for (Rect frame : {Rect{-1440, 0, 1440, 900}, Rect{300, -200, 1280, 800}, Rect{1440, 124, 1440, 900}}) {
+    display::placePointer(overlay, frame);
+    const Rect f = pointer().frame();
+    EXPECT_EQ((Point{f.x + 22, frame.maxY() - (f.y + 70 - 22)}), (Point{frame.x + 640, 360}));
+  }
+}
+
 TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
   writeMark("100,200");
   display::placePointer(overlay, screen->frame());

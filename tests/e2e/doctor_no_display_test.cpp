@@ -36,7 +36,10 @@ class DoctorWithoutDisplay : public ::testing::Test {
 
 TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRest) {
   for (const char* name : {"event0", "event7", "mouse0"}) std::ofstream(root / "dev/input" / name) << "";
-  auto r = doctor({}, {{"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  auto r = doctor({}, {{"-AT_SPI_BUS_ADDRESS", ""},
+                       {"-DBUS_SESSION_BUS_ADDRESS", ""},
+                       {"-WATCHPANE_SCALE", ""},
+                       {"-GDK_SCALE", ""}});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
@@ -53,7 +56,7 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "titles. Fix: turn accessibility on in the desktop's settings (GNOME: gsettings set org.gnome.desktop.interface "
       "toolkit-accessibility true) and log in again, or start the bus in the session: "
       "/usr/libexec/at-spi-bus-launcher --launch-immediately & (package at-spi2-core).\n"
-      "ok    scale factor: 1 pixel per point (fixed).\n";
+      "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -68,6 +71,22 @@ TEST_F(DoctorWithoutDisplay, ABusAddressWithNothingBehindItIsASilentRegistry) {
       << r.out;
   EXPECT_NE(r.out.find("{\"detail\":\"X only: no event devices in \\/"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - 17), "],\"ready\":false}\n");
+}
+
+TEST_F(DoctorWithoutDisplay, SaysWhichScaleTheOverlayWouldUseAndFromWhat) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{{"WATCHPANE_SCALE", "2"}, {"GDK_SCALE", "3"}}, "ok    scale factor: 2 pixels per point (WATCHPANE_SCALE=2, GDK_SCALE=3).\n"},
+      {{{"WATCHPANE_SCALE", "x\x01y"}, {"GDK_SCALE", "3"}},
+       "ok    scale factor: 3 pixels per point (WATCHPANE_SCALE=x?y, GDK_SCALE=3).\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = doctor({}, c.env);
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(DoctorWithoutDisplay, ADisplayThatDoesNotAnswerIsNamed) {

@@ -84,7 +84,7 @@ const Page kPages[] = {
     {"share/man/man1/watchpane.1",
      {"watchpane " WP_VERSION, "snapshot", "restore", "overlay", "doctor", "--json", "--version", "--help",
       "KOVA_OVERLAY_TEST_INVISIBLE", "KOVA_OVERLAY_MAX_SILENCE_SEC", "DISPLAY", "AT_SPI_BUS_ADDRESS",
-      "DBUS_SESSION_BUS_ADDRESS", "HOME", "WATCHPANE_INPUT_ROOT", "{\"overlay_ready\":\"visible\"}",
+      "DBUS_SESSION_BUS_ADDRESS", "HOME", "WATCHPANE_INPUT_ROOT", "WATCHPANE_SCALE", "GDK_SCALE", "Xft.dpi", "{\"overlay_ready\":\"visible\"}",
       "{\"overlay_ready\":\"fixture\"}", "\"answer\"", "target_window_title", "had_error", "restored", "frontmost",
       "state", "waiting_user", "auto_stop_at", "ask", "idle_settle_sec", "hold_countdown_sec", "simulated_touch_seq",
       "paused_by", "step_line", "step_index", "total_steps", "countdown_remaining", "resumed_after_hold",

@@ -54,6 +54,7 @@ const Layout kLeftPrimary{"left one primary", {{{0, 0, 1280, 1024}, true}, {{128
 const Layout kLeftPrimaryRightLower{"left one primary, right one lower by 100",
                                     {{{0, 0, 1280, 1024}, true}, {{1280, 100, 1280, 800}, false}}};
 const Layout kBottomsAligned{"right one primary, lower by 224", {{{0, 0, 1280, 1024}, false}, {{1280, 224, 1280, 800}, true}}};
+const Layout kOnlyTheLeftOne{"only the left one", {{{0, 0, 1280, 1024}, true}}};
 const Layout kOneAboveTheOther{"lower one primary, the other above it", {{{0, 512, 1280, 512}, true}, {{0, 0, 1600, 512}, false}}};
 
 Box primaryOf(const Layout& layout) {
@@ -81,6 +82,13 @@ struct Expected {
   Rect frame;
   Rect visibleFrame;
 };
+
+// The layout's monitor at that index, wherever it stands in the list.
+Expected expectedMonitor(const Layout& layout, std::optional<Box> workArea, size_t index) {
+  const Box box = layout.monitors.at(index).box;
+  const Box visible = workArea ? intersect(box, *workArea) : box;
+  return {desktopRect(box, primaryOf(layout)), desktopRect(visible, primaryOf(layout))};
+}
 
 // Primary first, then the others in the order they were made.
 std::vector<Expected> expectedScreens(const Layout& layout, std::optional<Box> workArea) {
@@ -244,7 +252,8 @@ TEST_F(X11ScreensTest, VisibleFrameUsesTheCurrentDesktopsWorkArea) {
 }
 
 // The values may be kept between reads, but a change made while the application runs shows
-// once its run loop has run for a moment, in the list and in the screens already handed out.
+// once its run loop has run for a moment, in the list and in the screens already handed out;
+// those stay the monitor they were handed out for, wherever it now stands in the list.
 TEST_F(X11ScreensTest, ChangesMadeWhileRunningAreFollowed) {
   ASSERT_NO_FATAL_FAILURE(setMonitors(kRightPrimary));
   App a;
@@ -282,9 +291,49 @@ TEST_F(X11ScreensTest, ChangesMadeWhileRunningAreFollowed) {
     }
     const auto want = expectedScreens(*step.layout, step.workArea);
     EXPECT_TRUE(followed(want)) << "now: " << describe(a.app->screens());
-    // The screens handed out before the change read the new values too.
-    expectScreens(held, want);
+    // The screens handed out before the change read their own monitor's new values: the one
+    // that was primary at first (B), then the other (A).
+    ASSERT_EQ(held.size(), 2u);
+    for (auto [screen, index] : {std::pair{held[0], size_t{1}}, std::pair{held[1], size_t{0}}}) {
+      const Expected own = expectedMonitor(*step.layout, step.workArea, index);
+      EXPECT_EQ(screen->frame(), own.frame) << "monitor " << index;
+      EXPECT_EQ(screen->visibleFrame(), own.visibleFrame) << "monitor " << index;
+    }
   }
+}
+
+TEST_F(X11ScreensTest, AScreenWhoseMonitorWentAwayReadsTheFirstMonitor) {
+  ASSERT_NO_FATAL_FAILURE(setMonitors(kRightPrimary));
+  App a;
+  ASSERT_TRUE(a.app);
+  auto held = a.app->screens();
+  ASSERT_EQ(held.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(setMonitors(kOnlyTheLeftOne));
+  const Expected left = expectedMonitor(kOnlyTheLeftOne, std::nullopt, 0);
+  bool followed = false;
+  for (int i = 0; i < 40 && !followed; ++i) {
+    a.runFor(0.05);
+    followed = held[0]->frame() == left.frame;
+  }
+  EXPECT_TRUE(followed) << "the screen of the monitor removed reads " << held[0]->frame();
+  EXPECT_EQ(held[1]->frame(), left.frame);
+}
+
+// Desktop coordinates count points: with two pixels to the point every frame is half as large
+// and its origin half as far from the primary monitor's.
+TEST_F(X11ScreensTest, FramesCountPointsOfTheDesktopsScale) {
+  ASSERT_NO_FATAL_FAILURE(setMonitors(kBottomsAligned));
+  const Box bars{0, 30, kWidth, kHeight - 60};
+  ASSERT_NO_FATAL_FAILURE(setWorkAreas({bars}));
+  ::setenv("WATCHPANE_SCALE", "2", 1);
+  App a;
+  ::unsetenv("WATCHPANE_SCALE");
+  ASSERT_TRUE(a.app);
+  std::vector<Expected> want = expectedScreens(kBottomsAligned, bars);
+  for (Expected& e : want) {
+    for (Rect* r : {&e.frame, &e.visibleFrame}) *r = {r->x / 2, r->y / 2, r->width / 2, r->height / 2};
+  }
+  expectScreens(a.app->screens(), want);
 }
 
 // With a window manager the work area is its own: openbox takes a dock's strut out of it.

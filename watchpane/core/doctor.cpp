@@ -177,7 +177,7 @@ DoctorCheck accessibilityCheck(const platform::AccessibilityBusFacts& bus) {
 DoctorCheck scaleCheck(const platform::ScaleFacts& s) {
   DoctorCheck c{"scale_factor", "scale factor", CheckStatus::Ok, "", ""};
   c.detail = number(s.scale) + (s.scale == 1 ? " pixel" : " pixels") + " per point" +
-             (s.source.empty() ? std::string() : " (" + s.source + ")");
+             (s.inputs.empty() ? std::string() : " (" + s.inputs + ")");
   return c;
 }
 

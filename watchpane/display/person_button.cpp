@@ -30,6 +30,9 @@ void PersonButton::drawRect(platform::DrawContext& ctx, platform::Rect) {
   style.font = platform::Font::systemFont(12, platform::FontWeight::Semibold);
   style.color = strong_ ? Color::black() : Color::white();
   style.alignment = platform::TextAlignment::Center;
+  // One line from the box's top; a title too long for it ends in an ellipsis.
+  style.drawsFromTop = true;
+  style.truncatesTail = true;
   ctx.drawText(title_, {4, (b.height - 16) / 2, b.width - 8, 16}, style);
 }
 

@@ -80,6 +80,7 @@ void PointerView::drawRect(platform::DrawContext& ctx, platform::Rect) {
   letter.font = platform::Font::systemFont(10.5, platform::FontWeight::Heavy);
   letter.color = Color::white();
   letter.alignment = platform::TextAlignment::Center;
+  letter.drawsFromTop = true;
   ctx.drawText("K", {34, t - 36 + 2.2, 18, 13}, letter);
 }
 
@@ -118,9 +119,11 @@ void placePointer(OverlayState& overlay, Rect screenFrame) {
   if (!text || !isWellFormedUtf8(*text)) return;
   auto point = parseMarkFile(*text);
   if (!point) return;
-  // The file counts from the top left; panels from the bottom left. The tip lands on the point.
-  p.pointerPanel->setFrameOrigin(
-      {point->x - kTipOffset, screenFrame.height - point->y - kPointerPanelSide + kTipOffset});
+  // The file counts from the screen's top left; panels from the desktop's bottom left. The tip
+  // lands on the point. On the first screen, whose frame starts at (0, 0), this is
+  // (x - 22, H - y - 70 + 22).
+  p.pointerPanel->setFrameOrigin({screenFrame.minX() + point->x - kTipOffset,
+                                  screenFrame.maxY() - point->y - kPointerPanelSide + kTipOffset});
   p.pointerPanel->orderFrontRegardless();
 }
 
