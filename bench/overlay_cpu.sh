@@ -34,7 +34,8 @@ for size in "${sizes[@]}"; do
   session_out=$("$here/scripts/desktop-session" start --size "$size" --owner $$ "${extra[@]}")
   session_dir=$(printf '%s\n' "$session_out" | sed -n 's/^SESSION_DIR=//p')
   display=$(printf '%s\n' "$session_out" | sed -n 's/^DISPLAY=//p')
-  server_pid=$(head -n 1 "$session_dir/pids")
+  # The session bus starts before the X server, so the server's pid is the one the session names.
+  server_pid=$(printf '%s\n' "$session_out" | sed -n 's/^SERVER_PID=//p')
 
   # The active look with a pointer mark, a step line and a controller that stays quiet.
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"

@@ -17,6 +17,19 @@ bool isWhitespaceOrNewline(char32_t c) {
   return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
 }
 
+bool isWellFormedUtf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) return false;
+  const int32_t length = static_cast<int32_t>(bytes.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(data, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 std::u32string toScalars(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());

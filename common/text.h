@@ -12,6 +12,9 @@ namespace common {
 // U+2029), tab, U+000A to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t c);
 
+// True when the bytes are well-formed UTF-8 (no conversion is made).
+bool isWellFormedUtf8(std::string_view bytes);
+
 // Unicode scalar values of the text.
 std::u32string toScalars(std::string_view utf8);
 std::string fromScalars(std::u32string_view scalars);

@@ -1,5 +1,6 @@
 #pragma once
 // Files, clocks, process probes, the environment and standard output.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,8 +12,11 @@ namespace platform {
 class Files {
  public:
   virtual ~Files() = default;
-  // The whole file as bytes; nothing when missing or unreadable.
+  // The whole file as bytes; nothing when missing, unreadable or not a regular file (a FIFO or
+  // a device is never waited on).
   virtual std::optional<std::string> readWholeFile(const std::string& path) = 0;
+  // As readWholeFile, but a file longer than maxBytes is unreadable: its cost stays bounded.
+  virtual std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) = 0;
   // Modification date in wall time (seconds since 1970); nothing when it cannot be read.
   virtual std::optional<double> modificationDate(const std::string& path) = 0;
   // Replaces the file in one step; false on any failure (the target is then unchanged).
@@ -33,7 +37,8 @@ class Clock {
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Sends signal 0: true when the probe succeeded (the process exists and may be signalled).
+  // Sends signal 0: true when the probe succeeded (the process exists and may be signalled) and
+  // the process has not ended: a zombie, ended but not yet reaped by its parent, counts as gone.
   virtual bool probe(pid_t pid) = 0;
   virtual void sleepMicroseconds(uint64_t microseconds) = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;

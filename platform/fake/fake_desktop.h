@@ -39,6 +39,7 @@ class FakeFiles : public Files {
   explicit FakeFiles(FakeClock& clock) : clock_(clock) {}
 
   std::optional<std::string> readWholeFile(const std::string& path) override;
+  std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) override;
   std::optional<double> modificationDate(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view bytes) override;
   std::string homeDirectory() override { return home; }

@@ -8,6 +8,12 @@ std::optional<std::string> FakeFiles::readWholeFile(const std::string& path) {
   return it->second.bytes;
 }
 
+std::optional<std::string> FakeFiles::readFileUpTo(const std::string& path, size_t maxBytes) {
+  auto bytes = readWholeFile(path);
+  if (bytes && bytes->size() > maxBytes) return std::nullopt;
+  return bytes;
+}
+
 std::optional<double> FakeFiles::modificationDate(const std::string& path) {
   auto it = files_.find(path);
   if (it == files_.end()) return std::nullopt;

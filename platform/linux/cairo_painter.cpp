@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <dlfcn.h>
 
 #include <pango/pangocairo.h>
 
@@ -161,12 +160,10 @@ void paintDrawList(cairo_t* cr, const DrawList& list, double panelHeight, double
 namespace platform::linux_impl {
 
 void releaseDrawingCaches() {
+  // Only the font map is let go. Cairo's and Fontconfig's own resets abort the process when
+  // anything still refers to them (a panel the overlay keeps until exit), and a leak check
+  // is told about their lifelong caches instead.
   pango_cairo_font_map_set_default(nullptr);
-  cairo_debug_reset_static_data();
-  // Fontconfig comes in with Pango's font map and is not linked here directly; its own
-  // configuration goes last, once nothing refers to its fonts any more.
-  using FcFiniFunction = void (*)();
-  if (auto fini = reinterpret_cast<FcFiniFunction>(::dlsym(RTLD_DEFAULT, "FcFini"))) fini();
 }
 
 std::vector<uint32_t> rasterise(const DrawList& list, int width, int height, double scale) {

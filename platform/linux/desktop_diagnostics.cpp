@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 #include <X11/extensions/XTest.h>
 
 #include "platform/linux/atspi_bus.h"
 #include "platform/linux/display_scale.h"
 #include "platform/linux/ewmh_windows.h"
+#include "platform/linux/kernel_device_class.h"
+#include "platform/linux/kernel_input.h"
 #include "platform/linux/x11_screens.h"
 
 namespace platform::linux_impl {
@@ -68,16 +69,20 @@ class LinuxDiagnostics : public Diagnostics {
   }
 
   KernelInputFacts kernelInput() override {
-    // Only whether they could be read: nothing is opened, so no device is disturbed.
-    std::string root = environmentValue("WATCHPANE_INPUT_ROOT");
-    if (root.empty()) root = "/";
+    // The devices as the overlay's reader opens them (read only, never grabbed), closed again
+    // when it goes at the end of this look.
+    const std::filesystem::path root = inputRoot();
     KernelInputFacts facts;
-    facts.folder = (std::filesystem::path(root) / "dev/input").lexically_normal().string();
+    facts.folder = (root / "dev/input").lexically_normal().string();
     std::error_code ec;
     for (std::filesystem::directory_iterator it(facts.folder, ec), end; !ec && it != end; it.increment(ec)) {
-      if (it->path().filename().string().rfind("event", 0) != 0) continue;
-      ++facts.devices;
-      if (::access(it->path().c_str(), R_OK) == 0) ++facts.readable;
+      if (isEventDeviceName(it->path().filename().string())) ++facts.devices;
+    }
+    const KernelInputDevices reader(root, [] { return 0.0; });
+    for (const auto& [name, kind] : reader.openDevices()) {
+      ++facts.readable;
+      if (kind == KernelDeviceClass::Physical) ++facts.physical;
+      if (kind == KernelDeviceClass::Virtual) ++facts.software;
     }
     return facts;
   }

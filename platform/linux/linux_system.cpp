@@ -1,13 +1,16 @@
 #include "platform/linux/linux_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,20 +38,22 @@ mode_t currentUmask() {
   return m;
 }
 
-}  // namespace
-
-std::optional<std::string> LinuxFiles::readWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads a regular file without ever waiting on another process: opened non-blocking, so a FIFO
+// with no writer does not hold the open, and refused unless it is a regular file. With a
+// limit, a longer file is refused after reading one byte past the limit.
+std::optional<std::string> readRegularFile(const std::string& path, std::optional<size_t> limit) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
   }
+  const size_t cap = limit ? *limit + 1 : std::numeric_limits<size_t>::max();
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < cap) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, cap - out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
@@ -58,7 +63,41 @@ std::optional<std::string> LinuxFiles::readWholeFile(const std::string& path) {
     out.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
+  if (limit && out.size() > *limit) return std::nullopt;
   return out;
+}
+
+// Creates a file of a fresh, unpredictable short name in the folder, exclusively (O_EXCL: no
+// link is followed and no one else's file is reused), readable by the owner only until the
+// content is complete.
+int createTemporary(int dirFd, std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      // The pool is not ready yet (early boot): a clock-based name is still created exclusively.
+      timespec ts{};
+      ::clock_gettime(CLOCK_MONOTONIC, &ts);
+      uint64_t mix = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::getpid()) ^
+                     static_cast<uint64_t>(attempt);
+      std::memcpy(random, &mix, sizeof random);
+    }
+    name = ".wp";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> LinuxFiles::readWholeFile(const std::string& path) {
+  return readRegularFile(path, std::nullopt);
+}
+
+std::optional<std::string> LinuxFiles::readFileUpTo(const std::string& path, size_t maxBytes) {
+  return readRegularFile(path, maxBytes);
 }
 
 std::optional<double> LinuxFiles::modificationDate(const std::string& path) {
@@ -72,19 +111,32 @@ bool LinuxFiles::writeAtomically(const std::string& path, std::string_view bytes
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A fresh, unpredictable name created exclusively beside the target (O_EXCL: no link is followed).
-  std::string tmp = dir + "/." + base + ".XXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  // Everything is done relative to the folder, so the temporary's path is never longer than
+  // the target's, and its name is short whatever the target's name is.
+  // O_PATH: a folder that may be written and searched but not listed works as before.
+  int dirFd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return false;
+  std::string tmp;
+  int fd = createTemporary(dirFd, tmp);
+  if (fd < 0) {
+    ::close(dirFd);
+    return false;
+  }
   bool ok = writeAll(fd, bytes);
   // Keep the permissions the file had, so the other side can still read it after the swap.
   struct stat st {};
-  if (ok) ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask()));
-  ok = ok && ::fsync(fd) == 0;
+  if (ok) {
+    mode_t mode = ::fstatat(dirFd, base.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    ::fchmod(fd, mode);
+  }
+  // No fsync: the replacement is atomic for every reader without it, and a tick must not wait
+  // for the disk (under load a sync takes from tens of milliseconds to seconds), least of all
+  // before the pause it writes becomes visible.
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return true;
-  ::unlink(tmp.c_str());
-  return false;
+  ok = ok && ::renameat(dirFd, tmp.c_str(), dirFd, base.c_str()) == 0;
+  if (!ok) ::unlinkat(dirFd, tmp.c_str(), 0);
+  ::close(dirFd);
+  return ok;
 }
 
 std::string LinuxFiles::homeDirectory() {
@@ -101,7 +153,17 @@ double LinuxClock::wallTime() {
 
 double LinuxClock::absoluteTime() { return wallTime() - kAbsoluteTimeEpochOffset; }
 
-bool LinuxProcesses::probe(pid_t pid) { return ::kill(pid, 0) == 0; }
+bool LinuxProcesses::probe(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  // A zombie still answers signal 0 until its parent reaps it, which a dead controller's parent
+  // may never do. Its state letter follows the name, which may itself hold ')' or spaces.
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return true;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return true;
+  char state = (*stat)[close + 2];
+  return state != 'Z' && state != 'X';
+}
 
 void LinuxProcesses::sleepMicroseconds(uint64_t microseconds) {
   timespec ts{static_cast<time_t>(microseconds / 1000000), static_cast<long>((microseconds % 1000000) * 1000)};

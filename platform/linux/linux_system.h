@@ -10,6 +10,7 @@ inline constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
 class LinuxFiles : public Files {
  public:
   std::optional<std::string> readWholeFile(const std::string& path) override;
+  std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) override;
   std::optional<double> modificationDate(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view bytes) override;
   std::string homeDirectory() override;

@@ -79,7 +79,7 @@ class X11Application : public Application {
 
   void runUntilDate(double deadline) override {
     for (;;) {
-      serve();
+      serve(deadline);
       double left = deadline - clock_.absoluteTime();
       if (left <= 0) return;
       x_->waitReadable(left);
@@ -88,7 +88,7 @@ class X11Application : public Application {
 
   std::optional<AppEvent> nextEventUntilDate(double deadline) override {
     for (;;) {
-      serve();
+      serve(deadline);
       if (!x_->appEvents.empty()) {
         AppEvent e = x_->appEvents.front();
         x_->appEvents.pop_front();
@@ -127,14 +127,26 @@ class X11Application : public Application {
     for (auto& p : panels_) p->refreshShape();
   }
 
-  // One pass of the run loop: paint what needs it, read and hand out what X sent.
-  void serve() {
+  // One pass of the run loop: paint what needs it, read and hand out what X and the other
+  // sources sent. X events are taken in batches and the pass ends at the deadline even while
+  // more keep coming, so no flood delays a tick; the other sources (the kernel's devices, where
+  // the person's input is) are read between batches, so none of it waits behind the flood.
+  void serve(double deadline) {
     checkCompositor();
     for (auto& p : panels_) p->displayIfNeeded();
-    x_->dispatchPending();
+    for (;;) {
+      x_->serveWaitSources();
+      const int dispatched = x_->dispatchPending(kDispatchBatch);
+      if (dispatched < kDispatchBatch || clock_.absoluteTime() >= deadline) break;
+    }
+    // Once more: what the X events just asked for (a click waiting for its kernel press).
+    x_->serveWaitSources();
     for (auto& p : panels_) p->displayIfNeeded();
     XFlush(x_->display());
   }
+
+  // X events read between two looks at the clock and the other sources.
+  static constexpr int kDispatchBatch = 64;
 
   std::shared_ptr<XConnection> x_;
   Clock& clock_;

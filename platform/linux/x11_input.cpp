@@ -1,6 +1,11 @@
 #include "platform/linux/desktop_services.h"
 
+#include <algorithm>
+
 #include <X11/extensions/scrnsaver.h>
+
+#include "platform/linux/kernel_device_class.h"
+#include "platform/linux/kernel_input.h"
 
 #include "platform/linux/xinput_clicks.h"
 #include "platform/linux/xinput_devices.h"
@@ -11,18 +16,21 @@ namespace platform::linux_impl {
 
 namespace {
 
-// The input services on X: the raw-event tap, the screen saver's idle time, clicks on the
-// panels and keys posted through XTEST.
+// The input services on X: the tap (the kernel's devices where readable, else X's raw events),
+// the screen saver's idle time, clicks on the panels and keys posted through XTEST.
 class X11Input : public Input {
  public:
-  explicit X11Input(std::shared_ptr<XConnection> x) : x_(std::move(x)), keys_(x_) {
+  X11Input(std::shared_ptr<XConnection> x, Clock& clock) : x_(std::move(x)), clock_(clock), keys_(x_) {
     int event = 0;
     int error = 0;
     screenSaver_ = XScreenSaverQueryExtension(x_->display(), &event, &error) != 0;
     if (x_->hasXInput22()) {
       // Clicks must be selected on each panel window before it can be clicked.
       std::weak_ptr<XPanelClicks> weak = clicks();
-      x_->addPanelWindowListener([weak](Window window) {
+      x_->addPanelWindowListener([this, weak, alive = std::weak_ptr<bool>(alive_)](Window window) {
+        if (alive.expired()) return;
+        // Panels can be clicked from now on: the kernel's devices must back the clicks.
+        startKernel();
         if (auto c = weak.lock()) c->watch(window);
       });
     }
@@ -40,6 +48,8 @@ class X11Input : public Input {
         return r && r->handle(event);
       });
       raw_ = std::move(raw);
+      startKernel();
+      if (kernel_) raw_->useKernel(kernel_);
     }
     auto tap = std::make_shared<XInputTap>(eventsOfInterest, std::move(callback));
     raw_->addTap(tap);
@@ -101,6 +111,41 @@ class X11Input : public Input {
     return devices_;
   }
 
+  // The kernel's input devices, read from the first tap or panel on; served by every wait.
+  void startKernel() {
+    if (kernel_) return;
+    kernel_ = std::make_shared<KernelInputDevices>(inputRoot(), [this] { return clock_.absoluteTime(); });
+    // One point per pixel: absolute devices span the screen.
+    kernel_->setScreenSize(DisplayWidth(x_->display(), x_->screenNumber()),
+                           DisplayHeight(x_->display(), x_->screenNumber()));
+    if (raw_) raw_->useKernel(kernel_);
+    if (clicks_) clicks_->useKernel(kernel_, [this] { return clock_.absoluteTime(); });
+    XConnection::WaitSource source;
+    std::weak_ptr<KernelInputDevices> weak = kernel_;
+    source.descriptors = [weak](std::vector<int>& out) {
+      if (auto k = weak.lock()) k->descriptors(out);
+    };
+    // The connection outlives this service: its sources check that the service is still there.
+    source.serve = [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.expired()) return;
+      events_.clear();
+      kernel_->serve(events_);
+      if (raw_) {
+        raw_->deliverKernel(events_);
+        raw_->serveHeld(clock_.absoluteTime());
+      }
+      if (clicks_) clicks_->resolve();
+    };
+    source.secondsUntilDue = [this, alive = std::weak_ptr<bool>(alive_)] {
+      if (alive.expired()) return 1.0e9;
+      double due = kernel_->secondsUntilDue();
+      if (raw_) due = std::min(due, raw_->secondsUntilHeldDue(clock_.absoluteTime()));
+      if (clicks_) due = std::min(due, clicks_->secondsUntilDue());
+      return due;
+    };
+    x_->addWaitSource(std::move(source));
+  }
+
   std::shared_ptr<XPanelClicks> clicks() {
     if (!clicks_) {
       clicks_ = std::make_shared<XPanelClicks>(x_, devices());
@@ -114,6 +159,10 @@ class X11Input : public Input {
   }
 
   std::shared_ptr<XConnection> x_;
+  Clock& clock_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::shared_ptr<KernelInputDevices> kernel_;
+  std::vector<KernelEvent> events_;
   bool screenSaver_ = false;
   XKeyPoster keys_;
   std::shared_ptr<XInputDevices> devices_;
@@ -123,6 +172,8 @@ class X11Input : public Input {
 
 }  // namespace
 
-std::unique_ptr<Input> makeX11Input(std::shared_ptr<XConnection> x, Clock&) { return std::make_unique<X11Input>(std::move(x)); }
+std::unique_ptr<Input> makeX11Input(std::shared_ptr<XConnection> x, Clock& clock) {
+  return std::make_unique<X11Input>(std::move(x), clock);
+}
 
 }  // namespace platform::linux_impl

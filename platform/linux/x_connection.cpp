@@ -1,5 +1,6 @@
 #include "platform/linux/x_connection.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <poll.h>
@@ -62,29 +63,36 @@ Atom XConnection::atom(const char* name) {
 
 void XConnection::addHandler(Handler handler) { handlers_.push_back(std::move(handler)); }
 
-bool XConnection::dispatchPending() {
-  bool any = false;
-  while (XPending(display_) > 0) {
+int XConnection::dispatchPending(int maxEvents) {
+  int count = 0;
+  while (count < maxEvents && XPending(display_) > 0) {
     XEvent ev;
     XNextEvent(display_, &ev);
-    any = true;
+    ++count;
     bool cookie = ev.type == GenericEvent && XGetEventData(display_, &ev.xcookie);
     for (auto& h : handlers_) {
       if (h(ev)) break;
     }
     if (cookie) XFreeEventData(display_, &ev.xcookie);
   }
-  return any;
+  return count;
 }
 
 bool XConnection::waitReadable(double timeoutSec) {
   XFlush(display_);
   if (XPending(display_) > 0) return true;
-  pollfd p{ConnectionNumber(display_), POLLIN, 0};
+  std::vector<int> others;
+  for (auto& source : waitSources_) {
+    source.descriptors(others);
+    timeoutSec = std::min(timeoutSec, source.secondsUntilDue());
+  }
+  std::vector<pollfd> fds;
+  fds.push_back(pollfd{ConnectionNumber(display_), POLLIN, 0});
+  for (int fd : others) fds.push_back(pollfd{fd, POLLIN, 0});
   int ms = timeoutSec <= 0 ? 0 : static_cast<int>(timeoutSec * 1000.0 + 0.999);
   int n = 0;
   do {
-    n = ::poll(&p, 1, ms);
+    n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
   } while (n < 0 && errno == EINTR);
   return n > 0;
 }

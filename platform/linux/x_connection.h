@@ -3,6 +3,7 @@
 // dispatch, the application-event queue that the run loop hands out, and silent error handling.
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,10 +52,24 @@ class XConnection {
   // (generic-event cookies already hold their data); a handler returns true to consume it.
   using Handler = std::function<bool(XEvent& event)>;
   void addHandler(Handler handler);
-  // Reads and dispatches every event already queued or readable now; false when none.
-  bool dispatchPending();
-  // Waits until the connection is readable or the timeout passes (seconds); true when readable.
+  // Reads and dispatches the events already queued or readable now, at most maxEvents of them
+  // (a flood must not keep the caller from its deadline); how many it dispatched.
+  int dispatchPending(int maxEvents = std::numeric_limits<int>::max());
+  // Waits until the connection or a wait source is readable, a wait source is due, or the
+  // timeout passes (seconds); true when something is readable.
   bool waitReadable(double timeoutSec);
+
+  // Other descriptors the run loop's waits serve beside the connection (the kernel's input
+  // devices): polled with it, served on every pass, never blocking.
+  struct WaitSource {
+    std::function<void(std::vector<int>& descriptors)> descriptors;
+    std::function<void()> serve;
+    std::function<double()> secondsUntilDue;  // when it wants serving with nothing readable
+  };
+  void addWaitSource(WaitSource source) { waitSources_.push_back(std::move(source)); }
+  void serveWaitSources() {
+    for (auto& source : waitSources_) source.serve();
+  }
 
   // Application events (clicks on panels) waiting for the run loop's pump.
   std::deque<AppEvent> appEvents;
@@ -84,6 +99,7 @@ class XConnection {
   int xiOpcode_ = -1;
   std::vector<Handler> handlers_;
   std::vector<WindowListener> panelWindowListeners_;
+  std::vector<WaitSource> waitSources_;
   std::unordered_map<std::string, Atom> atoms_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/linux/xinput_clicks.h"
 
+#include <algorithm>
+
 #include <X11/extensions/XInput2.h>
 
 namespace platform::linux_impl {
@@ -53,8 +55,39 @@ bool XPanelClicks::handle(XEvent& event) {
   click.locationInWindow = Point{(press->event_x - panel->left) / panel->scale,
                                  (panel->top + panel->height - press->event_y) / panel->scale};
   click.cgEvent = system;
-  x_->appEvents.push_back(click);
+  if (system.sourceUnixProcessId == 0 && kernel_ && kernel_->active()) {
+    waiting_.push_back(Waiting{click, now_()});
+    resolve();
+  } else {
+    x_->appEvents.push_back(click);
+  }
   return true;
+}
+
+void XPanelClicks::useKernel(std::shared_ptr<KernelInputDevices> kernel, std::function<double()> now) {
+  kernel_ = std::move(kernel);
+  now_ = std::move(now);
+}
+
+void XPanelClicks::resolve() {
+  if (!kernel_) return;
+  const double now = now_();
+  while (!waiting_.empty()) {
+    Waiting& first = waiting_.front();
+    if (!kernel_->takeLeftPressNear(first.readAt, clickBackingSec)) {
+      // Still in time for its kernel press: it waits, and the presses after it with it.
+      if (now - first.readAt <= clickBackingSec && now >= first.readAt) return;
+      first.click.cgEvent->sourceUnixProcessId = -1;  // no hand behind it
+    }
+    x_->appEvents.push_back(first.click);
+    waiting_.pop_front();
+  }
+}
+
+double XPanelClicks::secondsUntilDue() const {
+  if (waiting_.empty() || !now_) return 1.0e9;
+  // Just past the window, so the verdict is known when the wait ends.
+  return std::max(0.0, waiting_.front().readAt + clickBackingSec + 0.001 - now_());
 }
 
 }  // namespace platform::linux_impl

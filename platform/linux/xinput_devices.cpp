@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
+
+#include "platform/linux/kernel_device_class.h"
 
 namespace platform::linux_impl {
 
@@ -19,7 +22,7 @@ ValuatorAxis axisFrom(const XIValuatorClassInfo& v) {
 
 }  // namespace
 
-XInputDevices::XInputDevices(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+XInputDevices::XInputDevices(std::shared_ptr<XConnection> x) : x_(std::move(x)), inputRoot_(inputRoot()) {
   // Device ids come and go (and differ from server to server): follow the hierarchy.
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
   XISetMask(bits, XI_HierarchyChanged);
@@ -37,6 +40,9 @@ void XInputDevices::refresh() {
     InputDevice device;
     // XTEST devices are named so by the server ("Virtual core XTEST pointer", ...).
     device.xtest = info[i].name != nullptr && std::strstr(info[i].name, "XTEST") != nullptr;
+    if (info[i].use == XISlavePointer || info[i].use == XISlaveKeyboard || info[i].use == XIFloatingSlave) {
+      device.softwareNode = softwareNode(info[i].deviceid);
+    }
     for (int c = 0; c < info[i].num_classes; ++c) {
       const XIAnyClassInfo* any = info[i].classes[c];
       if (any->type == XIValuatorClass) {
@@ -69,8 +75,28 @@ InputDevice* XInputDevices::find(int deviceId) {
 
 int64_t XInputDevices::sourceProcessId(int deviceId) {
   const InputDevice* device = find(deviceId);
-  if (device == nullptr || device->xtest) return -1;
+  if (device == nullptr || device->xtest || device->softwareNode) return -1;
   return 0;
+}
+
+bool XInputDevices::softwareNode(int deviceId) {
+  // The input driver names the kernel device it reads; sysfs, readable by everyone, says
+  // whether that device is hardware or made by software (uinput).
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = x_->atom("Device Node");
+  const int status = XIGetProperty(x_->display(), deviceId, property, 0, 256, False, XA_STRING, &type, &format,
+                                   &items, &after, &data);
+  bool software = false;
+  if (status == XSuccess && data != nullptr && type == XA_STRING && format == 8) {
+    const std::string node(reinterpret_cast<const char*>(data), items);
+    software = classifyDeviceNode(inputRoot_, node.c_str()) == KernelDeviceClass::Virtual;
+  }
+  if (data != nullptr) XFree(data);
+  return software;
 }
 
 bool XInputDevices::handle(XEvent& event) {

@@ -1,7 +1,9 @@
 #pragma once
-// The input devices of the X server as the input services need them: which ones are XTEST
-// devices (synthetic input), and the pointer valuators that turn raw motion into deltas.
+// The input devices of the X server as the input services need them: which ones are synthetic
+// (XTEST devices, and devices whose kernel device sysfs places among the software devices), and
+// the pointer valuators that turn raw motion into deltas.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -21,6 +23,7 @@ struct ValuatorAxis {
 
 struct InputDevice {
   bool xtest = false;
+  bool softwareNode = false;  // its "Device Node" is a kernel software device (uinput)
   std::optional<ValuatorAxis> x;  // valuators 0 and 1
   std::optional<ValuatorAxis> y;
   std::vector<int> scrollValuators;
@@ -35,15 +38,19 @@ class XInputDevices {
   InputDevice* find(int deviceId);
 
   // The source process id of input from that (slave) device: -1 for an XTEST device, whose
-  // poster X does not name, 0 for a physical one. A device unknown even after a fresh reading
-  // counts as an unknown poster, so it is never taken for the person's.
+  // poster X does not name, and for one whose kernel device is a software device; 0 otherwise.
+  // A device unknown even after a fresh reading counts as an unknown poster, so it is never
+  // taken for the person's.
   int64_t sourceProcessId(int deviceId);
 
   // Offered every X event: keeps the list current on XI_HierarchyChanged / XI_DeviceChanged.
   bool handle(XEvent& event);
 
  private:
+  bool softwareNode(int deviceId);
+
   std::shared_ptr<XConnection> x_;
+  std::filesystem::path inputRoot_;
   std::unordered_map<int, InputDevice> devices_;
 };
 

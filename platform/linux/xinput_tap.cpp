@@ -1,5 +1,7 @@
 #include "platform/linux/xinput_tap.h"
 
+#include <algorithm>
+
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -41,17 +43,34 @@ double axisDelta(ValuatorAxis& axis, double value, double screenSize) {
 XRawInput::XRawInput(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevices> devices)
     : x_(std::move(x)), devices_(std::move(devices)) {}
 
-bool XRawInput::select() {
+bool XRawInput::select() { return selectRaw(true); }
+
+bool XRawInput::selectRaw(bool on) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(bits, XI_RawMotion);
-  XISetMask(bits, XI_RawButtonPress);
-  XISetMask(bits, XI_RawButtonRelease);
-  XISetMask(bits, XI_RawKeyPress);
+  if (on) {
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+  }
   // The master devices only: selecting every device delivers each event twice.
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   x_->resetErrors();
   XISelectEvents(x_->display(), x_->root(), &mask, 1);
+  rawSelected_ = on;
   return !x_->syncFailed();
+}
+
+void XRawInput::followAuthority() {
+  // While the kernel's devices decide, X's raw events are not even asked for: a flood of
+  // synthetic motion then never reaches this connection at all.
+  const bool wanted = !kernelInEffect();
+  if (wanted == rawSelected_) return;
+  heldKeys_.clear();
+  heldButtons_.clear();
+  held_.reset();
+  selectRaw(wanted);
 }
 
 std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
@@ -60,23 +79,35 @@ std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
   event.sourceUnixProcessId = devices_->sourceProcessId(raw->sourceid);
   event.sourceUserData = 0;  // X events carry no poster's data
   const int detail = raw->detail;
+  const uint32_t heldId = (static_cast<uint32_t>(raw->sourceid) << 16) | (static_cast<uint32_t>(detail) & 0xFFFFu);
+  const bool physical = event.sourceUnixProcessId == 0;
   switch (evtype) {
     case XI_RawButtonPress:
       if (detail < 0 || detail > 255) return std::nullopt;
-      if (!isWheel(detail)) held_.set(static_cast<size_t>(detail));
+      if (!isWheel(detail)) {
+        held_.set(static_cast<size_t>(detail));
+        if (physical) heldButtons_.insert(heldId);
+      }
       event.type = pressType(detail);
       return event;
     case XI_RawButtonRelease:
       if (detail < 0 || detail > 255 || isWheel(detail)) return std::nullopt;
       held_.reset(static_cast<size_t>(detail));
+      heldButtons_.erase(heldId);
       event.type = releaseType(detail);
       return event;
     case XI_RawKeyPress: {
       const KeySym sym = XkbKeycodeToKeysym(x_->display(), static_cast<KeyCode>(detail), 0, 0);
       // A modifier alone changes the flags; it is no key-down.
-      event.type = IsModifierKey(sym) ? et::FlagsChanged : et::KeyDown;
+      const bool modifier = IsModifierKey(sym);
+      if (physical && !modifier) heldKeys_.insert(heldId);
+      event.type = modifier ? et::FlagsChanged : et::KeyDown;
       return event;
     }
+    case XI_RawKeyRelease:
+      heldKeys_.erase(heldId);
+      event.type = et::KeyUp;
+      return event;
     case XI_RawMotion:
       break;
     default:
@@ -137,11 +168,47 @@ bool XRawInput::handle(XEvent& event) {
   }
   const int evtype = event.xcookie.evtype;
   if (evtype != XI_RawMotion && evtype != XI_RawButtonPress && evtype != XI_RawButtonRelease &&
-      evtype != XI_RawKeyPress) {
+      evtype != XI_RawKeyPress && evtype != XI_RawKeyRelease) {
     return false;
   }
+  // With the kernel's devices readable, X cannot add anything they do not say better.
+  if (kernelInEffect()) return true;
   if (auto translated = translate(evtype, event.xcookie.data)) deliver(*translated);
   return true;
+}
+
+void XRawInput::deliverKernel(const std::vector<KernelEvent>& events) {
+  for (const KernelEvent& k : events) {
+    if (k.type == 0) continue;
+    InputEvent event;
+    event.type = k.type;
+    event.sourceUnixProcessId = k.sourceUnixProcessId;
+    event.sourceUserData = 0;  // the kernel carries no poster's data
+    event.deltaX = k.deltaX;
+    event.deltaY = k.deltaY;
+    deliver(event);
+  }
+}
+
+bool XRawInput::holding() const {
+  if (kernelInEffect()) return kernel_->holding();
+  return !heldKeys_.empty() || !heldButtons_.empty();
+}
+
+void XRawInput::serveHeld(double now) {
+  followAuthority();
+  if (!holding()) return;
+  if (now - heldDeliveredAt_ < heldRepeatSec && now >= heldDeliveredAt_) return;
+  heldDeliveredAt_ = now;
+  InputEvent event;
+  event.type = et::KeyDown;
+  event.sourceUnixProcessId = 0;
+  deliver(event);
+}
+
+double XRawInput::secondsUntilHeldDue(double now) const {
+  if (!holding()) return 1.0e9;
+  return std::max(0.0, heldDeliveredAt_ + heldRepeatSec - now);
 }
 
 }  // namespace platform::linux_impl

@@ -1,14 +1,19 @@
 #pragma once
-// The listen-only input tap over XInput2 raw events on the root window: every pointer motion,
-// button press and key press of the master devices, typed in the desktop's event numbering and
-// classified by the device it came from.
+// The listen-only input tap. Where the kernel's input devices can be read they are the
+// authority and X's raw events are not used; else XInput2 raw events on the root window: every
+// pointer motion, button press and key press of the master devices, typed in the desktop's
+// event numbering and classified by the device it came from. A key or button held down on a
+// physical device is ongoing input until it is released: the tap sees it again as a key-down
+// every so often, as the kernel repeats a held key, so a hold never counts down under a hand.
 #include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/linux/kernel_input.h"
 #include "platform/linux/x_connection.h"
 #include "platform/linux/xinput_devices.h"
 
@@ -36,9 +41,17 @@ class XRawInput {
   // Selects the raw events on the root window; false when the server refuses.
   bool select();
   void addTap(const std::shared_ptr<XInputTap>& tap) { taps_.push_back(tap); }
+  // The kernel's devices: while any can be read, they alone feed the taps.
+  void useKernel(std::shared_ptr<KernelInputDevices> kernel) { kernel_ = std::move(kernel); }
 
   // Offered every X event; consumes the raw events.
   bool handle(XEvent& event);
+  // The kernel's decoded events, handed to the taps.
+  void deliverKernel(const std::vector<KernelEvent>& events);
+  // Held input seen again while it is held; at most every heldRepeatSec.
+  void serveHeld(double now);
+  double secondsUntilHeldDue(double now) const;
+  static constexpr double heldRepeatSec = 0.05;
 
   // The event a raw event stands for, typed; nothing for events that stand for none (a button
   // release of the wheel). Keeps the button state that tells drags from moves.
@@ -46,11 +59,22 @@ class XRawInput {
 
  private:
   void deliver(const InputEvent& event);
+  bool kernelInEffect() const { return kernel_ && kernel_->active(); }
+  bool selectRaw(bool on);
+  void followAuthority();
+  bool holding() const;
 
   std::shared_ptr<XConnection> x_;
   std::shared_ptr<XInputDevices> devices_;
+  std::shared_ptr<KernelInputDevices> kernel_;
   std::vector<std::weak_ptr<XInputTap>> taps_;
   std::bitset<256> held_;
+  // Keys and buttons down on physical X devices (device id << 16 | key or button), tracked
+  // from raw presses and releases, since X makes a held key's repeats without raw events.
+  std::set<uint32_t> heldKeys_;
+  std::set<uint32_t> heldButtons_;
+  double heldDeliveredAt_ = 0;
+  bool rawSelected_ = false;
 };
 
 }  // namespace platform::linux_impl

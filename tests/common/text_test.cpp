@@ -12,6 +12,16 @@ TEST(Text, WhitespaceAndNewlineSet) {
   }
 }
 
+TEST(Text, WellFormedUtf8) {
+  for (std::string_view good : {"", "640,360", "caf\xC3\xA9", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD"}) {
+    EXPECT_TRUE(common::isWellFormedUtf8(good)) << good;
+  }
+  // Stray continuation, truncated sequence, overlong form, surrogate, beyond U+10FFFF.
+  for (std::string_view bad : {"\x80", "caf\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF" "b"}) {
+    EXPECT_FALSE(common::isWellFormedUtf8(bad)) << bad;
+  }
+}
+
 TEST(Text, TrimAndSplit) {
   EXPECT_EQ(common::trimWhitespaceAndNewlines("\u3000 a  b\n\u2029"), "a  b");
   EXPECT_EQ(common::trimWhitespaceAndNewlines(" \t\n"), "");

@@ -24,7 +24,7 @@ const std::vector<std::string> kAllHints = {"_NET_ACTIVE_WINDOW",   "_NET_CLIENT
 void giveEverything(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
   d.bus = {AccessibilityBusSource::RootWindowProperty, true};
-  d.kernel = {"/dev/input", 3, 3};
+  d.kernel = {"/dev/input", 3, 3, 3, 0};
 }
 
 std::map<std::string, CheckStatus> statuses(const std::vector<watchpane::DoctorCheck>& checks) {
@@ -67,8 +67,10 @@ const DesktopCase kCases[] = {
      CheckStatus::Note, true, "X only: none of the 4 event devices", "input group"},
     {"no kernel devices", [](auto& d) { d.kernel = {"/dev/input", 0, 0}; }, "input_provenance", CheckStatus::Note, true,
      "X only: no event devices in /dev/input", ""},
-    {"some kernel devices readable", [](auto& d) { d.kernel = {"/r/dev/input", 5, 2}; }, "input_provenance",
-     CheckStatus::Ok, true, "2 of 5 event devices in /r/dev/input readable", ""},
+    {"some kernel devices readable", [](auto& d) { d.kernel = {"/r/dev/input", 5, 3, 2, 1}; }, "input_provenance",
+     CheckStatus::Ok, true, "3 of 5 event devices in /r/dev/input read (2 physical, 1 software)", ""},
+    {"a device sysfs does not place", [](auto& d) { d.kernel = {"/dev/input", 2, 2, 1, 0}; }, "input_provenance",
+     CheckStatus::Ok, true, "(1 physical, 0 software, 1 that sysfs does not place)", ""},
     {"no window manager", [](auto& d) { d.displayFacts.windowManager = false; }, "window_manager", CheckStatus::Fail,
      false, "_NET_SUPPORTING_WM_CHECK", "EWMH"},
     {"no _NET_ACTIVE_WINDOW", [](auto& d) { d.displayFacts.supported = {"_NET_CLIENT_LIST"}; }, "window_manager",

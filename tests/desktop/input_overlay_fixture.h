@@ -44,7 +44,10 @@ inline double seconds() {
 
 class Overlay {
  public:
-  Overlay(testsupport::DesktopHarness& desktop, const Json& initialState) : desktop_(desktop) {
+  // inputRoot: the kernel input tree the overlay reads; by default a folder without devices,
+  // so the X signal decides whatever the machine's own devices are.
+  Overlay(testsupport::DesktopHarness& desktop, const Json& initialState, const std::string& inputRoot = "")
+      : desktop_(desktop) {
     char pattern[] = "/tmp/wp-input-e2e-XXXXXX";
     dir_ = ::mkdtemp(pattern);
     statePath = dir_ + "/state.json";
@@ -52,7 +55,8 @@ class Overlay {
     writeState(initialState);
     const std::string program = testsupport::binaryPath("watchpane");
     pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$3.err\"", program,
-                          statePath, std::to_string(::getpid()), outPath_});
+                          statePath, std::to_string(::getpid()), outPath_},
+                         {{"WATCHPANE_INPUT_ROOT", inputRoot.empty() ? dir_ : inputRoot}});
   }
   ~Overlay() {
     if (running()) {
@@ -150,8 +154,8 @@ class OverlayInputTest : public ::testing::Test {
   }
 
   // Starts the overlay and waits for its readiness line and a few ticks.
-  std::unique_ptr<Overlay> start(const Json& state) {
-    auto overlay = std::make_unique<Overlay>(*desktop_, state);
+  std::unique_ptr<Overlay> start(const Json& state, const std::string& inputRoot = "") {
+    auto overlay = std::make_unique<Overlay>(*desktop_, state, inputRoot);
     EXPECT_TRUE(overlay->waitReady()) << "no readiness line";
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return overlay;

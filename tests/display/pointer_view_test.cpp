@@ -85,7 +85,12 @@ TEST(ParseMarkFile, AcceptsOnlyTwoWholeNumbers) {
       {"640,nan", std::nullopt},
       {"640,-infinity", std::nullopt},
       {"1e400,360", std::nullopt},
+      {"-0x1p2000,360", std::nullopt},
       {"inf,640,360", Point{640, 360}},
+      // Too small for a double: 0, as any floating-point conversion reads it.
+      {"1e-400,360", Point{0, 360}},
+      {"640,-2e-324", Point{640, 0}},
+      {"0x1p-1100,5e-324", Point{0, 5e-324}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "'" << c.text << "'");
@@ -133,8 +138,11 @@ TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
   display::placePointer(overlay, screen->frame());
   const Rect placed = pointer().frame();
 
-  for (const char* text : {"640, 360", "640,360\n", "640,360,1", "inf,360", "640,360\xff"}) {
-    SCOPED_TRACE(text);
+  // The last: a mark padded past the size a mark can have (well-formed, and parsable if read whole).
+  for (const std::string& text : {std::string("640, 360"), std::string("640,360\n"), std::string("640,360,1"),
+                                  std::string("inf,360"), std::string("640,360\xff"), std::string("\xed\xa0\x80,640,360"),
+                                  "640,360," + std::string(4096, ',')}) {
+    SCOPED_TRACE(text.substr(0, 20));
     writeMark(text);
     display::placePointer(overlay, screen->frame());
     EXPECT_EQ(pointer().frame(), placed);
@@ -148,6 +156,16 @@ TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
   writeMark(",640,,360,");
   display::placePointer(overlay, screen->frame());
   EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
+}
+
+TEST_F(PlacePointer, AMarkIsReadUpToFourKilobytes) {
+  std::string mark = "640,360,";
+  writeMark(mark + std::string(4096 - mark.size(), ','));
+  display::placePointer(overlay, screen->frame());
+  EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
+  writeMark("10,20," + std::string(4096 - 5, ','));
+  display::placePointer(overlay, screen->frame());
+  EXPECT_EQ(tipFromTopLeft(), (Point{640, 360})) << "a file of 4097 bytes is no mark";
 }
 
 TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/input_tree.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -23,9 +24,10 @@ class DoctorWithoutDisplay : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  testsupport::RunResult doctor(const std::vector<std::string>& options, std::map<std::string, std::string> env) {
+  testsupport::RunResult doctor(const std::vector<std::string>& options, std::map<std::string, std::string> env,
+                                const fs::path& inputRoot = {}) {
     env["-DISPLAY"] = "";
-    env["WATCHPANE_INPUT_ROOT"] = root.string();
+    env["WATCHPANE_INPUT_ROOT"] = inputRoot.empty() ? root.string() : inputRoot.string();
     std::vector<std::string> args = {"doctor"};
     args.insert(args.end(), options.begin(), options.end());
     return testsupport::runBinary(testsupport::binaryPath("watchpane"), args, env);
@@ -35,21 +37,28 @@ class DoctorWithoutDisplay : public ::testing::Test {
 };
 
 TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRest) {
-  for (const char* name : {"event0", "event7", "mouse0"}) std::ofstream(root / "dev/input" / name) << "";
-  auto r = doctor({}, {{"-AT_SPI_BUS_ADDRESS", ""},
-                       {"-DBUS_SESSION_BUS_ADDRESS", ""},
-                       {"-WATCHPANE_SCALE", ""},
-                       {"-GDK_SCALE", ""}});
+  testsupport::InputTree tree;
+  tree.addDevice(0, testsupport::InputTree::Kind::Physical);
+  tree.addDevice(3, testsupport::InputTree::Kind::Physical);
+  tree.addDevice(7, testsupport::InputTree::Kind::Virtual);
+  std::ofstream(fs::path(tree.root()) / "dev/input/mouse0") << "";  // not an event device
+  auto r = doctor({},
+                  {{"-AT_SPI_BUS_ADDRESS", ""},
+                   {"-DBUS_SESSION_BUS_ADDRESS", ""},
+                   {"-WATCHPANE_SCALE", ""},
+                   {"-GDK_SCALE", ""}},
+                  tree.root());
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  const std::string folder = (root / "dev/input").string();
+  const std::string folder = (fs::path(tree.root()) / "dev/input").lexically_normal().string();
   const std::string expected =
       "FAIL  display: no X display: DISPLAY is not set. Fix: run it inside the person's X session, with DISPLAY set "
       "(and XAUTHORITY where the session uses one).\n"
       "skip  input extensions: not looked at: no X display.\n"
-      "ok    input provenance: kernel devices: 2 of 2 event devices in " + folder +
-      " readable, so physical and software devices are told apart.\n"
+      "ok    input provenance: kernel devices: 3 of 3 event devices in " + folder +
+      " read (2 physical, 1 software), so input from software devices or forged through X is not taken for the "
+      "person's.\n"
       "skip  window manager: not looked at: no X display.\n"
       "skip  compositor: not looked at: no X display.\n"
       "FAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and snapshot reads no window "

@@ -27,6 +27,8 @@ class InputDesktop {
     desktop_ = std::make_unique<testsupport::DesktopHarness>(options);
     if (!desktop_->ok()) return;
     ::setenv("DISPLAY", desktop_->display().c_str(), 1);
+    // No kernel devices: these tests are about the X signal, whatever the machine has.
+    ::setenv("WATCHPANE_INPUT_ROOT", "/nonexistent-input-root", 1);
     x = XConnection::open();
     if (x) input = platform::linux_impl::makeX11Input(x, clock);
   }

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,16 @@ class TempDir {
   }
   std::string path;
 };
+
+bool waitForName(pid_t pid, const std::string& name) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) return true;
+    ::usleep(2000);
+  }
+  return false;
+}
 }  // namespace
 
 TEST(LinuxFiles, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
@@ -79,6 +90,60 @@ TEST(LinuxFiles, ALinkAtTheTargetIsReplacedNotFollowed) {
   EXPECT_EQ(files.readWholeFile(target), "new");
 }
 
+TEST(LinuxFiles, AnythingButARegularFileReadsAsAbsentWithoutWaiting) {
+  TempDir dir;
+  LinuxFiles files;
+  // A FIFO with no writer would hold a blocking open for ever; the test would hang.
+  const std::string fifo = dir.path + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/null"), std::string("/dev/zero"), dir.path}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(files.readWholeFile(path).has_value());
+    EXPECT_FALSE(files.readFileUpTo(path, 4096).has_value());
+  }
+}
+
+TEST(LinuxFiles, ABoundedReadRefusesALongerFile) {
+  TempDir dir;
+  LinuxFiles files;
+  const std::string path = dir.path + "/mark";
+  std::ofstream(path) << std::string(4096, '7');
+  EXPECT_EQ(files.readFileUpTo(path, 4096), std::string(4096, '7'));
+  EXPECT_FALSE(files.readFileUpTo(path, 4095).has_value());
+  EXPECT_EQ(files.readFileUpTo(path, 0), std::nullopt);
+  std::ofstream(path, std::ios::trunc).flush();
+  EXPECT_EQ(files.readFileUpTo(path, 0), "");
+}
+
+TEST(LinuxFiles, AtomicWritesWorkForTheLongestNameAndPath) {
+  TempDir dir;
+  LinuxFiles files;
+  // The longest name a folder allows: a temporary named after it would be longer still.
+  const std::string longest = dir.path + "/" + std::string(255, 's');
+  ASSERT_TRUE(files.writeAtomically(longest, "{\"a\":1}"));
+  ASSERT_TRUE(files.writeAtomically(longest, "{\"a\":2}"));
+  EXPECT_EQ(files.readWholeFile(longest), "{\"a\":2}");
+  EXPECT_EQ(dir.entries(), 1);
+
+  // A target whose whole path sits just under the system's limit.
+  std::string deep = dir.path;
+  while (deep.size() + 1 + 200 < 4000) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+  }
+  const std::string target = deep + "/" + std::string(4095 - 1 - deep.size() - 1, 't');
+  ASSERT_TRUE(files.writeAtomically(target, "x"));
+  EXPECT_EQ(files.readWholeFile(target), "x");
+
+  // A folder that may be written and searched but not listed (root may do anything anyway).
+  if (::geteuid() == 0) return;
+  const std::string dropBox = dir.path + "/drop";
+  ASSERT_EQ(::mkdir(dropBox.c_str(), 0300), 0);
+  EXPECT_TRUE(files.writeAtomically(dropBox + "/state.json", "y"));
+  ::chmod(dropBox.c_str(), 0700);
+  EXPECT_EQ(files.readWholeFile(dropBox + "/state.json"), "y");
+}
+
 TEST(LinuxClock, AbsoluteTimeCountsFrom2001) {
   LinuxClock clock;
   double wall = clock.wallTime();
@@ -95,6 +160,27 @@ TEST(LinuxProcesses, ProbeAndEnvironment) {
   int st = 0;
   ::waitpid(child, &st, 0);
   EXPECT_FALSE(p.probe(child)) << "a process that is gone";
+
+  // Ended but not reaped: signal 0 still reaches it, yet it is gone.
+  pid_t zombie = ::fork();
+  if (zombie == 0) ::_exit(0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_EQ(::kill(zombie, 0), 0);
+  EXPECT_FALSE(p.probe(zombie));
+  ::waitpid(zombie, &st, 0);
+
+  // A live child whose name holds ") Z" still counts as alive.
+  pid_t named = ::fork();
+  if (named == 0) {
+    ::prctl(PR_SET_NAME, "a) Z (b");
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(waitForName(named, "a) Z (b"));
+  EXPECT_TRUE(p.probe(named));
+  ::kill(named, SIGKILL);
+  ::waitpid(named, &st, 0);
   ::setenv("WP_TEST_VALUE", "x y", 1);
   EXPECT_EQ(p.environment("WP_TEST_VALUE"), "x y");
   EXPECT_EQ(p.environment("WP_TEST_ABSENT_VALUE"), std::nullopt);

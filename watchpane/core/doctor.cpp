@@ -90,8 +90,12 @@ DoctorCheck inputExtensionsCheck(const platform::DisplayFacts& d) {
 DoctorCheck inputProvenanceCheck(const platform::KernelInputFacts& k) {
   DoctorCheck c{"input_provenance", "input provenance", CheckStatus::Ok, "", ""};
   if (k.readable > 0) {
+    const int unknown = k.readable - k.physical - k.software;
     c.detail = "kernel devices: " + std::to_string(k.readable) + " of " + std::to_string(k.devices) +
-               " event devices in " + k.folder + " readable, so physical and software devices are told apart";
+               " event devices in " + k.folder + " read (" + std::to_string(k.physical) + " physical, " +
+               std::to_string(k.software) + " software" +
+               (unknown > 0 ? ", " + std::to_string(unknown) + " that sysfs does not place" : std::string()) +
+               "), so input from software devices or forged through X is not taken for the person's";
     return c;
   }
   c.status = CheckStatus::Note;

@@ -1,7 +1,10 @@
 #include "watchpane/display/pointer_view.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,15 @@ using platform::Rect;
 constexpr double kPointerPanelSide = 70;
 // The arrow's tip sits this far right of and below the view's top left corner.
 constexpr double kTipOffset = 22;
+// A mark is two numbers and a comma: a longer file is not one, and is not read past this.
+constexpr size_t kMarkFileMaxBytes = 4096;
 
 // A piece converts only when all of it is one finite number: an optional sign, then a decimal
 // or hexadecimal floating-point literal, nothing around it. Infinities, NaN and values beyond
-// the double range name no place on a screen.
+// the double range name no place on a screen; a value too small for a double is 0 (or the
+// nearest subnormal), as any floating-point conversion gives it.
 std::optional<double> strictNumber(std::string_view piece) {
+  const std::string_view whole = piece;
   bool negative = false;
   if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
     negative = piece.front() == '-';
@@ -42,13 +49,19 @@ std::optional<double> strictNumber(std::string_view piece) {
   double value = 0;
   const char* end = piece.data() + piece.size();
   auto [ptr, ec] = std::from_chars(piece.data(), end, value, format);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+  if (ptr != end) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars does not say which way the value left the range; strtod does (in the C
+    // locale, so a decimal comma set by the desktop cannot change the reading).
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (cLocale == static_cast<locale_t>(nullptr)) return std::nullopt;
+    const std::string copy(whole);
+    value = strtod_l(copy.c_str(), nullptr, cLocale);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+  }
+  if (ec != std::errc() || !std::isfinite(value)) return std::nullopt;
   return negative ? -value : value;
-}
-
-bool isWellFormedUtf8(const std::string& bytes) {
-  // Ill-formed sequences come back as U+FFFD, so only well-formed text survives the round trip.
-  return common::fromScalars(common::toScalars(bytes)) == bytes;
 }
 
 }  // namespace
@@ -115,8 +128,8 @@ void buildPointerPanel(OverlayState& overlay) {
 void placePointer(OverlayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.pointerPanel) return;
-  auto text = overlay.platform().files.readWholeFile(overlay.process.markFilePath);
-  if (!text || !isWellFormedUtf8(*text)) return;
+  auto text = overlay.platform().files.readFileUpTo(overlay.process.markFilePath, kMarkFileMaxBytes);
+  if (!text || !common::isWellFormedUtf8(*text)) return;
   auto point = parseMarkFile(*text);
   if (!point) return;
   // The file counts from the screen's top left; panels from the desktop's bottom left. The tip

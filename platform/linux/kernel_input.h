@@ -1,0 +1,68 @@
+#pragma once
+// The kernel's input devices (ROOT/dev/input/event*), read without grabbing so the person's
+// input flows on untouched: opened as they appear and closed as they go, each classed by sysfs
+// (a software device is no person's hand), each record decoded and timed when it is read.
+// Nothing here knows a window system; a desktop polls the descriptors and serves the reader.
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/kernel_device_class.h"
+#include "platform/linux/kernel_input_decoder.h"
+
+namespace platform::linux_impl {
+
+class KernelInputDevices {
+ public:
+  // now: the absolute time events are stamped with.
+  KernelInputDevices(std::filesystem::path root, std::function<double()> now);
+  ~KernelInputDevices();
+  KernelInputDevices(const KernelInputDevices&) = delete;
+  KernelInputDevices& operator=(const KernelInputDevices&) = delete;
+
+  // Whether any device can be read: the kernel is then the authority on input.
+  bool active() const { return !devices_.empty(); }
+  // The descriptors to poll for reading (the devices and the watch on their folder).
+  void descriptors(std::vector<int>& out) const;
+  // Seconds until the reader wants serving with nothing readable (its periodic look for
+  // devices that the folder watch cannot report).
+  double secondsUntilDue() const;
+
+  // Reads every record that can be read now, without waiting; follows devices that came or
+  // went. The events of finished frames are appended to out.
+  void serve(std::vector<KernelEvent>& out);
+
+  // A physical device holds a key or button down.
+  bool holding() const;
+  // Takes one physical left press (or touch) read within window seconds of t, before or after;
+  // each press backs one click only.
+  bool takeLeftPressNear(double t, double window);
+
+  // The screen's size in points, for absolute devices.
+  void setScreenSize(double width, double height);
+
+  // The open devices by name ("event3") and their class, for tests and diagnostics.
+  std::map<std::string, KernelDeviceClass> openDevices() const;
+
+ private:
+  struct Device;
+  void rescan();
+  void readDevice(Device& device, std::vector<KernelEvent>& out, bool& gone);
+  void watchFolder();
+
+  std::filesystem::path root_;
+  std::function<double()> now_;
+  std::map<std::string, std::unique_ptr<Device>> devices_;
+  int watch_ = -1;       // inotify descriptor
+  bool watching_ = false;  // the folder itself is watched (it may appear later)
+  double nextRescanAt_ = 0;
+  double screenWidth_ = 0;
+  double screenHeight_ = 0;
+  std::deque<double> leftPresses_;  // read times of physical left presses, newest last
+};
+
+}  // namespace platform::linux_impl

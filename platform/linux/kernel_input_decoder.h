@@ -1,0 +1,88 @@
+#pragma once
+// One kernel input device's records (struct input_event) turned into the desktop's input
+// events: keys with their repeats, buttons, relative and absolute motion in points, the wheel.
+// The kernel groups records into frames ended by SYN_REPORT; a frame comes out whole, and a
+// frame cut by SYN_DROPPED is thrown away, as the kernel's documentation asks.
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <linux/input.h>
+
+namespace platform::linux_impl {
+
+// A decoded event, typed in the desktop's event numbering.
+struct KernelEvent {
+  uint32_t type = 0;                // 0: stands for no event of the tap (a touch seen only for clicks)
+  int64_t sourceUnixProcessId = 0;  // 0: a physical device; -1: a software device
+  double readAt = 0;                // absolute time the record was read, not the record's own stamp
+  double deltaX = 0;                // points
+  double deltaY = 0;
+  bool leftPress = false;           // a left-button press or a touch: what stands behind a click
+};
+
+class KernelInputDecoder {
+ public:
+  explicit KernelInputDecoder(int64_t sourcePid) : source_(sourcePid) {}
+
+  // Absolute axes are scaled from their range to the screen (in points); without a known
+  // range one unit is one point.
+  void setAbsoluteRange(int axis, int32_t minimum, int32_t maximum);
+  void setScreenSize(double width, double height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+  }
+  // Absolute motion of this device is not a person's (an accelerometer follows the tilt).
+  void ignoreAbsoluteMotion() { ignoreAbsolute_ = true; }
+
+  // One record, read at readAt; the events of a finished frame are appended to out.
+  void feed(const input_event& record, double readAt, std::vector<KernelEvent>& out);
+
+  // After records were lost: the keys and buttons down now, when the device can say (else
+  // nothing is taken as held).
+  void resync(const std::optional<std::bitset<KEY_CNT>>& keysDown);
+  // Set after SYN_DROPPED once its frame has ended; the owner then asks the device for its
+  // key state and calls resync.
+  bool needsResync() const { return needsResync_; }
+
+  // A key (not a modifier alone) or a button is held down.
+  bool holding() const;
+  int64_t sourcePid() const { return source_; }
+
+ private:
+  void flush(double readAt, std::vector<KernelEvent>& out);
+  uint32_t motionType() const;
+
+  struct Range {
+    int32_t min = 0;
+    int32_t max = 0;
+  };
+  struct Axis {
+    std::optional<Range> range;
+    std::optional<int32_t> last;
+    std::optional<int32_t> pending;
+  };
+
+  int64_t source_;
+  double screenWidth_ = 0;
+  double screenHeight_ = 0;
+  bool ignoreAbsolute_ = false;
+  bool dropping_ = false;
+  bool needsResync_ = false;
+  Axis absX_;
+  Axis absY_;
+  // The frame being read.
+  std::vector<KernelEvent> frame_;
+  double relX_ = 0;
+  double relY_ = 0;
+  bool scrolled_ = false;
+  bool touchDown_ = false;
+  // What is held: keys that are not modifiers, and buttons.
+  std::bitset<KEY_CNT> held_;
+};
+
+// Whether a key code is a modifier alone (Shift, Control, Alt, Meta, the locks, AltGr).
+bool isModifierKeyCode(unsigned code);
+
+}  // namespace platform::linux_impl
