@@ -63,6 +63,11 @@ void KernelInputDevices::setScreenSize(double width, double height) {
   for (auto& [name, device] : devices_) device->decoder.setScreenSize(width, height);
 }
 
+void KernelInputDevices::setPixelsPerPoint(double scale) {
+  pixelsPerPoint_ = scale;
+  for (auto& [name, device] : devices_) device->decoder.setPixelsPerPoint(scale);
+}
+
 void KernelInputDevices::descriptors(std::vector<int>& out) const {
   if (watch_ >= 0) out.push_back(watch_);
   for (const auto& [name, device] : devices_) out.push_back(device->fd);
@@ -103,6 +108,7 @@ void KernelInputDevices::rescan() {
     const bool fifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
     auto device = std::make_unique<Device>(fd, classifyEventDevice(root_, name), fifo);
     device->decoder.setScreenSize(screenWidth_, screenHeight_);
+    device->decoder.setPixelsPerPoint(pixelsPerPoint_);
     if (isAccelerometer(root_, name)) device->decoder.ignoreAbsoluteMotion();
     for (int axis : {ABS_X, ABS_Y}) {
       input_absinfo info{};

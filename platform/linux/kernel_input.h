@@ -44,6 +44,8 @@ class KernelInputDevices {
 
   // The screen's size in points, for absolute devices.
   void setScreenSize(double width, double height);
+  // Pixels per point, for relative devices.
+  void setPixelsPerPoint(double scale);
 
   // The open devices by name ("event3") and their class, for tests and diagnostics.
   std::map<std::string, KernelDeviceClass> openDevices() const;
@@ -62,6 +64,7 @@ class KernelInputDevices {
   double nextRescanAt_ = 0;
   double screenWidth_ = 0;
   double screenHeight_ = 0;
+  double pixelsPerPoint_ = 1;
   std::deque<double> leftPresses_;  // read times of physical left presses, newest last
 };
 

@@ -163,8 +163,8 @@ void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
     out.push_back(e);
   }
   frame_.clear();
-  const double dx = relX_ + ax;
-  const double dy = relY_ + ay;
+  const double dx = relX_ / pixelsPerPoint_ + ax;
+  const double dy = relY_ / pixelsPerPoint_ + ay;
   if (dx != 0 || dy != 0) {
     KernelEvent motion;
     motion.type = motionType();

@@ -33,6 +33,8 @@ class KernelInputDecoder {
     screenWidth_ = width;
     screenHeight_ = height;
   }
+  // A relative count moves the pointer one pixel; a point is this many pixels.
+  void setPixelsPerPoint(double scale) { pixelsPerPoint_ = scale >= 1 ? scale : 1; }
   // Absolute motion of this device is not a person's (an accelerometer follows the tilt).
   void ignoreAbsoluteMotion() { ignoreAbsolute_ = true; }
 
@@ -67,6 +69,7 @@ class KernelInputDecoder {
   int64_t source_;
   double screenWidth_ = 0;
   double screenHeight_ = 0;
+  double pixelsPerPoint_ = 1;
   bool ignoreAbsolute_ = false;
   bool dropping_ = false;
   bool needsResync_ = false;

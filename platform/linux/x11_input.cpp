@@ -6,6 +6,7 @@
 
 #include "platform/linux/kernel_device_class.h"
 #include "platform/linux/kernel_input.h"
+#include "platform/linux/x11_screens.h"
 
 #include "platform/linux/xinput_clicks.h"
 #include "platform/linux/xinput_devices.h"
@@ -21,6 +22,7 @@ namespace {
 class X11Input : public Input {
  public:
   X11Input(std::shared_ptr<XConnection> x, Clock& clock) : x_(std::move(x)), clock_(clock), keys_(x_) {
+    scale_ = desktopScale(x_->display());
     int event = 0;
     int error = 0;
     screenSaver_ = XScreenSaverQueryExtension(x_->display(), &event, &error) != 0;
@@ -41,6 +43,7 @@ class X11Input : public Input {
     if (!x_->hasXInput22() || !callback) return nullptr;
     if (!raw_) {
       auto raw = std::make_shared<XRawInput>(x_, devices());
+      raw->setPixelsPerPoint(scale_);
       if (!raw->select()) return nullptr;
       std::weak_ptr<XRawInput> weak = raw;
       x_->addHandler([weak](XEvent& event) {
@@ -99,6 +102,9 @@ class X11Input : public Input {
   // Counters that never saw input.
   static constexpr double kNeverSeen = 1.0e9;
 
+  // Pixels per point, as the screens count them.
+  double scale_ = 1;
+
   std::shared_ptr<XInputDevices> devices() {
     if (!devices_) {
       devices_ = std::make_shared<XInputDevices>(x_);
@@ -115,9 +121,10 @@ class X11Input : public Input {
   void startKernel() {
     if (kernel_) return;
     kernel_ = std::make_shared<KernelInputDevices>(inputRoot(), [this] { return clock_.absoluteTime(); });
-    // One point per pixel: absolute devices span the screen.
-    kernel_->setScreenSize(DisplayWidth(x_->display(), x_->screenNumber()),
-                           DisplayHeight(x_->display(), x_->screenNumber()));
+    // Absolute devices span the screen; a relative count is a pixel.
+    kernel_->setScreenSize(DisplayWidth(x_->display(), x_->screenNumber()) / scale_,
+                           DisplayHeight(x_->display(), x_->screenNumber()) / scale_);
+    kernel_->setPixelsPerPoint(scale_);
     if (raw_) raw_->useKernel(kernel_);
     if (clicks_) clicks_->useKernel(kernel_, [this] { return clock_.absoluteTime(); });
     XConnection::WaitSource source;

@@ -79,9 +79,13 @@ std::optional<std::string> xftDpiResource(const char* resources) {
   return out;
 }
 
-X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+double desktopScale(Display* display) {
   // The resource database as the server held it when we connected, as toolkits read it.
-  scale_ = displayScale(scaleInputsFromEnvironment(xftDpiResource(XResourceManagerString(x_->display()))));
+  return displayScale(scaleInputsFromEnvironment(xftDpiResource(XResourceManagerString(display))));
+}
+
+X11Screens::X11Screens(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
+  scale_ = desktopScale(x_->display());
   int event = 0;
   int error = 0;
   int major = 0;

@@ -30,6 +30,9 @@ struct XMonitor {
 // Xft.dpi as the resource database text (the root window's RESOURCE_MANAGER) gives it.
 std::optional<std::string> xftDpiResource(const char* resources);
 
+// Pixels per point on this X desktop: the environment, else the server's Xft.dpi.
+double desktopScale(Display* display);
+
 class X11Screens {
  public:
   // Pixels per point come from the process's environment and the server's resource database.

@@ -27,9 +27,9 @@ uint32_t releaseType(int button) {
   return et::OtherMouseUp;
 }
 
-// Screen points moved along one axis by one valuator value.
-double axisDelta(ValuatorAxis& axis, double value, double screenSize) {
-  if (!axis.absolute) return value;
+// Screen points moved along one axis by one valuator value; screenSize in points.
+double axisDelta(ValuatorAxis& axis, double value, double screenSize, double pixelsPerPoint) {
+  if (!axis.absolute) return value / pixelsPerPoint;
   // An absolute device reports where it is: the move is the change since its last position,
   // scaled from the valuator's range to the screen.
   const std::optional<double> last = axis.lastValue;
@@ -123,10 +123,12 @@ std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
     const double value = *values++;
     if (device == nullptr) continue;
     if (device->x && i == device->x->number) {
-      event.deltaX = axisDelta(*device->x, value, DisplayWidth(x_->display(), x_->screenNumber()));
+      event.deltaX = axisDelta(*device->x, value, DisplayWidth(x_->display(), x_->screenNumber()) / pixelsPerPoint_,
+                               pixelsPerPoint_);
       moved = true;
     } else if (device->y && i == device->y->number) {
-      event.deltaY = axisDelta(*device->y, value, DisplayHeight(x_->display(), x_->screenNumber()));
+      event.deltaY = axisDelta(*device->y, value, DisplayHeight(x_->display(), x_->screenNumber()) / pixelsPerPoint_,
+                               pixelsPerPoint_);
       moved = true;
     } else {
       for (int s : device->scrollValuators) scrolled = scrolled || s == i;

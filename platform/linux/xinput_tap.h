@@ -43,6 +43,8 @@ class XRawInput {
   void addTap(const std::shared_ptr<XInputTap>& tap) { taps_.push_back(tap); }
   // The kernel's devices: while any can be read, they alone feed the taps.
   void useKernel(std::shared_ptr<KernelInputDevices> kernel) { kernel_ = std::move(kernel); }
+  // Raw valuators count pixels; the taps are told points of this many pixels.
+  void setPixelsPerPoint(double scale) { pixelsPerPoint_ = scale >= 1 ? scale : 1; }
 
   // Offered every X event; consumes the raw events.
   bool handle(XEvent& event);
@@ -68,6 +70,7 @@ class XRawInput {
   std::shared_ptr<XInputDevices> devices_;
   std::shared_ptr<KernelInputDevices> kernel_;
   std::vector<std::weak_ptr<XInputTap>> taps_;
+  double pixelsPerPoint_ = 1;
   std::bitset<256> held_;
   // Keys and buttons down on physical X devices (device id << 16 | key or button), tracked
   // from raw presses and releases, since X makes a held key's repeats without raw events.

@@ -116,6 +116,16 @@ TEST(KernelInputDecoder, AbsoluteMotionIsScaledFromTheAxisRangeToTheScreen) {
   EXPECT_TRUE(decode(accelerometer, {r(EV_ABS, ABS_X, 0), kSync, r(EV_ABS, ABS_X, 500), kSync}).empty());
 }
 
+TEST(KernelInputDecoder, RelativeCountsArePixelsOfTheDesktopsScale) {
+  // At two pixels a point a 3-count move is 1.5 points: under the jitter threshold.
+  KernelInputDecoder mouse(0);
+  mouse.setPixelsPerPoint(2);
+  auto out = decode(mouse, {r(EV_REL, REL_X, 3), r(EV_REL, REL_Y, -4), kSync});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_DOUBLE_EQ(out[0].deltaX, 1.5);
+  EXPECT_DOUBLE_EQ(out[0].deltaY, -2);
+}
+
 TEST(KernelInputDecoder, HoldingFollowsKeysAndButtonsButNotModifiersOrTouches) {
   KernelInputDecoder d(0);
   EXPECT_FALSE(d.holding());
