@@ -157,9 +157,10 @@ const std::string& AtspiNode::path() { return findPath(AtspiSession::kLookahead)
 
 const std::string& AtspiNode::findPath(size_t batch) {
   if (!located_) {
+    auto p = parent_.lock();
+    if (p) p->locateChildren(indexInParent_, batch);
     located_ = true;
-    if (auto p = parent_.lock()) {
-      p->locateChildren(indexInParent_, batch);
+    if (p) {
       Reply reply = settle(where_);
       DBusMessageIter iter;
       if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRUCT) {
