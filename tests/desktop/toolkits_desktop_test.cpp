@@ -17,7 +17,8 @@ std::vector<std::string> rowTexts(const nlohmann::json& items) {
   for (const auto& item : items) {
     for (const char* key : {"title", "desc", "val"}) {
       std::string t = item.value(key, "");
-      if (t.rfind("Chat 0", 0) == 0 || t.rfind("Last message ", 0) == 0 ||
+      bool name = t.size() > 5 && t.rfind("Chat ", 0) == 0 && std::isdigit(static_cast<unsigned char>(t[5]));
+      if (name || t.rfind("Last message ", 0) == 0 ||
           (t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])))) {
         out.push_back(t);
       }
