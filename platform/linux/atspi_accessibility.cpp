@@ -92,6 +92,7 @@ class AtspiAccessibility : public Accessibility {
     // A process without an accessible application still gets an element: its reads fail, but
     // the window-manager requests (frontmost) still reach its windows.
     auto session = std::make_shared<AtspiSession>(*bus_, busName, pid);
+    session->connectDirectly(kLookupTimeoutMs);
     return session->application();
   }
 

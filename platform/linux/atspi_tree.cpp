@@ -122,7 +122,7 @@ void AtspiSession::noteTimeOut() {
   if (answeredAt_ != std::chrono::steady_clock::time_point{} && now - answeredAt_ < kAnswerVouches) return;
   // GetRole of the application object: cheap in every toolkit, and answered on the thread that
   // answers everything else, so a hung application does not answer it either.
-  Reply reply = bus_.call({busName_, kRootPath, kAccessible, "GetRole"}, std::min(kProbeTimeoutMs, applicationTimeoutMs));
+  Reply reply = call(kRootPath, kAccessible, "GetRole", std::min(kProbeTimeoutMs, applicationTimeoutMs));
   if (reply.ok()) {
     answeredAt_ = std::chrono::steady_clock::now();
   } else {
@@ -181,7 +181,7 @@ void AtspiNode::locateChildren(size_t first, size_t count) {
     AtspiNode& child = *children_[j];
     if (child.located_ || child.where_.sent) continue;
     auto index = static_cast<dbus_int32_t>(j);
-    child.where_.call = session_->bus().send({session_->busName(), own, kAccessible, "GetChildAtIndex"}, timeoutMs(),
+    child.where_.call = session_->send(own, kAccessible, "GetChildAtIndex", timeoutMs(),
                                              appendIndex, &index);
     child.where_.sent = true;
   }
@@ -191,13 +191,11 @@ void AtspiNode::requestOwn() {
   if (role_.sent || role_.settled || session_->unresponsive) return;
   const std::string& own = findPath(1);
   if (own.empty()) return;
-  AtspiBus& bus = session_->bus();
-  const std::string& dest = session_->busName();
   int timeout = timeoutMs();
   auto send = [&](Field& field, const char* interface, const char* method,
                   void (*append)(DBusMessageIter&, const void*), const void* context) {
     if (field.sent || field.settled) return;
-    field.call = bus.send({dest, own, interface, method}, timeout, append, context);
+    field.call = session_->send(own, interface, method, timeout, append, context);
     field.sent = field.call.sent();
   };
   send(role_, kAccessible, "GetRole", nullptr, nullptr);
@@ -272,7 +270,7 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
     if (!alone) {
       request();
     } else if (!extents_.sent && !session_->unresponsive && !findPath(1).empty()) {
-      extents_.call = session_->bus().send({session_->busName(), path_, kComponent, "GetExtents"}, timeoutMs(),
+      extents_.call = session_->send(path_, kComponent, "GetExtents", timeoutMs(),
                                            appendScreenCoordinates);
       extents_.sent = extents_.call.sent();
     }
@@ -300,9 +298,10 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
   return {extents_.error, extentsValue_};
 }
 
-void AtspiNode::readChildren() {
-  childrenRead_ = true;
-  request();
+void AtspiNode::askForChildList() {
+  if (childrenAsked_) return;
+  childrenAsked_ = true;
+  requestOwn();
   Reply count = settle(childCount_);
   DBusMessageIter value;
   if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
@@ -312,11 +311,29 @@ void AtspiNode::readChildren() {
   dbus_int32_t n = 0;
   dbus_message_iter_get_basic(&value, &n);
   childrenError_ = AXError::Success;
-  if (n <= 0) return;
-  auto self = shared_from_this();
-  if (static_cast<uint32_t>(n) <= AtspiSession::kWholeListLength && !session_->unresponsive) {
-    childList_.call = session_->bus().send({session_->busName(), path(), kAccessible, "GetChildren"}, timeoutMs());
+  childCountValue_ = n < 0 ? 0 : static_cast<uint32_t>(n);
+  if (childCountValue_ > 0 && childCountValue_ <= AtspiSession::kWholeListLength && !session_->unresponsive) {
+    childList_.call = session_->send(path(), kAccessible, "GetChildren", timeoutMs());
     childList_.sent = childList_.call.sent();
+  }
+}
+
+void AtspiNode::readChildren() {
+  childrenRead_ = true;
+  request();
+  askForChildList();
+  // The siblings' lists travel while this one's subtree is read: their counts came with the
+  // same batch as this one's.
+  if (auto p = parent_.lock(); p && p->childrenRead_) {
+    size_t end = std::min(p->children_.size(), indexInParent_ + 1 + AtspiSession::kLookahead);
+    for (size_t j = indexInParent_ + 1; j < end; ++j) {
+      AtspiNode& sibling = *p->children_[j];
+      if (sibling.role_.sent) sibling.askForChildList();
+    }
+  }
+  if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
+  auto self = shared_from_this();
+  if (childList_.sent) {
     Reply list = settle(childList_);
     DBusMessageIter iter;
     if (list.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -342,7 +359,7 @@ void AtspiNode::readChildren() {
     }
   }
   byIndex_ = true;
-  size_t length = std::min(static_cast<uint32_t>(n), kMaxChildren);
+  size_t length = std::min(childCountValue_, kMaxChildren);
   children_.reserve(length);
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
 }
@@ -361,7 +378,7 @@ std::optional<uint64_t> AtspiNode::states() {
   if (!states_) {
     states_.emplace();
     if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->bus().call({session_->busName(), path_, kAccessible, "GetState"}, timeoutMs());
+      Reply reply = session_->call(path_, kAccessible, "GetState", timeoutMs());
       if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
       DBusMessageIter iter;
       if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -385,7 +402,7 @@ std::optional<std::string> AtspiNode::textContents() {
   if (!text_) {
     text_.emplace();
     if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->bus().call({session_->busName(), path_, "org.a11y.atspi.Text", "GetText"}, timeoutMs(),
+      Reply reply = session_->call(path_, "org.a11y.atspi.Text", "GetText", timeoutMs(),
                                          appendWholeText);
       if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
       DBusMessageIter iter;
@@ -401,7 +418,7 @@ std::optional<double> AtspiNode::currentValue() {
   if (!value_) {
     value_.emplace();
     if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->bus().call({session_->busName(), path_, kProperties, "Get"}, timeoutMs(), appendProperty,
+      Reply reply = session_->call(path_, kProperties, "Get", timeoutMs(), appendProperty,
                                          &kCurrentValue);
       if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
       DBusMessageIter value;
@@ -417,7 +434,7 @@ std::optional<double> AtspiNode::currentValue() {
 
 bool AtspiNode::grabFocus() {
   if (session_->unresponsive || path().empty()) return false;
-  Reply reply = session_->bus().call({session_->busName(), path_, kComponent, "GrabFocus"}, timeoutMs());
+  Reply reply = session_->call(path_, kComponent, "GrabFocus", timeoutMs());
   if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
   DBusMessageIter iter;
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_BOOLEAN) return false;

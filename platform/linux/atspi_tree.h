@@ -26,6 +26,27 @@ class AtspiNode;
 class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
  public:
   AtspiSession(AtspiBus& bus, std::string busName, pid_t pid) : bus_(bus), busName_(std::move(busName)), pid_(pid) {}
+  ~AtspiSession() { AtspiBus::closeDirect(direct_); }
+  AtspiSession(const AtspiSession&) = delete;
+  AtspiSession& operator=(const AtspiSession&) = delete;
+
+  // Goes straight to the application from now on when it offers a connection of its own.
+  // An application that does not answer this first, cheap request is not answering at all.
+  void connectDirectly(int timeoutMs) {
+    if (direct_ != nullptr || busName_.empty()) return;
+    bool timedOut = false;
+    direct_ = bus_.openDirect(busName_, pid_, timeoutMs, timedOut);
+    if (timedOut) unresponsive = true;
+  }
+  // A request to an object of the application, directly where connected so.
+  PendingCall send(const std::string& path, const char* interface, const char* method, int timeoutMs,
+                   void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
+    return bus_.send({busName_, path, interface, method, direct_}, timeoutMs, append, context);
+  }
+  Reply call(const std::string& path, const char* interface, const char* method, int timeoutMs,
+             void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
+    return send(path, interface, method, timeoutMs, append, context).wait();
+  }
 
   AtspiBus& bus() { return bus_; }
   const std::string& busName() const { return busName_; }
@@ -62,6 +83,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
   std::chrono::steady_clock::time_point answeredAt_{};
+  DBusConnection* direct_ = nullptr;
 };
 
 // What one read gave: the value, or why there is none.
@@ -121,6 +143,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void request();
   void requestOwn();
   Reply settle(Field& field);
+  // Reads the child count and, for a short list, sends GetChildren (no wait for it).
+  void askForChildList();
   void readChildren();
   const std::string& findPath(size_t batch);
   Answer<std::optional<Rect>> readExtents(bool alone);
@@ -140,6 +164,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   std::string nameValue_, descriptionValue_;
   std::optional<Rect> extentsValue_;
   uint32_t childCountValue_ = 0;
+  bool childrenAsked_ = false;
   bool childrenRead_ = false;
   bool byIndex_ = false;
   AXError childrenError_ = AXError::Failure;
