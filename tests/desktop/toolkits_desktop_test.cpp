@@ -140,6 +140,29 @@ TEST_F(QtNotesDesktop, BothKindsOfQtWindowAreWindowsThatSnapshotNamesAndRestoreR
   EXPECT_TRUE(alive(notes));
 }
 
+TEST(QtMenuDesktop, RestoreWithTheErrorFlagClosesTheOpenMenuOfAQtApplication) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!toolkitInstalled(Toolkit::Qt5)) GTEST_SKIP() << "PyQt5 is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t chat = apps.startChatWith(Toolkit::Qt5);
+  apps.startNotes();
+  ASSERT_TRUE(apps.activate("Notes — Ideas", kNotesBundle));
+  std::string snapshot = apps.watchpane({"snapshot", kChatBundle}).out;
+  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+  int closed = apps.visibleWindows(chat);
+  ::kill(chat, SIGUSR1);  // the fixture opens its Options menu and leaves it open
+  ASSERT_TRUE(waitFor([&] { return apps.visibleWindows(chat) > closed; }, 5));
+
+  auto r = apps.watchpane({"restore", snapshot, "1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto result = parseLine(r.out);
+  EXPECT_EQ(result.value("restored", false), true) << r.out;
+  EXPECT_EQ(result.value("frontmost", ""), kNotesBundle);
+  EXPECT_TRUE(waitFor([&] { return apps.visibleWindows(chat) == closed; }, 2));
+  EXPECT_TRUE(alive(chat));
+}
+
 // A window that lies on another desktop, or is minimised, is brought back all the same.
 class WorkspaceDesktop : public ::testing::TestWithParam<const char*> {
  protected:
