@@ -1,7 +1,9 @@
 // snapshot, restore and rowpeek against the chat window built with each toolkit (GTK 3, GTK 4,
 // Qt 5), a two-window Qt application, windows on another desktop or minimised, and a chat list
 // far longer than the walk's limit.
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +247,28 @@ TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   rows.resize(expected.size());
   EXPECT_EQ(rows, expected);
   EXPECT_TRUE(alive(chat));
+}
+
+// An application that stops answering for longer than one request's time-out in the middle of
+// the walk, and then answers again, is slow, not dead: what timed out is missing, and the walk
+// goes on to its limit.
+TEST(SlowApplicationDesktop, AWalkThatWaitedOutOneTimeOutGoesOnToItsLimit) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t chat = apps.startChatWith(Toolkit::Gtk3, 800);
+  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+  testsupport::RunResult r;
+  std::thread reader([&] { r = apps.rowpeek(60); });
+  // Past the reader's fixed wait, inside its walk.
+  std::this_thread::sleep_for(std::chrono::milliseconds(650));
+  ::kill(chat, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));  // longer than the 6 s time-out
+  ::kill(chat, SIGCONT);
+  reader.join();
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("visited_nodes", 0), 3000);
+  // Well past any row the walk could have reached before the pause.
+  EXPECT_TRUE(hasText(out["items"], "Chat 400")) << r.out.substr(0, 400);
 }
