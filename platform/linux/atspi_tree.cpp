@@ -22,8 +22,8 @@ constexpr uint32_t kMaxChildren = 1u << 16;
 // out together behind one slow answer do not each probe again.
 constexpr auto kAnswerVouches = std::chrono::seconds(1);
 
-void appendScreenCoordinates(DBusMessageIter& iter, const void*) {
-  dbus_uint32_t coordType = ATSPI_COORD_TYPE_SCREEN;
+void appendCoordinateType(DBusMessageIter& iter, const void* type) {
+  dbus_uint32_t coordType = *static_cast<const uint32_t*>(type);
   dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &coordType);
 }
 
@@ -53,6 +53,8 @@ const PropertyName kName{kAccessible, "Name"};
 const PropertyName kDescription{kAccessible, "Description"};
 const PropertyName kChildCount{kAccessible, "ChildCount"};
 const PropertyName kCurrentValue{"org.a11y.atspi.Value", "CurrentValue"};
+const PropertyName kToolkitName{"org.a11y.atspi.Application", "ToolkitName"};
+const PropertyName kToolkitVersion{"org.a11y.atspi.Application", "Version"};
 
 std::string basicString(DBusMessageIter& iter) {
   if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return {};
@@ -114,6 +116,29 @@ std::shared_ptr<AtspiNode> AtspiSession::application() {
   auto made = std::make_shared<AtspiNode>(shared_from_this(), kRootPath, true);
   slot = made;
   return made;
+}
+
+void AtspiSession::connectDirectly(int timeoutMs) {
+  if (direct_ != nullptr || busName_.empty()) return;
+  bool timedOut = false;
+  direct_ = bus_.openDirect(busName_, pid_, timeoutMs, timedOut);
+  if (timedOut) {
+    unresponsive = true;
+    return;
+  }
+  // GTK 4 has no screen coordinates: it answers a request for them with positions relative to
+  // the window, and writes a warning to its error output for each one. Relative to the window
+  // is what it is asked for then: the same numbers, without the warnings.
+  PendingCall nameCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitName);
+  PendingCall versionCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitVersion);
+  Reply name = nameCall.wait();
+  Reply version = versionCall.wait();
+  DBusMessageIter nameValue;
+  DBusMessageIter versionValue;
+  if (propertyValue(name, nameValue) && propertyValue(version, versionValue) &&
+      basicString(nameValue) == "GTK" && basicString(versionValue).rfind("4.", 0) == 0) {
+    coordinateType_ = ATSPI_COORD_TYPE_WINDOW;
+  }
 }
 
 void AtspiSession::noteTimeOut() {
@@ -201,7 +226,7 @@ void AtspiNode::requestOwn() {
   send(role_, kAccessible, "GetRole", nullptr, nullptr);
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
-  send(extents_, kComponent, "GetExtents", appendScreenCoordinates, nullptr);
+  send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
   send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
 }
 
@@ -271,7 +296,7 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
       request();
     } else if (!extents_.sent && !session_->unresponsive && !findPath(1).empty()) {
       extents_.call = session_->send(path_, kComponent, "GetExtents", timeoutMs(),
-                                           appendScreenCoordinates);
+                                           appendCoordinateType, &session_->coordinateType());
       extents_.sent = extents_.call.sent();
     }
     Reply reply = settle(extents_);

@@ -32,12 +32,10 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
 
   // Goes straight to the application from now on when it offers a connection of its own.
   // An application that does not answer this first, cheap request is not answering at all.
-  void connectDirectly(int timeoutMs) {
-    if (direct_ != nullptr || busName_.empty()) return;
-    bool timedOut = false;
-    direct_ = bus_.openDirect(busName_, pid_, timeoutMs, timedOut);
-    if (timedOut) unresponsive = true;
-  }
+  // Also learns which coordinates to ask the toolkit for.
+  void connectDirectly(int timeoutMs);
+  // The coordinate type of extents requests (an ATSPI_COORD_TYPE_ value).
+  const uint32_t& coordinateType() const { return coordinateType_; }
   // A request to an object of the application, directly where connected so.
   PendingCall send(const std::string& path, const char* interface, const char* method, int timeoutMs,
                    void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
@@ -84,6 +82,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
   std::chrono::steady_clock::time_point answeredAt_{};
   DBusConnection* direct_ = nullptr;
+  uint32_t coordinateType_ = 0;  // screen
 };
 
 // What one read gave: the value, or why there is none.
