@@ -21,6 +21,11 @@ constexpr uint32_t kMaxChildren = 1u << 16;
 // A probe's answer vouches for the application for this long, so that the requests that timed
 // out together behind one slow answer do not each probe again.
 constexpr auto kAnswerVouches = std::chrono::seconds(1);
+// How far ahead of the walk the next siblings' subtrees are asked for: siblings, levels, and
+// children per level.
+constexpr size_t kAdvanceSiblings = 3;
+constexpr int kAdvanceDepth = 4;
+constexpr size_t kAdvanceWidth = 8;
 
 void appendCoordinateType(DBusMessageIter& iter, const void* type) {
   dbus_uint32_t coordType = *static_cast<const uint32_t*>(type);
@@ -344,18 +349,44 @@ void AtspiNode::askForChildList() {
 }
 
 void AtspiNode::readChildren() {
-  childrenRead_ = true;
   request();
-  askForChildList();
-  // The siblings' lists travel while this one's subtree is read: their counts came with the
-  // same batch as this one's.
+  takeChildList();
   if (auto p = parent_.lock(); p && p->childrenRead_) {
+    // The siblings' lists travel while this one's subtree is read: their counts came with the
+    // same batch as this one's.
     size_t end = std::min(p->children_.size(), indexInParent_ + 1 + AtspiSession::kLookahead);
     for (size_t j = indexInParent_ + 1; j < end; ++j) {
       AtspiNode& sibling = *p->children_[j];
       if (sibling.role_.sent) sibling.askForChildList();
     }
+    // The next few siblings' subtrees move one step on, so that by the time the walk gets there
+    // their objects have been asked for level by level while it read this one.
+    end = std::min(end, indexInParent_ + 1 + kAdvanceSiblings);
+    for (size_t j = indexInParent_ + 1; j < end; ++j) p->children_[j]->advance(kAdvanceDepth);
   }
+}
+
+void AtspiNode::advance(int depth) {
+  if (depth <= 0 || session_->unresponsive) return;
+  if (!role_.sent && !role_.settled) {
+    requestOwn();
+    return;
+  }
+  if (!childrenAsked_) {
+    askForChildList();
+    return;
+  }
+  // Only a short list's children: a long list is read as far as it is visited.
+  if (!childrenRead_ && childList_.sent) takeChildList();
+  if (!childrenRead_ || byIndex_) return;
+  for (size_t i = 0; i < children_.size() && i < kAdvanceWidth; ++i) children_[i]->advance(depth - 1);
+}
+
+void AtspiNode::takeChildList() {
+  if (childrenRead_) return;
+  childrenRead_ = true;
+  requestOwn();
+  askForChildList();
   if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
   auto self = shared_from_this();
   if (childList_.sent) {
@@ -390,12 +421,15 @@ void AtspiNode::readChildren() {
 }
 
 Answer<std::vector<std::shared_ptr<AtspiNode>>> AtspiNode::children() {
-  if (!childrenRead_) readChildren();
+  if (!childrenWalked_) {
+    childrenWalked_ = true;
+    readChildren();
+  }
   return {childrenError_, children_};
 }
 
 bool AtspiNode::childrenByIndex() {
-  if (!childrenRead_) readChildren();
+  if (!childrenRead_) takeChildList();
   return byIndex_;
 }
 

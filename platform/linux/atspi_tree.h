@@ -144,7 +144,14 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   Reply settle(Field& field);
   // Reads the child count and, for a short list, sends GetChildren (no wait for it).
   void askForChildList();
+  // Parses this node's child list (waiting for it), no more.
+  void takeChildList();
+  // Reads the children for a walk: this node's list, and the siblings' reading moved on.
   void readChildren();
+  // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its
+  // child count and list, then its children's, each step waiting only for what an earlier step
+  // asked for.
+  void advance(int depth);
   const std::string& findPath(size_t batch);
   Answer<std::optional<Rect>> readExtents(bool alone);
   // Sends GetChildAtIndex for the children from `first` on that are not located yet.
@@ -165,6 +172,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   uint32_t childCountValue_ = 0;
   bool childrenAsked_ = false;
   bool childrenRead_ = false;
+  bool childrenWalked_ = false;
   bool byIndex_ = false;
   AXError childrenError_ = AXError::Failure;
   std::vector<std::shared_ptr<AtspiNode>> children_;
