@@ -243,7 +243,9 @@ DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int 
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return nullptr;
   const char* address = nullptr;
   dbus_message_iter_get_basic(&iter, &address);
-  if (address == nullptr || *address == '\0') return nullptr;
+  // Only a local socket: the address is the application's word, and the peer's process is
+  // checked below, which only a local socket can tell.
+  if (address == nullptr || std::strncmp(address, "unix:", 5) != 0) return nullptr;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* direct = dbus_connection_open_private(address, &error);
