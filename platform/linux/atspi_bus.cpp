@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/socket.h>
+
 #include <X11/Xatom.h>
 #include <atspi/atspi.h>
 #include <glib.h>
@@ -254,8 +256,12 @@ DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int 
   dbus_connection_set_exit_on_disconnect(direct, FALSE);
   // One cheap request authenticates the connection; then the peer must be the application.
   Reply role = call({busName, kRootPath, "org.a11y.atspi.Accessible", "GetRole", direct}, timeoutMs);
-  unsigned long peer = 0;
-  if (!role.ok() || !dbus_connection_get_unix_process_id(direct, &peer) || peer != static_cast<unsigned long>(pid)) {
+  // libdbus learns no credentials of the server it connects to: the socket tells them.
+  int fd = -1;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (!role.ok() || !dbus_connection_get_socket(direct, &fd) ||
+      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid != pid) {
     closeDirect(direct);
     return nullptr;
   }
