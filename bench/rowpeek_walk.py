@@ -10,7 +10,7 @@ text or value, extents and children. Prints the median of each, their ratio, and
 each sent per visited element (counted with a perf probe on libdbus, so that calls made straight
 to the application count too; needs root and perf, else not counted).
 
-  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt]
+  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4]
 """
 import argparse
 import json
@@ -27,6 +27,7 @@ SETTLE_SEC = 0.320  # rowpeek's fixed wait before it reads anything
 FIXTURES = {
     "gtk3": ("chat_app.py", {}),
     "qt": ("chat_app_qt.py", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}),
+    "gtk4": ("chat_app_gtk4.py", {}),
 }
 
 # The pyatspi walk, run in a fresh process so that it pays the same first-walk costs.
