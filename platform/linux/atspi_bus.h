@@ -81,6 +81,8 @@ class AtspiBus {
     std::string path;
     const char* interface = nullptr;
     const char* method = nullptr;
+    // A direct connection to the application (see openDirect); the bus when null.
+    DBusConnection* connection = nullptr;
   };
   PendingCall send(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
                    const void* context = nullptr);
@@ -91,6 +93,14 @@ class AtspiBus {
 
   // (bus name, object path) of every application the registry lists.
   std::vector<std::pair<std::string, std::string>> applications(int timeoutMs);
+  // A connection of our own straight to the application, as libatspi makes one: its requests
+  // then skip the bus daemon's hop. Only when the application offers one
+  // (GetApplicationBusAddress) and the process at the other end is the application's own;
+  // nullptr otherwise, with timedOut set when the application did not answer at all. The
+  // caller closes it with closeDirect.
+  DBusConnection* openDirect(const std::string& busName, pid_t pid, int timeoutMs, bool& timedOut);
+  static void closeDirect(DBusConnection* connection);
+
   // The process behind a bus name; 0 when the bus does not say.
   pid_t processOf(const std::string& busName, int timeoutMs);
 
