@@ -17,12 +17,6 @@ constexpr int kHeight = 900;
 // One tick is 0.08 s plus its work; a process start and a file poll add a little more.
 constexpr double kWithinATick = 0.5;
 
-double wallNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 bool isBlank(Shot::Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 // The accent colour (0, 0.62, 0.66) laid over black at some strength.
 bool isAccent(Shot::Pixel p) { return p.g > 40 && p.b > 40 && p.r < p.g / 3; }

@@ -20,12 +20,6 @@ constexpr int kHeight = 768;
 // One tick is 0.08 s plus its work; a process start and a poll add a little more.
 constexpr double kWithinATick = 0.5;
 
-double wallNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 std::string linkTarget(const std::string& path) {
   char buf[PATH_MAX];
   ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
