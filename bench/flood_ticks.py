@@ -32,12 +32,7 @@ IN_NONBLOCK = 0o4000
 
 def flood(display, rate, seconds_file):
     """Runs in the child: XTEST motion at rate per second until killed; writes how many it sent."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    xtst = ctypes.CDLL("libXtst.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    x11, xtst = tl.xtest_library()
     d = x11.XOpenDisplay(display.encode())
     fake = xtst.XTestFakeRelativeMotionEvent
     start = time.monotonic()
@@ -127,20 +122,8 @@ def main():
         time.sleep(0.5)
         device = None
         if fifo:
-            for _ in range(2000):
-                try:
-                    device = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                    break
-                except OSError:
-                    time.sleep(0.001)
-            if device is None:
-                sys.exit("flood_ticks: the overlay never opened the kernel device")
-        x11 = ctypes.CDLL("libX11.so.6")
-        xtst = ctypes.CDLL("libXtst.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+            device = tl.open_kernel_device(fifo, "flood_ticks")
+        x11, xtst = tl.xtest_library()
         outer = x11.XOpenDisplay(session["OUTER_DISPLAY"].encode())
 
         watch = TickWatch(work, "state.json")

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
-"""Walk time of rowpeek against a plain pyatspi walk of the same GTK window, side by side.
+"""Walk time and D-Bus requests of rowpeek against a plain pyatspi walk of the same window, side
+by side, on the GTK 3 and the Qt 5 chat window, for a 600-row and a 5000-row chat list.
 
-Starts a headless desktop with accessibility (scripts/desktop-session), the chat fixture with a
-chat list of about 3000 elements in front, then alternates: rowpeek (its wall time minus its
-fixed 320 ms wait) and a pyatspi walk in a fresh process that visits the same elements in the
-same order with the same limits and position filter, reading role, name, description, text or
-value, extents and children. Prints the median of each and their ratio.
+For each toolkit and list length: starts a headless desktop with accessibility
+(scripts/desktop-session) and the chat fixture in front, then alternates rowpeek (its wall time
+minus its fixed 320 ms wait) and a pyatspi walk in a fresh process that visits the same elements
+in the same order with the same limits and position filter, reading role, name, description,
+text or value, extents and children. Prints the median of each, their ratio, and the method calls
+each sent per visited element (counted with a perf probe on libdbus, so that calls made straight
+to the application count too; needs root and perf, else not counted).
 
-  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N]
+  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4]
 """
 import argparse
 import json
@@ -21,6 +24,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PYTHON = "/usr/bin/python3"
 SETTLE_SEC = 0.320  # rowpeek's fixed wait before it reads anything
+FIXTURES = {
+    "gtk3": ("chat_app.py", {}),
+    "qt": ("chat_app_qt.py", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}),
+    "gtk4": ("chat_app_gtk4.py", {}),
+}
 
 # The pyatspi walk, run in a fresh process so that it pays the same first-walk costs.
 PYATSPI_WALK = r'''
@@ -31,7 +39,8 @@ app = None
 for a in pyatspi.Registry.getDesktop(0):
     if a is not None and a.get_process_id() == int(sys.argv[1]):
         app = a
-window = [w for w in app if w.getRole() == pyatspi.ROLE_FRAME][0]
+# Qt's top-level window is a filler, GTK's a frame.
+window = [w for w in app if w.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_FILLER)][0]
 ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 edge = ext.x + min(max(ext.width * 0.48, 380), 540)
 visited = set()
@@ -74,34 +83,58 @@ print(time.monotonic() - t0, len(visited), items)
 '''
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("rowpeek")
-    p.add_argument("--runs", type=int, default=5)
-    p.add_argument("--rows", type=int, default=620)
-    args = p.parse_args()
+PROBE = "probe_libdbus:dbus_connection_send_with_reply"
 
+
+def add_call_probe():
+    """A kernel probe on libdbus's send_with_reply, through which every method call of rowpeek and
+    of libatspi goes, on the bus or straight to the application alike (needs root and perf).
+    Returns the perf event to count, or None."""
+    lib = next((line.split()[-1] for line in subprocess.run(["ldconfig", "-p"], capture_output=True,
+                                                             text=True).stdout.splitlines()
+                if "libdbus-1.so.3 " in line), None)
+    if lib is None:
+        return None
+    r = subprocess.run(["perf", "probe", "-x", lib, "-a", "dbus_connection_send_with_reply"], capture_output=True,
+                       text=True)
+    listed = subprocess.run(["perf", "probe", "-l"], capture_output=True, text=True).stdout
+    return PROBE if r.returncode == 0 or PROBE in listed else None
+
+
+def remove_call_probe():
+    subprocess.run(["perf", "probe", "-d", PROBE], capture_output=True)
+
+
+def counted(event, argv, env):
+    """Runs argv under perf stat; its standard output and the number of method calls it sent."""
+    r = subprocess.run(["perf", "stat", "-x", ",", "-e", event, "--"] + argv, env=env, capture_output=True, text=True)
+    calls = next((int(line.split(",")[0]) for line in r.stderr.splitlines() if event in line), 0)
+    return r.stdout, calls
+
+
+def measure(rowpeek, toolkit, rows, runs, event):
     out = subprocess.run([os.path.join(ROOT, "scripts", "desktop-session"), "start", "--accessibility",
                           "--owner", str(os.getpid())], capture_output=True, text=True, check=True).stdout
     env = dict(os.environ)
     env.update(line.split("=", 1) for line in out.strip().splitlines())
     session = env["SESSION_DIR"]
+    script, extra = FIXTURES[toolkit]
     chat = None
     try:
-        chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", "chat_app.py"), "--rows",
-                                 str(args.rows)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
+        chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)],
+                                env={**env, **extra}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(600):
             if subprocess.run(["wmctrl", "-a", "WhatsApp"], env=env).returncode == 0:
                 break
             time.sleep(0.05)
-        time.sleep(0.5)
+        time.sleep(1.0)
 
         def run_rowpeek():
             t = time.monotonic()
-            r = subprocess.run([args.rowpeek], env=env, capture_output=True, text=True)
+            r = subprocess.run([rowpeek], env=env, capture_output=True, text=True)
             wall = time.monotonic() - t
             doc = json.loads(r.stdout)
-            return wall - SETTLE_SEC, doc.get("visited_nodes"), len(doc.get("items", []))
+            return wall - SETTLE_SEC, doc.get("visited_nodes", 0), len(doc.get("items", []))
 
         def run_pyatspi():
             r = subprocess.run([PYTHON, "-c", PYATSPI_WALK, str(chat.pid)], env=env, capture_output=True, text=True)
@@ -110,22 +143,59 @@ def main():
 
         run_pyatspi()  # the application builds its accessible objects once, on the first walk
         ours, theirs = [], []
-        for _ in range(args.runs):
+        for _ in range(runs):
             ours.append(run_rowpeek())
             theirs.append(run_pyatspi())
-        a = statistics.median(t for t, _, _ in ours)
-        b = statistics.median(t for t, _, _ in theirs)
-        print(f"elements visited: rowpeek {ours[0][1]} (items {ours[0][2]}), pyatspi {theirs[0][1]} (items {theirs[0][2]})")
-        print(f"rowpeek walk (wall time minus the 320 ms wait), median of {args.runs}: {a * 1000:.0f} ms "
-              f"[{', '.join(f'{t * 1000:.0f}' for t, _, _ in ours)}]")
-        print(f"pyatspi walk (fresh process, walk only), median of {args.runs}: {b * 1000:.0f} ms "
-              f"[{', '.join(f'{t * 1000:.0f}' for t, _, _ in theirs)}]")
-        print(f"ratio rowpeek / pyatspi: {a / b:.2f}")
+        ours_calls = theirs_calls = None
+        if event is not None:
+            ours_calls = counted(event, [rowpeek], env)[1]
+            theirs_calls = counted(event, [PYTHON, "-c", PYATSPI_WALK, str(chat.pid)], env)[1]
+        alive = chat.poll() is None
+        return ours, theirs, ours_calls, theirs_calls, alive
     finally:
         if chat is not None:
             chat.kill()
             chat.wait()
         subprocess.run([os.path.join(ROOT, "scripts", "desktop-session"), "stop", session])
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("rowpeek")
+    p.add_argument("--runs", type=int, default=5)
+    p.add_argument("--rows", type=int, nargs="+", default=[600, 5000])
+    p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES))
+    args = p.parse_args()
+
+    event = add_call_probe()
+    try:
+        report(args, event)
+    finally:
+        if event is not None:
+            remove_call_probe()
+
+
+def per_element(calls, visited):
+    return "not counted (needs root and perf)" if calls is None else f"{calls / max(visited, 1):.2f} ({calls})"
+
+
+def report(args, event):
+    for toolkit in args.toolkits:
+        for rows in args.rows:
+            ours, theirs, ours_calls, theirs_calls, alive = measure(args.rowpeek, toolkit, rows, args.runs, event)
+            a = statistics.median(t for t, _, _ in ours)
+            b = statistics.median(t for t, _, _ in theirs)
+            visited_ours, visited_theirs = ours[0][1], theirs[0][1]
+            print(f"{toolkit}, {rows} rows: visited rowpeek {visited_ours} (items {ours[0][2]}), "
+                  f"pyatspi {visited_theirs} (items {theirs[0][2]}); application alive afterwards: {alive}")
+            print(f"  rowpeek walk (wall time minus the 320 ms wait), median of {args.runs}: {a * 1000:.0f} ms "
+                  f"[{', '.join(f'{t * 1000:.0f}' for t, _, _ in ours)}]")
+            print(f"  pyatspi walk (fresh process, walk only), median of {args.runs}: {b * 1000:.0f} ms "
+                  f"[{', '.join(f'{t * 1000:.0f}' for t, _, _ in theirs)}]")
+            print(f"  ratio rowpeek / pyatspi: {a / b:.2f}")
+            print(f"  D-Bus calls per visited element: rowpeek {per_element(ours_calls, visited_ours)}, "
+                  f"pyatspi {per_element(theirs_calls, visited_theirs)}")
+            sys.stdout.flush()
 
 
 if __name__ == "__main__":

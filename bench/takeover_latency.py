@@ -77,6 +77,27 @@ def input_event(kind, code, value):
 EV_SYN, EV_REL, REL_X, REL_Y = 0, 2, 0, 1
 
 
+def xtest_library():
+    """libX11 and libXtst through ctypes, typed for opening a display and posting relative moves."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    xtst = ctypes.CDLL("libXtst.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+    return x11, xtst
+
+
+def open_kernel_device(fifo, who):
+    """The tree's device opened for writing, once the overlay holds it open for reading."""
+    for _ in range(2000):
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError:
+            time.sleep(0.001)
+    sys.exit(f"{who}: the overlay never opened the kernel device")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.environ.get("WP_BUILD_DIR", os.path.join(HERE, "build")))
@@ -104,12 +125,7 @@ def main():
         overlay.stdout.readline()  # the readiness line
         time.sleep(0.5)
 
-        x11 = ctypes.CDLL("libX11.so.6")
-        xtst = ctypes.CDLL("libXtst.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XFlush.argtypes = [ctypes.c_void_p]
-        xtst.XTestFakeRelativeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        x11, xtst = xtest_library()
         outer = x11.XOpenDisplay(session["OUTER_DISPLAY"].encode())
         if not outer:
             sys.exit("takeover_latency: cannot open the outer display")
@@ -118,14 +134,7 @@ def main():
             # Opens once the overlay holds the device open.
             if not wait_until(lambda: os.path.exists(fifo), 2):
                 sys.exit("takeover_latency: no device")
-            for _ in range(2000):
-                try:
-                    device = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
-                    break
-                except OSError:
-                    time.sleep(0.001)
-            if device is None:
-                sys.exit("takeover_latency: the overlay never opened the kernel device")
+            device = open_kernel_device(fifo, "takeover_latency")
 
         samples = []
         for i in range(args.events):

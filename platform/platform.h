@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 #include "platform/application.h"
 #include "platform/code_signing.h"
+#include "platform/diagnostics.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "platform/workspace.h"
@@ -20,6 +21,7 @@ struct Platform {
   Clock& clock;
   Processes& processes;
   StandardOutput& output;
+  Diagnostics& diagnostics;
 };
 
 }  // namespace platform

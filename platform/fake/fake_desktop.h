@@ -385,6 +385,21 @@ class FakeCodeSigning : public CodeSigning {
   std::vector<SecCall> calls;
 };
 
+// What doctor finds: a desktop the test describes. display() keeps of `supported` only the names
+// asked for, as the real window manager's list is read.
+class FakeDiagnostics : public Diagnostics {
+ public:
+  DisplayFacts display(const std::vector<std::string>& ewmhNames) override;
+  AccessibilityBusFacts accessibilityBus() override { return bus; }
+  KernelInputFacts kernelInput() override { return kernel; }
+  ScaleFacts scale() override { return scaleFacts; }
+
+  DisplayFacts displayFacts;
+  AccessibilityBusFacts bus;
+  KernelInputFacts kernel;
+  ScaleFacts scaleFacts{1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
+};
+
 // ---- the whole desktop --------------------------------------------------------------------
 
 class FakeDesktop {
@@ -401,6 +416,7 @@ class FakeDesktop {
   FakeAccessibility accessibility;
   FakeWorkspace workspace;
   FakeCodeSigning codeSigning;
+  FakeDiagnostics diagnostics;
 
   // A 1440 x 900 screen with a 25-point menu bar and no Dock, as on a laptop.
   std::shared_ptr<FakeScreen> addStandardScreen();

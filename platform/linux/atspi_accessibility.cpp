@@ -92,6 +92,7 @@ class AtspiAccessibility : public Accessibility {
     // A process without an accessible application still gets an element: its reads fail, but
     // the window-manager requests (frontmost) still reach its windows.
     auto session = std::make_shared<AtspiSession>(*bus_, busName, pid);
+    session->connectDirectly(kLookupTimeoutMs);
     return session->application();
   }
 
@@ -131,10 +132,9 @@ class AtspiAccessibility : public Accessibility {
       }
       return AXError::AttributeUnsupported;
     }
-    AXError error = AXError::Success;
-    const NodeData* data = node->data(error);
-    if (data == nullptr) return error;
-    bool window = data->role && isWindowRole(*data->role);
+    auto role = roleOf(*node);
+    if (!role.ok()) return role.error;
+    bool window = isWindowRole(role.value);
     if (window && (attribute == "AXMain" || attribute == "AXFocused")) {
       return isTrue(value) ? activateFrame(*node) : AXError::Success;
     }
@@ -148,17 +148,17 @@ class AtspiAccessibility : public Accessibility {
   AXError performAction(const Element& element, const std::string& action) override {
     auto* node = dynamic_cast<AtspiNode*>(element.get());
     if (node == nullptr || node->isApplication()) return AXError::ActionUnsupported;
-    AXError error = AXError::Success;
-    const NodeData* data = node->data(error);
-    if (data == nullptr) return error;
-    if (action == "AXRaise" && data->role && isWindowRole(*data->role)) return activateFrame(*node);
+    auto role = roleOf(*node);
+    if (!role.ok()) return role.error;
+    if (action == "AXRaise" && isWindowRole(role.value)) return activateFrame(*node);
     return AXError::ActionUnsupported;
   }
 
   size_t hash(const Element& element) override {
     AtspiNode* node = dynamic_cast<AtspiNode*>(element.get());
     if (auto* menu = dynamic_cast<MenuPresentation*>(element.get())) node = menu->menu.get();
-    if (node == nullptr) return std::hash<const void*>()(element.get());
+    // An object that could not be found has no path: it is only itself.
+    if (node == nullptr || node->path().empty()) return std::hash<const void*>()(element.get());
     // The application's bus name plus the object path names one object.
     return std::hash<std::string>()(node->session().busName() + '\n' + node->path());
   }
@@ -174,9 +174,8 @@ class AtspiAccessibility : public Accessibility {
     } reading(app.session());
     if (attribute == "AXRole") return ok(AXText{"AXApplication"});
     if (attribute == "AXTitle") {
-      AXError error = AXError::Success;
-      const NodeData* data = app.data(error);
-      return data ? ok(AXText{data->name}) : fail(error);
+      auto name = app.name();
+      return name.ok() ? ok(AXText{name.value}) : fail(name.error);
     }
     if (attribute == "AXWindows") {
       AXError error = AXError::Success;
@@ -216,14 +215,18 @@ class AtspiAccessibility : public Accessibility {
     return elementAttribute(*menu.menu, attribute);
   }
 
-  AXCopyResult textFrom(Source source, AtspiNode& node, const NodeData& data) {
+  static AXCopyResult textFrom(Source source, AtspiNode& node) {
     switch (source) {
       case Source::Absent:
         return fail(AXError::AttributeUnsupported);
-      case Source::Name:
-        return ok(AXText{data.name});
-      case Source::Description:
-        return ok(AXText{data.description});
+      case Source::Name: {
+        auto name = node.name();
+        return name.ok() ? ok(AXText{name.value}) : fail(name.error);
+      }
+      case Source::Description: {
+        auto description = node.description();
+        return description.ok() ? ok(AXText{description.value}) : fail(description.error);
+      }
       case Source::TextContents:
         if (auto text = node.textContents()) return ok(AXText{*text});
         return fail(AXError::NoValue);
@@ -240,31 +243,108 @@ class AtspiAccessibility : public Accessibility {
     return fail(AXError::Failure);
   }
 
-  static std::vector<Element> childrenWhere(const NodeData& data, const std::function<bool(AtspiNode&)>& keep) {
-    std::vector<Element> out;
-    for (const auto& child : data.children) {
-      if (keep(*child)) out.push_back(child);
+  // The role as the programs see it: a plain container at the top of an application (Qt's
+  // top-level widget) is a window like a frame.
+  static Answer<uint32_t> roleOf(AtspiNode& node) {
+    auto role = node.role();
+    if (role.ok() && role.value == ATSPI_ROLE_FILLER) {
+      if (auto parent = node.parent(); parent && parent->isApplication()) role.value = ATSPI_ROLE_FRAME;
     }
-    return out;
+    return role;
   }
 
-  static std::optional<uint32_t> roleOf(AtspiNode& node) {
-    AXError error = AXError::Success;
-    const NodeData* data = node.data(error);
-    return data ? data->role : std::nullopt;
+  static std::vector<Element> elements(const std::vector<std::shared_ptr<AtspiNode>>& nodes, size_t first = 0,
+                                       size_t end = SIZE_MAX) {
+    end = std::min(end, nodes.size());
+    return first < end ? std::vector<Element>(nodes.begin() + static_cast<std::ptrdiff_t>(first),
+                                              nodes.begin() + static_cast<std::ptrdiff_t>(end))
+                       : std::vector<Element>{};
+  }
+
+  static bool meets(const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  }
+
+  // A list's rows. A short list's children are all read, so they are filtered by role; a long
+  // one's are found only as they are visited, so only the children already known not to be rows
+  // are left out: reading every child's role would cost a request per row, visited or not.
+  static AXCopyResult rowsOf(AtspiNode& list) {
+    auto children = list.children();
+    if (!children.ok()) return fail(children.error);
+    bool byIndex = list.childrenByIndex();
+    std::vector<Element> rows;
+    for (const auto& child : children.value) {
+      if (byIndex && !child->roleKnown()) {
+        rows.push_back(child);
+        continue;
+      }
+      auto role = child->role();
+      if (role.ok() && isRowRole(role.value)) rows.push_back(child);
+    }
+    return ok(std::move(rows));
+  }
+
+  // A list's children on screen: those whose extents meet the list's. A long list's children
+  // lie in order, one below the other, so the first and last of them that meet the list are
+  // found by bisection, with a few requests however long the list.
+  static AXCopyResult visibleChildrenOf(AtspiNode& list) {
+    auto children = list.children();
+    if (!children.ok()) return fail(children.error);
+    auto own = list.extents();
+    if (!own.ok() || !own.value) return ok(std::vector<Element>{});
+    const Rect box = *own.value;
+    const auto& nodes = children.value;
+    if (!list.childrenByIndex()) {
+      std::vector<Element> out;
+      for (const auto& child : nodes) {
+        auto e = child->extents();
+        if (e.ok() && e.value && meets(*e.value, box)) out.push_back(child);
+      }
+      return ok(std::move(out));
+    }
+    // First child not wholly above the box, first child wholly below it.
+    auto above = [&](size_t i) {
+      auto e = nodes[i]->extentsAlone();
+      return e.ok() && e.value && e.value->y + e.value->height <= box.y;
+    };
+    auto below = [&](size_t i) {
+      auto e = nodes[i]->extentsAlone();
+      return e.ok() && e.value && e.value->y >= box.y + box.height;
+    };
+    auto partition = [&](size_t lo, const auto& before) {
+      size_t hi = nodes.size();
+      while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (before(mid)) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo;
+    };
+    size_t first = partition(0, above);
+    size_t end = partition(first, [&](size_t i) { return !below(i); });
+    return ok(elements(nodes, first, end));
   }
 
   AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
-    AXError error = AXError::Success;
-    const NodeData* data = node.data(error);
-    if (data == nullptr) return fail(error);
-    uint32_t role = data->role.value_or(ATSPI_ROLE_UNKNOWN);
+    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
+      auto children = node.children();
+      return children.ok() ? ok(elements(children.value)) : fail(children.error);
+    }
+    auto read = roleOf(node);
+    // An object whose role cannot be read is gone or not answering; other failures cost only
+    // the attribute they would have given.
+    if (read.error == AXError::InvalidUIElement || read.error == AXError::CannotComplete) return fail(read.error);
+    uint32_t role = read.ok() ? read.value : static_cast<uint32_t>(ATSPI_ROLE_UNKNOWN);
     const RoleMapping& mapping = roleMapping(role);
 
     if (attribute == "AXRole") {
+      if (!read.ok()) return fail(read.error);
       if (role == ATSPI_ROLE_MENU) {
         auto parent = node.parent();
-        if (parent && roleOf(*parent) == ATSPI_ROLE_MENU_BAR) return ok(AXText{"AXMenuBarItem"});
+        if (parent) {
+          auto parentRole = parent->role();
+          if (parentRole.ok() && parentRole.value == ATSPI_ROLE_MENU_BAR) return ok(AXText{"AXMenuBarItem"});
+        }
       }
       return ok(AXText{mapping.role});
     }
@@ -272,41 +352,35 @@ class AtspiAccessibility : public Accessibility {
       if (mapping.subrole == nullptr) return fail(AXError::AttributeUnsupported);
       return ok(AXText{mapping.subrole});
     }
-    if (attribute == "AXTitle") return textFrom(mapping.title, node, *data);
-    if (attribute == "AXDescription") return textFrom(mapping.description, node, *data);
-    if (attribute == "AXValue") return textFrom(mapping.value, node, *data);
-    if (attribute == "AXPosition") {
-      if (!data->extents) return fail(AXError::NoValue);
-      return ok(AXPoint{{data->extents->x, data->extents->y}});
-    }
-    if (attribute == "AXSize") {
-      if (!data->extents) return fail(AXError::NoValue);
-      return ok(AXSize{{data->extents->width, data->extents->height}});
-    }
-    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
-      return ok(std::vector<Element>(data->children.begin(), data->children.end()));
+    if (attribute == "AXTitle") return textFrom(mapping.title, node);
+    if (attribute == "AXDescription") return textFrom(mapping.description, node);
+    if (attribute == "AXValue") return textFrom(mapping.value, node);
+    if (attribute == "AXPosition" || attribute == "AXSize") {
+      auto extents = node.extents();
+      if (!extents.ok()) return fail(extents.error);
+      if (!extents.value) return fail(AXError::NoValue);
+      const Rect& r = *extents.value;
+      return attribute == "AXPosition" ? ok(AXPoint{{r.x, r.y}}) : ok(AXSize{{r.width, r.height}});
     }
     if (attribute == "AXRows") {
       if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
-      return ok(childrenWhere(*data, [](AtspiNode& c) { auto r = roleOf(c); return r && isRowRole(*r); }));
+      return rowsOf(node);
     }
     if (attribute == "AXVisibleChildren") {
       if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
-      // The children whose extents meet the list's: those on screen.
-      std::optional<Rect> box = data->extents;
-      return ok(childrenWhere(*data, [box](AtspiNode& c) {
-        AXError e = AXError::Success;
-        const NodeData* d = c.data(e);
-        if (!box || d == nullptr || !d->extents) return false;
-        const Rect& r = *d->extents;
-        return r.x < box->x + box->width && box->x < r.x + r.width && r.y < box->y + box->height &&
-               box->y < r.y + r.height;
-      }));
+      return visibleChildrenOf(node);
     }
     if (attribute == "AXContents") {
       if (role != ATSPI_ROLE_SCROLL_PANE) return fail(AXError::AttributeUnsupported);
+      auto children = node.children();
+      if (!children.ok()) return fail(children.error);
       // A scroll area's contents are what it scrolls, not its scroll bars.
-      return ok(childrenWhere(*data, [](AtspiNode& c) { return roleOf(c) != ATSPI_ROLE_SCROLL_BAR; }));
+      std::vector<Element> out;
+      for (const auto& child : children.value) {
+        auto r = child->role();
+        if (!(r.ok() && r.value == ATSPI_ROLE_SCROLL_BAR)) out.push_back(child);
+      }
+      return ok(std::move(out));
     }
     if (isWindowRole(role) && (attribute == "AXMain" || attribute == "AXFocused")) {
       auto app = node.session().application();
@@ -340,18 +414,21 @@ class AtspiAccessibility : public Accessibility {
 
   // A frame's X window: the client window of the same process whose title equals the frame's
   // name, the nearest in position breaking ties.
-  static std::optional<ClientWindow> matchClient(const NodeData& frame, const std::vector<ClientWindow>& clients) {
+  static std::optional<ClientWindow> matchClient(AtspiNode& frame, const std::vector<ClientWindow>& clients) {
+    auto name = frame.name();
+    if (!name.ok()) return std::nullopt;
     std::vector<const ClientWindow*> candidates;
     for (const auto& c : clients) {
-      if (c.title == frame.name) candidates.push_back(&c);
+      if (c.title == name.value) candidates.push_back(&c);
     }
     if (candidates.empty()) return std::nullopt;
     const ClientWindow* best = candidates.back();  // topmost when positions do not tell
-    if (frame.extents) {
+    auto extents = frame.extents();
+    if (extents.ok() && extents.value) {
       double bestDistance = INFINITY;
       for (const ClientWindow* c : candidates) {
         if (!c->frame) continue;
-        double d = std::hypot(c->frame->x - frame.extents->x, c->frame->y - frame.extents->y);
+        double d = std::hypot(c->frame->x - extents.value->x, c->frame->y - extents.value->y);
         if (d < bestDistance) {
           bestDistance = d;
           best = c;
@@ -364,17 +441,17 @@ class AtspiAccessibility : public Accessibility {
   // The application's windows, topmost first; windows without an X counterpart last.
   std::vector<WindowMatch> windowsOf(AtspiNode& app, AXError& error) {
     std::vector<WindowMatch> out;
-    const NodeData* data = app.data(error);
-    if (data == nullptr) return out;
+    auto children = app.children();
+    error = children.error;
+    if (!children.ok()) return out;
     std::vector<ClientWindow> clients = clientWindowsOf(app.session().pid());
-    for (const auto& child : data->children) {
-      AXError e = AXError::Success;
-      const NodeData* d = child->data(e);
-      if (d == nullptr || !d->role || !isWindowRole(*d->role)) continue;
-      std::optional<ClientWindow> client = matchClient(*d, clients);
+    for (const auto& child : children.value) {
+      auto role = roleOf(*child);
+      if (!role.ok() || !isWindowRole(role.value)) continue;
+      std::optional<ClientWindow> client = matchClient(*child, clients);
       // A pop-up (an open context menu's or a tooltip's window) is no window of the
       // application's: the window manager never lists it.
-      if (!client && *d->role == ATSPI_ROLE_WINDOW) continue;
+      if (!client && role.value == ATSPI_ROLE_WINDOW) continue;
       out.push_back({child, client});
     }
     std::stable_sort(out.begin(), out.end(), [](const WindowMatch& a, const WindowMatch& b) {
@@ -398,10 +475,7 @@ class AtspiAccessibility : public Accessibility {
   }
 
   AXError activateFrame(AtspiNode& frame) {
-    AXError error = AXError::Success;
-    const NodeData* data = frame.data(error);
-    if (data == nullptr) return error;
-    auto client = matchClient(*data, clientWindowsOf(frame.session().pid()));
+    auto client = matchClient(frame, clientWindowsOf(frame.session().pid()));
     if (!client) return AXError::CannotComplete;
     return activate(client->window);
   }
@@ -429,24 +503,28 @@ class AtspiAccessibility : public Accessibility {
   std::vector<std::shared_ptr<AtspiNode>> openMenus(AtspiNode& app) {
     std::vector<std::shared_ptr<AtspiNode>> found;
     if (!windows_.hasMappedPopup(app.session().pid())) return found;
-    AXError error = AXError::Success;
-    const NodeData* data = app.data(error);
-    if (data == nullptr) return found;
-    std::vector<std::shared_ptr<AtspiNode>> queue(data->children.begin(), data->children.end());
+    auto top = app.children();
+    if (!top.ok()) return found;
+    std::vector<std::shared_ptr<AtspiNode>> queue(top.value.begin(), top.value.end());
     for (size_t i = 0; i < queue.size() && i < kMenuSearchLimit; ++i) {
       auto node = queue[i];
-      const NodeData* d = node->data(error);
-      if (d == nullptr || !d->role) continue;
-      if (isMenuRole(*d->role)) {
+      auto role = node->role();
+      if (!role.ok()) continue;
+      if (isMenuRole(role.value)) {
         // A closed menu's items are off screen, and so is any submenu of theirs.
-        if (!isOpenMenu(*node, *d)) continue;
+        if (!isOpenMenu(*node, role.value)) continue;
         found.push_back(node);
-      } else if (holdsNoMenus(*d->role)) {
+      } else if (holdsNoMenus(role.value)) {
         continue;
-      } else if (showsItsMenu(*node, *d)) {
+      } else if (showsItsMenu(*node, role.value)) {
         found.push_back(node);
       }
-      queue.insert(queue.end(), d->children.begin(), d->children.end());
+      auto children = node->children();
+      if (children.ok()) {
+        size_t room = kMenuSearchLimit > queue.size() ? kMenuSearchLimit - queue.size() : 0;
+        size_t take = std::min(room, children.value.size());
+        queue.insert(queue.end(), children.value.begin(), children.value.begin() + static_cast<std::ptrdiff_t>(take));
+      }
     }
     return found;
   }
@@ -454,28 +532,33 @@ class AtspiAccessibility : public Accessibility {
   // AT-SPI's menu role names two things. Under a menu bar or a menu it is the item that opens a
   // submenu, selected while that submenu is open; anywhere else (in a context menu's pop-up
   // window, under a combo box) it is the menu itself, showing while open.
-  static bool isOpenMenu(AtspiNode& node, const NodeData& data) {
+  static bool isOpenMenu(AtspiNode& node, uint32_t role) {
     auto states = node.states();
     if (!states) return false;
     auto parent = node.parent();
-    std::optional<uint32_t> parentRole = parent ? roleOf(*parent) : std::nullopt;
+    std::optional<uint32_t> parentRole;
+    if (parent) {
+      if (auto r = parent->role(); r.ok()) parentRole = r.value;
+    }
     bool opensSubmenu = parentRole && (*parentRole == ATSPI_ROLE_MENU_BAR || isMenuRole(*parentRole) ||
                                        listsMenuItems(*parentRole));
-    if (opensSubmenu && data.role == ATSPI_ROLE_MENU) return (*states & stateBit(ATSPI_STATE_SELECTED)) != 0;
+    if (opensSubmenu && role == ATSPI_ROLE_MENU) return (*states & stateBit(ATSPI_STATE_SELECTED)) != 0;
     return (*states & stateBit(ATSPI_STATE_SHOWING)) != 0;
   }
 
   // A menu button lists the items of its menu as its own children, and the menu has no place of
   // its own in the tree: while the button is pressed and its items are on screen, the button
   // stands for the open menu.
-  static bool showsItsMenu(AtspiNode& node, const NodeData& data) {
-    if (!listsMenuItems(*data.role) || data.children.empty()) return false;
-    AXError error = AXError::Success;
-    const NodeData* first = data.children.front()->data(error);
-    if (first == nullptr || !first->role || !isMenuItemRole(*first->role)) return false;
+  static bool showsItsMenu(AtspiNode& node, uint32_t role) {
+    if (!listsMenuItems(role)) return false;
+    auto children = node.children();
+    if (!children.ok() || children.value.empty()) return false;
+    auto& first = children.value.front();
+    auto firstRole = first->role();
+    if (!firstRole.ok() || !isMenuItemRole(firstRole.value)) return false;
     auto states = node.states();
     if (!states || (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) == 0) return false;
-    auto itemStates = data.children.front()->states();
+    auto itemStates = first->states();
     return itemStates && (*itemStates & stateBit(ATSPI_STATE_SHOWING)) != 0;
   }
 

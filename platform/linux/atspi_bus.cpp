@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/socket.h>
+
 #include <X11/Xatom.h>
 #include <atspi/atspi.h>
 #include <glib.h>
@@ -103,7 +105,7 @@ std::string sessionBusAddressOfA11yBus() {
   return address;
 }
 
-bool registryAnswers(const std::string& address) {
+bool pingRegistry(const std::string& address) {
   PrivateConnection bus(address);
   if (bus.c == nullptr) return false;
   DBusMessage* reply = callNoAutoStart(bus.c, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
@@ -166,13 +168,25 @@ Reply PendingCall::wait() {
   return {CallStatus::Failed, nullptr};
 }
 
+AtspiBus::Location AtspiBus::locate(XConnection* x) {
+  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env != nullptr && *env != '\0') {
+    return {AccessibilityBusSource::EnvironmentVariable, env};
+  }
+  if (x != nullptr) {
+    if (std::string address = rootWindowBusAddress(*x); !address.empty()) return {AccessibilityBusSource::RootWindowProperty, address};
+  }
+  if (std::string address = sessionBusAddressOfA11yBus(); !address.empty()) {
+    return {AccessibilityBusSource::SessionBus, address};
+  }
+  return {};
+}
+
+bool AtspiBus::registryAnswers(const std::string& address) { return !address.empty() && pingRegistry(address); }
+
 std::unique_ptr<AtspiBus> AtspiBus::connect(XConnection& x) {
   silenceGLib();
-  std::string address;
-  if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env != nullptr && *env != '\0') address = env;
-  if (address.empty()) address = rootWindowBusAddress(x);
-  if (address.empty()) address = sessionBusAddressOfA11yBus();
-  if (address.empty() || !registryAnswers(address)) return nullptr;
+  const std::string address = locate(&x).address;
+  if (!registryAnswers(address)) return nullptr;
 
   // libatspi finds its bus through the same variable first, so it connects where we checked
   // and never asks the session bus in a way that could start the launcher.
@@ -201,7 +215,8 @@ PendingCall AtspiBus::send(const Call& call, int timeoutMs, void (*append)(DBusM
     append(iter, context);
   }
   DBusPendingCall* pending = nullptr;
-  bool sent = dbus_connection_send_with_reply(connection_, message, &pending, timeoutMs) && pending != nullptr;
+  DBusConnection* via = call.connection != nullptr ? call.connection : connection_;
+  bool sent = dbus_connection_send_with_reply(via, message, &pending, timeoutMs) && pending != nullptr;
   dbus_message_unref(message);
   if (!sent) {
     if (pending != nullptr) dbus_pending_call_unref(pending);
@@ -231,6 +246,44 @@ std::vector<std::pair<std::string, std::string>> AtspiBus::applications(int time
     dbus_message_iter_next(&array);
   }
   return out;
+}
+
+DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int timeoutMs, bool& timedOut) {
+  timedOut = false;
+  if (pid < 1) return nullptr;
+  Reply reply = call({busName, kRootPath, "org.a11y.atspi.Application", "GetApplicationBusAddress"}, timeoutMs);
+  timedOut = reply.status() == CallStatus::TimedOut;
+  DBusMessageIter iter;
+  if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return nullptr;
+  const char* address = nullptr;
+  dbus_message_iter_get_basic(&iter, &address);
+  // Only a local socket: the address is the application's word, and the peer's process is
+  // checked below, which only a local socket can tell.
+  if (address == nullptr || std::strncmp(address, "unix:", 5) != 0) return nullptr;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* direct = dbus_connection_open_private(address, &error);
+  dbus_error_free(&error);
+  if (direct == nullptr) return nullptr;
+  dbus_connection_set_exit_on_disconnect(direct, FALSE);
+  // One cheap request authenticates the connection; then the peer must be the application.
+  Reply role = call({busName, kRootPath, "org.a11y.atspi.Accessible", "GetRole", direct}, timeoutMs);
+  // libdbus learns no credentials of the server it connects to: the socket tells them.
+  int fd = -1;
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (!role.ok() || !dbus_connection_get_socket(direct, &fd) ||
+      getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid != pid) {
+    closeDirect(direct);
+    return nullptr;
+  }
+  return direct;
+}
+
+void AtspiBus::closeDirect(DBusConnection* connection) {
+  if (connection == nullptr) return;
+  dbus_connection_close(connection);
+  dbus_connection_unref(connection);
 }
 
 pid_t AtspiBus::processOf(const std::string& busName, int timeoutMs) {

@@ -10,6 +10,8 @@
 
 #include <dbus/dbus.h>
 
+#include "platform/diagnostics.h"
+
 namespace platform::linux_impl {
 
 // How a call ended.
@@ -55,6 +57,17 @@ class PendingCall {
 
 class AtspiBus {
  public:
+  // Where the accessibility bus is said to be, in the order connect() looks: AT_SPI_BUS_ADDRESS,
+  // the root window's AT_SPI_BUS (x may be null: no display), org.a11y.Bus on the session bus
+  // asked without auto-start. Starts nothing and does not check that the bus answers.
+  struct Location {
+    AccessibilityBusSource source = AccessibilityBusSource::NotFound;
+    std::string address;
+  };
+  static Location locate(XConnection* x);
+  // Whether the registry on the bus at `address` answers a ping; starts nothing.
+  static bool registryAnswers(const std::string& address);
+
   // The bus when an accessibility bus is already running and its registry answers: its address
   // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus
   // asked without auto-start. Starts no process; libatspi is initialised only once the bus is
@@ -68,6 +81,8 @@ class AtspiBus {
     std::string path;
     const char* interface = nullptr;
     const char* method = nullptr;
+    // A direct connection to the application (see openDirect); the bus when null.
+    DBusConnection* connection = nullptr;
   };
   PendingCall send(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
                    const void* context = nullptr);
@@ -78,6 +93,14 @@ class AtspiBus {
 
   // (bus name, object path) of every application the registry lists.
   std::vector<std::pair<std::string, std::string>> applications(int timeoutMs);
+  // A connection of our own straight to the application, as libatspi makes one: its requests
+  // then skip the bus daemon's hop. Only when the application offers one
+  // (GetApplicationBusAddress) and the process at the other end is the application's own;
+  // nullptr otherwise, with timedOut set when the application did not answer at all. The
+  // caller closes it with closeDirect.
+  DBusConnection* openDirect(const std::string& busName, pid_t pid, int timeoutMs, bool& timedOut);
+  static void closeDirect(DBusConnection* connection);
+
   // The process behind a bus name; 0 when the bus does not say.
   pid_t processOf(const std::string& busName, int timeoutMs);
 

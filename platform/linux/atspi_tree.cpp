@@ -2,6 +2,7 @@
 
 #include <atspi/atspi-constants.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -10,16 +11,24 @@ namespace platform::linux_impl {
 namespace {
 
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 constexpr const char* kNullPath = "/org/a11y/atspi/null";
+constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
+// A list that claims more children than this is offered up to this many: more than any reader
+// here visits, and a bound on what a misbehaving application can make us hold.
+constexpr uint32_t kMaxChildren = 1u << 16;
+// A probe's answer vouches for the application for this long, so that the requests that timed
+// out together behind one slow answer do not each probe again.
+constexpr auto kAnswerVouches = std::chrono::seconds(1);
+// How far ahead of the walk the next siblings' subtrees are asked for: siblings, levels, and
+// children per level.
+constexpr size_t kAdvanceSiblings = 3;
+constexpr int kAdvanceDepth = 4;
+constexpr size_t kAdvanceWidth = 8;
 
-void appendString(DBusMessageIter& iter, const void* text) {
-  const char* s = static_cast<const char*>(text);
-  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &s);
-}
-
-void appendScreenCoordinates(DBusMessageIter& iter, const void*) {
-  dbus_uint32_t coordType = ATSPI_COORD_TYPE_SCREEN;
+void appendCoordinateType(DBusMessageIter& iter, const void* type) {
+  dbus_uint32_t coordType = *static_cast<const uint32_t*>(type);
   dbus_message_iter_append_basic(&iter, DBUS_TYPE_UINT32, &coordType);
 }
 
@@ -30,18 +39,54 @@ void appendWholeText(DBusMessageIter& iter, const void*) {
   dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &end);
 }
 
-void appendValueProperty(DBusMessageIter& iter, const void*) {
-  const char* interface = "org.a11y.atspi.Value";
-  const char* property = "CurrentValue";
-  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &interface);
-  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &property);
+void appendIndex(DBusMessageIter& iter, const void* index) {
+  dbus_int32_t i = *static_cast<const dbus_int32_t*>(index);
+  dbus_message_iter_append_basic(&iter, DBUS_TYPE_INT32, &i);
 }
+
+// The (interface, property) pair of Properties.Get.
+struct PropertyName {
+  const char* interface;
+  const char* property;
+};
+void appendProperty(DBusMessageIter& iter, const void* context) {
+  const auto* p = static_cast<const PropertyName*>(context);
+  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &p->interface);
+  dbus_message_iter_append_basic(&iter, DBUS_TYPE_STRING, &p->property);
+}
+const PropertyName kName{kAccessible, "Name"};
+const PropertyName kDescription{kAccessible, "Description"};
+const PropertyName kChildCount{kAccessible, "ChildCount"};
+const PropertyName kCurrentValue{"org.a11y.atspi.Value", "CurrentValue"};
+const PropertyName kToolkitName{"org.a11y.atspi.Application", "ToolkitName"};
+const PropertyName kToolkitVersion{"org.a11y.atspi.Application", "Version"};
 
 std::string basicString(DBusMessageIter& iter) {
   if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return {};
   const char* s = nullptr;
   dbus_message_iter_get_basic(&iter, &s);
   return s != nullptr ? s : "";
+}
+
+// The value inside a property's variant answer.
+bool propertyValue(const Reply& reply, DBusMessageIter& value) {
+  DBusMessageIter iter;
+  if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_VARIANT) return false;
+  dbus_message_iter_recurse(&iter, &value);
+  return true;
+}
+
+// An object reference (bus name, path): the path when the object belongs to this application.
+std::optional<std::string> referencedPath(DBusMessageIter& ref, const std::string& busName) {
+  std::string bus = basicString(ref);
+  dbus_message_iter_next(&ref);
+  if (dbus_message_iter_get_arg_type(&ref) != DBUS_TYPE_OBJECT_PATH) return std::nullopt;
+  const char* p = nullptr;
+  dbus_message_iter_get_basic(&ref, &p);
+  std::string path = p != nullptr ? p : "";
+  // Objects of another process (a plug embedded here) are not part of this application.
+  if (bus != busName || path.empty() || path == kNullPath) return std::nullopt;
+  return path;
 }
 
 AXError errorFor(CallStatus status) {
@@ -60,6 +105,8 @@ AXError errorFor(CallStatus status) {
 
 }  // namespace
 
+// ---- session ----------------------------------------------------------------------------------
+
 std::shared_ptr<AtspiNode> AtspiSession::node(const std::string& path) {
   auto& slot = nodes_[path];
   if (auto existing = slot.lock()) return existing;
@@ -69,144 +116,329 @@ std::shared_ptr<AtspiNode> AtspiSession::node(const std::string& path) {
 }
 
 std::shared_ptr<AtspiNode> AtspiSession::application() {
-  static const std::string kRoot = "/org/a11y/atspi/accessible/root";
-  auto& slot = nodes_[kRoot];
+  auto& slot = nodes_[kRootPath];
   if (auto existing = slot.lock(); existing && existing->isApplication()) return existing;
-  auto made = std::make_shared<AtspiNode>(shared_from_this(), kRoot, true);
+  auto made = std::make_shared<AtspiNode>(shared_from_this(), kRootPath, true);
   slot = made;
   return made;
 }
+
+void AtspiSession::connectDirectly(int timeoutMs) {
+  if (direct_ != nullptr || busName_.empty()) return;
+  bool timedOut = false;
+  direct_ = bus_.openDirect(busName_, pid_, timeoutMs, timedOut);
+  if (timedOut) {
+    unresponsive = true;
+    return;
+  }
+  // GTK 4 has no screen coordinates: it answers a request for them with positions relative to
+  // the window, and writes a warning to its error output for each one. Relative to the window
+  // is what it is asked for then: the same numbers, without the warnings.
+  PendingCall nameCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitName);
+  PendingCall versionCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitVersion);
+  Reply name = nameCall.wait();
+  Reply version = versionCall.wait();
+  DBusMessageIter nameValue;
+  DBusMessageIter versionValue;
+  if (propertyValue(name, nameValue) && propertyValue(version, versionValue) &&
+      basicString(nameValue) == "GTK" && basicString(versionValue).rfind("4.", 0) == 0) {
+    coordinateType_ = ATSPI_COORD_TYPE_WINDOW;
+  }
+}
+
+void AtspiSession::noteTimeOut() {
+  if (unresponsive) return;
+  auto now = std::chrono::steady_clock::now();
+  if (answeredAt_ != std::chrono::steady_clock::time_point{} && now - answeredAt_ < kAnswerVouches) return;
+  // GetRole of the application object: cheap in every toolkit, and answered on the thread that
+  // answers everything else, so a hung application does not answer it either.
+  Reply reply = call(kRootPath, kAccessible, "GetRole", std::min(kProbeTimeoutMs, applicationTimeoutMs));
+  if (reply.ok()) {
+    answeredAt_ = std::chrono::steady_clock::now();
+  } else {
+    unresponsive = true;
+  }
+}
+
+// ---- node -------------------------------------------------------------------------------------
 
 int AtspiNode::timeoutMs() const {
   return isApplication_ || session_->readingApplication > 0 ? session_->applicationTimeoutMs
                                                              : AtspiSession::kDefaultTimeoutMs;
 }
 
-void AtspiNode::noteFailure(CallStatus status) {
-  if (status == CallStatus::TimedOut) session_->unresponsive = true;
+Reply AtspiNode::settle(Field& field) {
+  if (field.settled) return {};
+  field.settled = true;
+  if (!field.sent || session_->unresponsive) {
+    field.error = session_->unresponsive ? AXError::CannotComplete
+                  : located_ && path_.empty() ? AXError::InvalidUIElement
+                                              : AXError::Failure;
+    field.call = PendingCall();
+    return {};
+  }
+  Reply reply = field.call.wait();
+  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
+  field.error = errorFor(reply.status());
+  return reply;
+}
+
+const std::string& AtspiNode::path() { return findPath(AtspiSession::kLookahead); }
+
+const std::string& AtspiNode::findPath(size_t batch) {
+  if (!located_) {
+    auto p = parent_.lock();
+    if (p) p->locateChildren(indexInParent_, batch);
+    located_ = true;
+    if (p) {
+      Reply reply = settle(where_);
+      DBusMessageIter iter;
+      if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRUCT) {
+        DBusMessageIter ref;
+        dbus_message_iter_recurse(&iter, &ref);
+        if (auto found = referencedPath(ref, session_->busName())) path_ = *found;
+      }
+    }
+  }
+  return path_;
+}
+
+void AtspiNode::locateChildren(size_t first, size_t count) {
+  const std::string& own = path();
+  if (own.empty()) return;
+  size_t end = std::min(children_.size(), first + count);
+  for (size_t j = first; j < end && !session_->unresponsive; ++j) {
+    AtspiNode& child = *children_[j];
+    if (child.located_ || child.where_.sent) continue;
+    auto index = static_cast<dbus_int32_t>(j);
+    child.where_.call = session_->send(own, kAccessible, "GetChildAtIndex", timeoutMs(),
+                                             appendIndex, &index);
+    child.where_.sent = true;
+  }
+}
+
+void AtspiNode::requestOwn() {
+  if (role_.sent || role_.settled || session_->unresponsive) return;
+  const std::string& own = findPath(1);
+  if (own.empty()) return;
+  int timeout = timeoutMs();
+  auto send = [&](Field& field, const char* interface, const char* method,
+                  void (*append)(DBusMessageIter&, const void*), const void* context) {
+    if (field.sent || field.settled) return;
+    field.call = session_->send(own, interface, method, timeout, append, context);
+    field.sent = field.call.sent();
+  };
+  send(role_, kAccessible, "GetRole", nullptr, nullptr);
+  send(name_, kProperties, "Get", appendProperty, &kName);
+  send(description_, kProperties, "Get", appendProperty, &kDescription);
+  send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
+  send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
 }
 
 void AtspiNode::request() {
-  if (requested_) return;
-  requested_ = true;
-  if (session_->unresponsive) return;
-  AtspiBus& bus = session_->bus();
-  const std::string& dest = session_->busName();
-  int timeout = timeoutMs();
-  properties_ = bus.send({dest, path_, kProperties, "GetAll"}, timeout, appendString, kAccessible);
-  role_ = bus.send({dest, path_, kAccessible, "GetRole"}, timeout);
-  extents_ = bus.send({dest, path_, "org.a11y.atspi.Component", "GetExtents"}, timeout, appendScreenCoordinates);
-  children_ = bus.send({dest, path_, kAccessible, "GetChildren"}, timeout);
-}
-
-void AtspiNode::requestWithSiblings() {
-  request();
+  requestOwn();
   // A walk reads the siblings next: their requests travel while this one is answered.
-  if (auto p = parent_.lock(); p && p->fetched_) {
-    const auto& siblings = p->data_.children;
-    for (size_t i = indexInParent_ + 1; i < siblings.size() && i <= indexInParent_ + AtspiSession::kLookahead; ++i) {
-      siblings[i]->request();
+  auto p = parent_.lock();
+  if (!p || !p->childrenRead_) return;
+  size_t first = indexInParent_ + 1;
+  size_t end = std::min(p->children_.size(), first + AtspiSession::kLookahead);
+  if (first >= end) return;
+  if (p->byIndex_) p->locateChildren(first, end - first);
+  for (size_t j = first; j < end; ++j) p->children_[j]->requestOwn();
+}
+
+Answer<uint32_t> AtspiNode::role() {
+  if (!role_.settled) {
+    request();
+    Reply reply = settle(role_);
+    DBusMessageIter iter;
+    if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_UINT32) {
+      dbus_uint32_t r = 0;
+      dbus_message_iter_get_basic(&iter, &r);
+      roleValue_ = r;
+    } else if (role_.error == AXError::Success) {
+      role_.error = AXError::Failure;
     }
+  }
+  return {role_.error, roleValue_};
+}
+
+Answer<std::string> AtspiNode::name() {
+  if (!name_.settled) {
+    request();
+    Reply reply = settle(name_);
+    DBusMessageIter value;
+    if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+      nameValue_ = basicString(value);
+    } else if (name_.error == AXError::Success) {
+      name_.error = AXError::Failure;
+    }
+  }
+  return {name_.error, nameValue_};
+}
+
+Answer<std::string> AtspiNode::description() {
+  if (!description_.settled) {
+    request();
+    Reply reply = settle(description_);
+    DBusMessageIter value;
+    if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
+      descriptionValue_ = basicString(value);
+    } else if (description_.error == AXError::Success) {
+      description_.error = AXError::Failure;
+    }
+  }
+  return {description_.error, descriptionValue_};
+}
+
+Answer<std::optional<Rect>> AtspiNode::extents() { return readExtents(false); }
+
+Answer<std::optional<Rect>> AtspiNode::extentsAlone() { return readExtents(true); }
+
+Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
+  if (!extents_.settled) {
+    if (!alone) {
+      request();
+    } else if (!extents_.sent && !session_->unresponsive && !findPath(1).empty()) {
+      extents_.call = session_->send(path_, kComponent, "GetExtents", timeoutMs(),
+                                           appendCoordinateType, &session_->coordinateType());
+      extents_.sent = extents_.call.sent();
+    }
+    Reply reply = settle(extents_);
+    DBusMessageIter iter;
+    if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRUCT) {
+      DBusMessageIter rect;
+      dbus_message_iter_recurse(&iter, &rect);
+      dbus_int32_t v[4] = {0, 0, 0, 0};
+      int n = 0;
+      for (; n < 4 && dbus_message_iter_get_arg_type(&rect) == DBUS_TYPE_INT32; ++n) {
+        dbus_message_iter_get_basic(&rect, &v[n]);
+        dbus_message_iter_next(&rect);
+      }
+      // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
+      if (n != 4) {
+        extents_.error = AXError::Failure;
+      } else if (v[0] != INT_MIN && v[1] != INT_MIN) {
+        extentsValue_ = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
+      }
+    } else if (extents_.error == AXError::Success) {
+      extents_.error = AXError::Failure;
+    }
+  }
+  return {extents_.error, extentsValue_};
+}
+
+void AtspiNode::askForChildList() {
+  if (childrenAsked_) return;
+  childrenAsked_ = true;
+  requestOwn();
+  Reply count = settle(childCount_);
+  DBusMessageIter value;
+  if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
+    childrenError_ = childCount_.error == AXError::Success ? AXError::Failure : childCount_.error;
+    return;
+  }
+  dbus_int32_t n = 0;
+  dbus_message_iter_get_basic(&value, &n);
+  childrenError_ = AXError::Success;
+  childCountValue_ = n < 0 ? 0 : static_cast<uint32_t>(n);
+  if (childCountValue_ > 0 && childCountValue_ <= AtspiSession::kWholeListLength && !session_->unresponsive) {
+    childList_.call = session_->send(path(), kAccessible, "GetChildren", timeoutMs());
+    childList_.sent = childList_.call.sent();
   }
 }
 
-const NodeData* AtspiNode::data(AXError& error) {
-  if (!fetched_) {
-    requestWithSiblings();
-    fetched_ = true;
-    if (!properties_.sent()) {
-      error_ = session_->unresponsive ? AXError::CannotComplete : AXError::Failure;
-    } else {
-      // Once one call has timed out, the others are dropped instead of each waiting its own
-      // time-out out.
-      auto settle = [this](PendingCall& call) {
-        if (session_->unresponsive) return Reply(CallStatus::TimedOut, nullptr);
-        Reply reply = call.wait();
-        noteFailure(reply.status());
-        return reply;
-      };
-      Reply properties = settle(properties_);
-      Reply role = settle(role_);
-      Reply extents = settle(extents_);
-      Reply children = settle(children_);
-      properties_ = PendingCall();
-      role_ = PendingCall();
-      extents_ = PendingCall();
-      children_ = PendingCall();
-      DBusMessageIter iter;
-      if (properties.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-        DBusMessageIter dict;
-        dbus_message_iter_recurse(&iter, &dict);
-        while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
-          DBusMessageIter entry;
-          dbus_message_iter_recurse(&dict, &entry);
-          std::string key = basicString(entry);
-          dbus_message_iter_next(&entry);
-          if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
-            DBusMessageIter variant;
-            dbus_message_iter_recurse(&entry, &variant);
-            if (key == "Name") data_.name = basicString(variant);
-            if (key == "Description") data_.description = basicString(variant);
-          }
-          dbus_message_iter_next(&dict);
+void AtspiNode::readChildren() {
+  request();
+  takeChildList();
+  if (auto p = parent_.lock(); p && p->childrenRead_) {
+    // The siblings' lists travel while this one's subtree is read: their counts came with the
+    // same batch as this one's.
+    size_t end = std::min(p->children_.size(), indexInParent_ + 1 + AtspiSession::kLookahead);
+    for (size_t j = indexInParent_ + 1; j < end; ++j) {
+      AtspiNode& sibling = *p->children_[j];
+      if (sibling.role_.sent) sibling.askForChildList();
+    }
+    // The next few siblings' subtrees move one step on, so that by the time the walk gets there
+    // their objects have been asked for level by level while it read this one.
+    end = std::min(end, indexInParent_ + 1 + kAdvanceSiblings);
+    for (size_t j = indexInParent_ + 1; j < end; ++j) p->children_[j]->advance(kAdvanceDepth);
+  }
+}
+
+void AtspiNode::advance(int depth) {
+  if (depth <= 0 || session_->unresponsive) return;
+  if (!role_.sent && !role_.settled) {
+    requestOwn();
+    return;
+  }
+  if (!childrenAsked_) {
+    askForChildList();
+    return;
+  }
+  // Only a short list's children: a long list is read as far as it is visited.
+  if (!childrenRead_ && childList_.sent) takeChildList();
+  if (!childrenRead_ || byIndex_) return;
+  for (size_t i = 0; i < children_.size() && i < kAdvanceWidth; ++i) children_[i]->advance(depth - 1);
+}
+
+void AtspiNode::takeChildList() {
+  if (childrenRead_) return;
+  childrenRead_ = true;
+  requestOwn();
+  askForChildList();
+  if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
+  auto self = shared_from_this();
+  if (childList_.sent) {
+    Reply list = settle(childList_);
+    DBusMessageIter iter;
+    if (list.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+      DBusMessageIter array;
+      dbus_message_iter_recurse(&iter, &array);
+      while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
+        DBusMessageIter ref;
+        dbus_message_iter_recurse(&array, &ref);
+        if (auto found = referencedPath(ref, session_->busName())) {
+          auto child = session_->node(*found);
+          child->parent_ = self;
+          child->indexInParent_ = children_.size();
+          children_.push_back(std::move(child));
         }
-      } else {
-        // The object itself could not be read: gone, or the application is not answering.
-        error_ = errorFor(properties.status() == CallStatus::Ok ? CallStatus::Failed : properties.status());
+        dbus_message_iter_next(&array);
       }
-      if (role.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_UINT32) {
-        dbus_uint32_t r = 0;
-        dbus_message_iter_get_basic(&iter, &r);
-        data_.role = r;
-      }
-      if (extents.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRUCT) {
-        DBusMessageIter rect;
-        dbus_message_iter_recurse(&iter, &rect);
-        dbus_int32_t v[4] = {0, 0, 0, 0};
-        int n = 0;
-        for (; n < 4 && dbus_message_iter_get_arg_type(&rect) == DBUS_TYPE_INT32; ++n) {
-          dbus_message_iter_get_basic(&rect, &v[n]);
-          dbus_message_iter_next(&rect);
-        }
-        // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
-        if (n == 4 && v[0] != INT_MIN && v[1] != INT_MIN) data_.extents = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
-      }
-      if (children.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-        DBusMessageIter array;
-        dbus_message_iter_recurse(&iter, &array);
-        while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
-          DBusMessageIter ref;
-          dbus_message_iter_recurse(&array, &ref);
-          std::string bus = basicString(ref);
-          dbus_message_iter_next(&ref);
-          std::string path;
-          if (dbus_message_iter_get_arg_type(&ref) == DBUS_TYPE_OBJECT_PATH) {
-            const char* p = nullptr;
-            dbus_message_iter_get_basic(&ref, &p);
-            if (p != nullptr) path = p;
-          }
-          // Objects of another process (a plug embedded here) are not part of this application.
-          if (bus == session_->busName() && !path.empty() && path != kNullPath) {
-            auto child = session_->node(path);
-            child->parent_ = weak_from_this();
-            child->indexInParent_ = data_.children.size();
-            data_.children.push_back(std::move(child));
-          }
-          dbus_message_iter_next(&array);
-        }
-      }
+      return;
+    }
+    // Gone, or not answering: no children. Any other refusal: try them one by one.
+    if (childList_.error == AXError::InvalidUIElement || childList_.error == AXError::CannotComplete) {
+      childrenError_ = childList_.error;
+      return;
     }
   }
-  error = error_;
-  return error_ == AXError::Success ? &data_ : nullptr;
+  byIndex_ = true;
+  size_t length = std::min(childCountValue_, kMaxChildren);
+  children_.reserve(length);
+  for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
+}
+
+Answer<std::vector<std::shared_ptr<AtspiNode>>> AtspiNode::children() {
+  if (!childrenWalked_) {
+    childrenWalked_ = true;
+    readChildren();
+  }
+  return {childrenError_, children_};
+}
+
+bool AtspiNode::childrenByIndex() {
+  if (!childrenRead_) takeChildList();
+  return byIndex_;
 }
 
 std::optional<uint64_t> AtspiNode::states() {
   if (!states_) {
     states_.emplace();
-    if (!session_->unresponsive) {
-      Reply reply = session_->bus().call({session_->busName(), path_, kAccessible, "GetState"}, timeoutMs());
-      noteFailure(reply.status());
+    if (!session_->unresponsive && !path().empty()) {
+      Reply reply = session_->call(path_, kAccessible, "GetState", timeoutMs());
+      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
       DBusMessageIter iter;
       if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
         DBusMessageIter array;
@@ -228,10 +460,10 @@ std::optional<uint64_t> AtspiNode::states() {
 std::optional<std::string> AtspiNode::textContents() {
   if (!text_) {
     text_.emplace();
-    if (!session_->unresponsive) {
-      Reply reply = session_->bus().call({session_->busName(), path_, "org.a11y.atspi.Text", "GetText"}, timeoutMs(),
+    if (!session_->unresponsive && !path().empty()) {
+      Reply reply = session_->call(path_, "org.a11y.atspi.Text", "GetText", timeoutMs(),
                                          appendWholeText);
-      noteFailure(reply.status());
+      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
       DBusMessageIter iter;
       if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRING) {
         *text_ = basicString(iter);
@@ -244,19 +476,15 @@ std::optional<std::string> AtspiNode::textContents() {
 std::optional<double> AtspiNode::currentValue() {
   if (!value_) {
     value_.emplace();
-    if (!session_->unresponsive) {
-      Reply reply =
-          session_->bus().call({session_->busName(), path_, kProperties, "Get"}, timeoutMs(), appendValueProperty);
-      noteFailure(reply.status());
-      DBusMessageIter iter;
-      if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
-        DBusMessageIter variant;
-        dbus_message_iter_recurse(&iter, &variant);
-        if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_DOUBLE) {
-          double d = 0;
-          dbus_message_iter_get_basic(&variant, &d);
-          *value_ = d;
-        }
+    if (!session_->unresponsive && !path().empty()) {
+      Reply reply = session_->call(path_, kProperties, "Get", timeoutMs(), appendProperty,
+                                         &kCurrentValue);
+      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
+      DBusMessageIter value;
+      if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_DOUBLE) {
+        double d = 0;
+        dbus_message_iter_get_basic(&value, &d);
+        *value_ = d;
       }
     }
   }
@@ -264,9 +492,9 @@ std::optional<double> AtspiNode::currentValue() {
 }
 
 bool AtspiNode::grabFocus() {
-  if (session_->unresponsive) return false;
-  Reply reply = session_->bus().call({session_->busName(), path_, "org.a11y.atspi.Component", "GrabFocus"}, timeoutMs());
-  noteFailure(reply.status());
+  if (session_->unresponsive || path().empty()) return false;
+  Reply reply = session_->call(path_, kComponent, "GrabFocus", timeoutMs());
+  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
   DBusMessageIter iter;
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_BOOLEAN) return false;
   dbus_bool_t done = FALSE;

@@ -1,11 +1,14 @@
 #pragma once
-// The accessible objects of one application, read through as few round trips as possible: the
-// basic data of an object (name, description, child count, role, extents, children) is asked
-// for with four calls sent together, for the object and the siblings that follow it, and each
-// answer is kept, so a walk reads every object once and waits for the application, not for
-// each request in turn.
+// The accessible objects of one application, read with the requests that libatspi itself sends
+// for each piece (a property's Get, GetRole, GetExtents, GetState, ChildCount, GetChildren of a
+// short list, GetChildAtIndex), never a bulk request that a toolkit may not implement (Qt 5
+// crashes on Properties.GetAll). Each piece is asked for when first wanted, together with the
+// same pieces of the siblings that a walk reads next, and is kept; a request that fails costs
+// that piece only. A long list's children are found one index at a time, so reading a list
+// costs what is read of it, not its length.
 #include "platform/linux/atspi_bus.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +26,25 @@ class AtspiNode;
 class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
  public:
   AtspiSession(AtspiBus& bus, std::string busName, pid_t pid) : bus_(bus), busName_(std::move(busName)), pid_(pid) {}
+  ~AtspiSession() { AtspiBus::closeDirect(direct_); }
+  AtspiSession(const AtspiSession&) = delete;
+  AtspiSession& operator=(const AtspiSession&) = delete;
+
+  // Goes straight to the application from now on when it offers a connection of its own.
+  // An application that does not answer this first, cheap request is not answering at all.
+  // Also learns which coordinates to ask the toolkit for.
+  void connectDirectly(int timeoutMs);
+  // The coordinate type of extents requests (an ATSPI_COORD_TYPE_ value).
+  const uint32_t& coordinateType() const { return coordinateType_; }
+  // A request to an object of the application, directly where connected so.
+  PendingCall send(const std::string& path, const char* interface, const char* method, int timeoutMs,
+                   void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
+    return bus_.send({busName_, path, interface, method, direct_}, timeoutMs, append, context);
+  }
+  Reply call(const std::string& path, const char* interface, const char* method, int timeoutMs,
+             void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
+    return send(path, interface, method, timeoutMs, append, context).wait();
+  }
 
   AtspiBus& bus() { return bus_; }
   const std::string& busName() const { return busName_; }
@@ -33,49 +55,71 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   // The application object itself (the registry's root object of the bus name).
   std::shared_ptr<AtspiNode> application();
 
+  // Called when a request timed out: the application is dropped (later reads fail at once)
+  // only when it no longer answers a cheap request either; one slow answer is not an
+  // application that has stopped.
+  void noteTimeOut();
+
   // Time-out of calls on the application object; other objects keep the default, except while
   // an attribute of the application itself is read (its windows, its open menus): the reads
   // behind that answer are bounded by the application's time-out too.
   int applicationTimeoutMs = kDefaultTimeoutMs;
   int readingApplication = 0;
-  // After one call timed out, the application is not answering: later reads fail at once
-  // rather than each waiting out its own time-out.
   bool unresponsive = false;
 
   static constexpr int kDefaultTimeoutMs = 6000;
+  // The cheap request that tells a slow application from a stopped one waits at most this.
+  static constexpr int kProbeTimeoutMs = 1500;
   // How many siblings after the one being read are asked for at the same time.
   static constexpr size_t kLookahead = 48;
+  // Children lists up to this length are read in one GetChildren; longer ones by index.
+  static constexpr size_t kWholeListLength = 128;
 
  private:
   AtspiBus& bus_;
   std::string busName_;
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
+  std::chrono::steady_clock::time_point answeredAt_{};
+  DBusConnection* direct_ = nullptr;
+  uint32_t coordinateType_ = 0;  // screen
 };
 
-struct NodeData {
-  std::string name;
-  std::string description;
-  std::optional<uint32_t> role;
-  std::optional<Rect> extents;
-  std::vector<std::shared_ptr<AtspiNode>> children;
+// What one read gave: the value, or why there is none.
+template <class T>
+struct Answer {
+  AXError error = AXError::Failure;
+  T value{};
+  bool ok() const { return error == AXError::Success; }
 };
 
 class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNode> {
  public:
   AtspiNode(std::shared_ptr<AtspiSession> session, std::string path, bool isApplication)
-      : session_(std::move(session)), path_(std::move(path)), isApplication_(isApplication) {}
+      : session_(std::move(session)), path_(std::move(path)), located_(true), isApplication_(isApplication) {}
+  // A child known so far only by its place among its parent's children.
+  AtspiNode(std::shared_ptr<AtspiSession> session, const std::shared_ptr<AtspiNode>& parent, size_t index)
+      : session_(std::move(session)), parent_(parent), indexInParent_(index) {}
 
   AtspiSession& session() { return *session_; }
-  const std::shared_ptr<AtspiSession>& sessionPtr() { return session_; }
-  const std::string& path() const { return path_; }
   bool isApplication() const { return isApplication_; }
   std::shared_ptr<AtspiNode> parent() const { return parent_.lock(); }
+  // The object path, found first when the node is known only by its place; empty when the
+  // object cannot be found.
+  const std::string& path();
 
-  // The basic data, or the error that kept it from being read.
-  const NodeData* data(AXError& error);
-  // Sends the basic requests if not yet sent (no wait).
-  void request();
+  Answer<uint32_t> role();
+  // Whether the role has been read already (reading it costs nothing more then).
+  bool roleKnown() const { return role_.settled && role_.error == AXError::Success; }
+  Answer<std::string> name();
+  Answer<std::string> description();
+  // Screen coordinates; no rectangle for an object that is not on screen.
+  Answer<std::optional<Rect>> extents();
+  // The same, asked for this node alone: a probe into a long list reads nothing around it.
+  Answer<std::optional<Rect>> extentsAlone();
+  Answer<std::vector<std::shared_ptr<AtspiNode>>> children();
+  // Whether the children come from one short list (all read) or are found one by one.
+  bool childrenByIndex();
 
   // Read when wanted, one call each, then kept.
   std::optional<uint64_t> states();
@@ -85,21 +129,54 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   bool grabFocus();
 
  private:
+  struct Field {
+    PendingCall call;
+    bool sent = false;
+    bool settled = false;
+    AXError error = AXError::Failure;
+  };
+
   int timeoutMs() const;
-  void noteFailure(CallStatus status);
-  void requestWithSiblings();
+  // Sends the basic requests (role, name, description, extents, child count) if not yet sent,
+  // for this node and the siblings a walk reads next.
+  void request();
+  void requestOwn();
+  Reply settle(Field& field);
+  // Reads the child count and, for a short list, sends GetChildren (no wait for it).
+  void askForChildList();
+  // Parses this node's child list (waiting for it), no more.
+  void takeChildList();
+  // Reads the children for a walk: this node's list, and the siblings' reading moved on.
+  void readChildren();
+  // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its
+  // child count and list, then its children's, each step waiting only for what an earlier step
+  // asked for.
+  void advance(int depth);
+  const std::string& findPath(size_t batch);
+  Answer<std::optional<Rect>> readExtents(bool alone);
+  // Sends GetChildAtIndex for the children from `first` on that are not located yet.
+  void locateChildren(size_t first, size_t count);
 
   std::shared_ptr<AtspiSession> session_;
   std::string path_;
-  bool isApplication_;
+  bool located_ = false;
+  bool isApplication_ = false;
   std::weak_ptr<AtspiNode> parent_;
   size_t indexInParent_ = 0;
+  Field where_;  // GetChildAtIndex on the parent, for a node known by its place
 
-  bool requested_ = false;
-  bool fetched_ = false;
-  AXError error_ = AXError::Success;
-  PendingCall properties_, role_, extents_, children_;
-  NodeData data_;
+  Field role_, name_, description_, extents_, childCount_, childList_;
+  uint32_t roleValue_ = 0;
+  std::string nameValue_, descriptionValue_;
+  std::optional<Rect> extentsValue_;
+  uint32_t childCountValue_ = 0;
+  bool childrenAsked_ = false;
+  bool childrenRead_ = false;
+  bool childrenWalked_ = false;
+  bool byIndex_ = false;
+  AXError childrenError_ = AXError::Failure;
+  std::vector<std::shared_ptr<AtspiNode>> children_;
+
   std::optional<std::optional<uint64_t>> states_;
   std::optional<std::optional<std::string>> text_;
   std::optional<std::optional<double>> value_;

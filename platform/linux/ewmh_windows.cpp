@@ -88,6 +88,20 @@ std::vector<Window> EwmhWindows::stackingList() {
   return {items.begin(), items.end()};
 }
 
+std::optional<Window> EwmhWindows::supportingWmCheck() {
+  auto items = cardinals(x_->root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (items.empty() || items[0] == None) return std::nullopt;
+  const auto w = static_cast<Window>(items[0]);
+  auto own = cardinals(w, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  if (own.empty() || own[0] != w) return std::nullopt;
+  return w;
+}
+
+std::vector<Atom> EwmhWindows::supported() {
+  auto items = cardinals(x_->root(), "_NET_SUPPORTED", XA_ATOM);
+  return {items.begin(), items.end()};
+}
+
 pid_t EwmhWindows::ownerPid(Window w) {
 #ifdef WP_HAVE_XRES
   XResClientIdSpec query{w, XRES_CLIENT_ID_PID_MASK};
@@ -181,17 +195,32 @@ bool EwmhWindows::hasMappedPopup(pid_t pid) {
 
 bool EwmhWindows::requestActivation(Window w) {
   Display* d = x_->display();
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = x_->atom("_NET_ACTIVE_WINDOW");
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = 2;  // source indication: a tool acting for the person
-  ev.xclient.data.l[1] = CurrentTime;
-  ev.xclient.data.l[2] = 0;
-  Status sent = XSendEvent(d, x_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+  auto message = [&](Window target, const char* type, long first) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = x_->atom(type);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = first;
+    ev.xclient.data.l[1] = CurrentTime;
+    return XSendEvent(d, x_->root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev) != 0;
+  };
+  // Window managers ignore activation of a window on another desktop: switch to it first, as
+  // pagers do. A window on all desktops (0xFFFFFFFF) needs no switch.
+  auto desktop = cardinals(w, "_NET_WM_DESKTOP", XA_CARDINAL);
+  auto current = cardinals(x_->root(), "_NET_CURRENT_DESKTOP", XA_CARDINAL);
+  if (!desktop.empty() && !current.empty()) {
+    // Xlib hands 32-bit items back as sign-extended longs.
+    unsigned long wanted = desktop[0] & 0xFFFFFFFFUL;
+    if (wanted != 0xFFFFFFFFUL && wanted != (current[0] & 0xFFFFFFFFUL)) {
+      message(x_->root(), "_NET_CURRENT_DESKTOP", static_cast<long>(wanted));
+    }
+  }
+  // Source indication 2: a tool acting for the person. Activation also restores a minimised
+  // window.
+  bool sent = message(w, "_NET_ACTIVE_WINDOW", 2);
   XFlush(d);
-  return sent != 0;
+  return sent;
 }
 
 }  // namespace platform::linux_impl

@@ -25,6 +25,11 @@ class EwmhWindows {
   std::vector<Window> clientList();
   // _NET_CLIENT_LIST_STACKING, bottom first.
   std::vector<Window> stackingList();
+  // The window manager's check window: _NET_SUPPORTING_WM_CHECK on the root, naming a window
+  // whose own property names itself (a stale value left by a window manager that died does not).
+  std::optional<Window> supportingWmCheck();
+  // _NET_SUPPORTED: the hints the window manager says it keeps.
+  std::vector<Atom> supported();
 
   // The process that owns the window: the X-Resource extension's client id where the server
   // has it (the connection's peer, which the client cannot lie about), else _NET_WM_PID.

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "platform/linux/code_signing.h"
+#include "platform/linux/desktop_diagnostics.h"
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
@@ -13,7 +14,8 @@ namespace {
 
 class Desktop : public LinuxPlatform {
  public:
-  Desktop() : x_(XConnection::open()), wl_(wayland_impl::WaylandConnection::open()) {
+  Desktop()
+      : x_(XConnection::open()), wl_(wayland_impl::WaylandConnection::open()), diagnostics_(makeLinuxDiagnostics(x_)) {
     if (x_) {
       application_ = makeX11Application(x_, clock_, processes_);
       input_ = makeX11Input(x_, clock_);
@@ -40,7 +42,8 @@ class Desktop : public LinuxPlatform {
       input_ = std::move(session);
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
-                                                    codeSigning_, files_, clock_, processes_, output_});
+                                                    codeSigning_, files_, clock_, processes_, output_,
+                                                    *diagnostics_});
   }
   ~Desktop() override {
     // Services go before the connection they stand on.
@@ -62,6 +65,7 @@ class Desktop : public LinuxPlatform {
   UnsignedCodeSigning codeSigning_;
   std::shared_ptr<XConnection> x_;
   std::shared_ptr<wayland_impl::WaylandConnection> wl_;
+  std::unique_ptr<Diagnostics> diagnostics_;
   std::unique_ptr<Application> application_;
   std::unique_ptr<Input> xInput_;
   std::unique_ptr<Input> input_;

@@ -28,7 +28,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"watchpane", "bogus"}, Args{"watchpane", "bogus", "a", "b"},
                       Args{"watchpane", "Overlay", "/tmp/state.json", "0"},
                       Args{"watchpane", "overlay ", "/tmp/state.json", "0"},
-                      Args{"watchpane", "SNAPSHOT", "a", "b"}, Args{"watchpane", "", "a", "b"}));
+                      Args{"watchpane", "SNAPSHOT", "a", "b"}, Args{"watchpane", "", "a", "b"},
+                      // --version and --help only alone; doctor takes nothing but --json.
+                      Args{"watchpane", "--version", "a"}, Args{"watchpane", "--help", "a", "b"},
+                      Args{"watchpane", "-h"}, Args{"watchpane", "Doctor"}, Args{"watchpane", "doctor", "--JSON"},
+                      Args{"watchpane", "doctor", "--json", "x"}, Args{"watchpane", "doctor", "a", "b"}));
 
 TEST(OverlayEntry, NoScreenExitsZeroWithoutOutput) {
   platform::fake::FakeDesktop desk;

@@ -2,6 +2,8 @@
 // The GTK fixture applications on a test desktop with accessibility, and the small waits the
 // desktop tests share.
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -15,12 +17,37 @@ namespace desktoptest {
 inline const std::string kPython = "/usr/bin/python3";
 inline const std::string kChatApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/chat_app.py";
 inline const std::string kNotesApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/two_windows_app.py";
+inline const std::string kQtChatApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/chat_app_qt.py";
+inline const std::string kGtk4ChatApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/chat_app_gtk4.py";
+inline const std::string kQtNotesApp = std::string(WP_SOURCE_DIR) + "/tests/fixtures/notes_app_qt.py";
+inline const std::string kQtNotesBundle = "org.example.QtNotes";
+// Qt shows its tree only with accessibility on: for the one application, not the session.
+inline const std::map<std::string, std::string> kQtAccessibility{{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
 inline const std::string kChatBundle = "net.whatsapp.WhatsApp";
+
+enum class Toolkit { Gtk3, Gtk4, Qt5 };
+inline const char* toolkitName(Toolkit t) { return t == Toolkit::Gtk3 ? "Gtk3" : t == Toolkit::Gtk4 ? "Gtk4" : "Qt5"; }
+// Whether the toolkit's Python bindings are installed.
+inline bool toolkitInstalled(Toolkit t) {
+  const char* probe = t == Toolkit::Qt5 ? "import PyQt5.QtWidgets"
+                      : t == Toolkit::Gtk4 ? "import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk"
+                                           : "import gi; gi.require_version('Gtk', '3.0')";
+  return testsupport::runBinary(kPython, {"-c", probe}, {}, 20).status == 0;
+}
 inline const std::string kNotesBundle = "org.example.Notes";
 
 // Most checks here start a program (xprop, pyatspi): poll them less often.
 inline bool waitFor(const std::function<bool()>& done, double seconds = 10) {
   return testsupport::waitFor(done, seconds, std::chrono::milliseconds(50));
+}
+
+// Running, not ended and waiting to be reaped.
+inline bool alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
 inline nlohmann::json parseLine(const std::string& out) {
@@ -55,6 +82,20 @@ class AppDesktop {
     argv.insert(argv.end(), options.begin(), options.end());
     pid_t pid = desktop_.spawn(argv);
     waitFor([&] { return targetTitle(kChatBundle) == "WhatsApp"; }, 20);
+    return pid;
+  }
+  // The chat fixture of one toolkit, once the snapshot can read its window.
+  pid_t startChatWith(Toolkit toolkit, int rows = 12) {
+    if (toolkit == Toolkit::Gtk3) return startChat(rows);
+    const std::string& script = toolkit == Toolkit::Qt5 ? kQtChatApp : kGtk4ChatApp;
+    pid_t pid = desktop_.spawn({kPython, script, "--rows", std::to_string(rows)},
+                               toolkit == Toolkit::Qt5 ? kQtAccessibility : std::map<std::string, std::string>{});
+    waitFor([&] { return targetTitle(kChatBundle) == "WhatsApp"; }, 30);
+    return pid;
+  }
+  pid_t startQtNotes() {
+    pid_t pid = desktop_.spawn({kPython, kQtNotesApp}, kQtAccessibility);
+    waitFor([&] { return !targetTitle(kQtNotesBundle).empty(); }, 20);
     return pid;
   }
   pid_t startNotes() {

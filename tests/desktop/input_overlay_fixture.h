@@ -23,6 +23,7 @@
 
 #include "tests/support/wait.h"
 #include "tests/support/desktop_harness.h"
+#include "tests/support/shared_desktop.h"
 
 namespace overlayinput {
 
@@ -136,45 +137,29 @@ class Overlay {
   std::optional<int> exitStatus_;
 };
 
-class OverlayInputTest : public ::testing::Test {
+class OverlayInputTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{.nested = true}> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
-    testsupport::DesktopOptions options;
-    options.nested = true;
-    desktop_ = new testsupport::DesktopHarness(options);
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-  void SetUp() override {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-  }
 
   // Starts the overlay and waits for its readiness line and a few ticks.
   std::unique_ptr<Overlay> start(const Json& state, const std::string& inputRoot = "") {
-    auto overlay = std::make_unique<Overlay>(*desktop_, state, inputRoot);
+    auto overlay = std::make_unique<Overlay>(desktop(), state, inputRoot);
     EXPECT_TRUE(overlay->waitReady()) << "no readiness line";
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return overlay;
   }
 
-  void hardware(std::vector<std::string> args) { xdotool(desktop_->outerDisplay(), std::move(args)); }
-  void synthetic(std::vector<std::string> args) { xdotool(desktop_->display(), std::move(args)); }
+  void hardware(std::vector<std::string> args) { xdotool(desktop().outerDisplay(), std::move(args)); }
+  void synthetic(std::vector<std::string> args) { xdotool(desktop().display(), std::move(args)); }
   void hardwareMoveTo(ScreenPoint p) { hardware({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }
   void syntheticMoveTo(ScreenPoint p) { synthetic({"mousemove", std::to_string(p.x), std::to_string(p.y)}); }
 
-  static testsupport::DesktopHarness& desktop() { return *desktop_; }
 
  private:
   void xdotool(const std::string& display, std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
-    auto r = desktop_->run(args, 10, {{"DISPLAY", display}});
+    auto r = desktop().run(args, 10, {{"DISPLAY", display}});
     EXPECT_EQ(r.status, 0) << r.err;
   }
-  static inline testsupport::DesktopHarness* desktop_ = nullptr;
 };
 
 }  // namespace overlayinput

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "tests/desktop/overlay_session.h"
+#include "tests/support/shared_desktop.h"
 
 namespace overlaydesktop {
 namespace {
@@ -16,38 +17,22 @@ constexpr int kHeight = 900;
 // One tick is 0.08 s plus its work; a process start and a file poll add a little more.
 constexpr double kWithinATick = 0.5;
 
-double wallNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 bool isBlank(Shot::Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 // The accent colour (0, 0.62, 0.66) laid over black at some strength.
 bool isAccent(Shot::Pixel p) { return p.g > 40 && p.b > 40 && p.r < p.g / 3; }
 
-class OverlayDesktopTest : public ::testing::Test {
+class OverlayDesktopTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{kWidth, kHeight}> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
-    desktop_ = new testsupport::DesktopHarness(testsupport::DesktopOptions{kWidth, kHeight});
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
   void SetUp() override {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-    session_ = std::make_unique<Session>(*desktop_, kWidth, kHeight);
+    SharedDesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    session_ = std::make_unique<Session>(desktop(), kWidth, kHeight);
   }
   void TearDown() override { session_.reset(); }
 
   Session& session() { return *session_; }
-  static testsupport::DesktopHarness& desktop() { return *desktop_; }
 
  private:
-  static inline testsupport::DesktopHarness* desktop_ = nullptr;
   std::unique_ptr<Session> session_;
 };
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "tests/desktop/overlay_session.h"
+#include "tests/support/shared_desktop.h"
 
 namespace overlaydesktop {
 namespace {
@@ -18,12 +19,6 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 // One tick is 0.08 s plus its work; a process start and a poll add a little more.
 constexpr double kWithinATick = 0.5;
-
-double wallNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 std::string linkTarget(const std::string& path) {
   char buf[PATH_MAX];
@@ -71,25 +66,16 @@ class OwnChild {
   pid_t pid_;
 };
 
-class NeverHangTest : public ::testing::Test {
+class NeverHangTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{kWidth, kHeight}> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
-    desktop_ = new testsupport::DesktopHarness(testsupport::DesktopOptions{kWidth, kHeight});
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
   void SetUp() override {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-    session_ = std::make_unique<Session>(*desktop_, kWidth, kHeight);
+    SharedDesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    session_ = std::make_unique<Session>(desktop(), kWidth, kHeight);
   }
   void TearDown() override { session_.reset(); }
 
   Session& session() { return *session_; }
-  static testsupport::DesktopHarness& desktop() { return *desktop_; }
   std::string markPath() const { return session_->home + "/Library/Caches/KOVA/ui_action/last_mark"; }
 
   // Runs a program with descriptor 1 closed (as `program >&-` does).
@@ -100,7 +86,6 @@ class NeverHangTest : public ::testing::Test {
   }
 
  private:
-  static inline testsupport::DesktopHarness* desktop_ = nullptr;
   std::unique_ptr<Session> session_;
 };
 
@@ -241,23 +226,8 @@ TEST_F(NeverHangTest, AZombieControllerEndsTheOverlayWithinATick) {
 
 // The close button, clicked by input that looks like the hardware's (xdotool on the outer display
 // of a nested desktop), with the longest state-file name.
-class NeverHangNestedTest : public ::testing::Test {
+class NeverHangNestedTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{.nested = true}> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
-    testsupport::DesktopOptions options;
-    options.nested = true;
-    desktop_ = new testsupport::DesktopHarness(options);
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-  void SetUp() override {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-  }
-  static testsupport::DesktopHarness& desktop() { return *desktop_; }
   void hardware(std::vector<std::string> args) {
     args.insert(args.begin(), "xdotool");
     auto r = desktop().run(args, 10, {{"DISPLAY", desktop().outerDisplay()}});
@@ -265,7 +235,6 @@ class NeverHangNestedTest : public ::testing::Test {
   }
 
  private:
-  static inline testsupport::DesktopHarness* desktop_ = nullptr;
 };
 
 TEST_F(NeverHangNestedTest, AStateFileWithTheLongestNameGetsTheClose) {

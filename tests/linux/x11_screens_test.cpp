@@ -16,6 +16,7 @@
 #include "platform/linux/linux_system.h"
 #include "platform/linux/x_connection.h"
 #include "tests/support/desktop_harness.h"
+#include "tests/support/shared_desktop.h"
 
 #include <X11/Xatom.h>
 
@@ -146,29 +147,19 @@ void expectScreens(const std::vector<std::shared_ptr<platform::Screen>>& screens
 
 // One desktop for the suite, split into monitors with xrandr; without a window manager the test
 // publishes the work area itself, as one would.
-class X11ScreensTest : public ::testing::Test {
+class X11ScreensTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{
+                           .width = kWidth, .height = kHeight, .windowManager = false}> {
  protected:
   static void SetUpTestSuite() {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) return;
-    testsupport::DesktopOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.windowManager = false;
-    desktop_ = new testsupport::DesktopHarness(options);
-    if (desktop_->ok()) ::setenv("DISPLAY", desktop_->display().c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
+    SharedDesktopTest::SetUpTestSuite();
+    if (started()) ::setenv("DISPLAY", desktop().display().c_str(), 1);
   }
   void SetUp() override {
-    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-    ASSERT_EQ(desktop_->run({"xrandr", "--version"}).status, 0) << "xrandr is not installed";
+    SharedDesktopTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(desktop().run({"xrandr", "--version"}).status, 0) << "xrandr is not installed";
     removeWorkArea();
   }
-
-  static testsupport::DesktopHarness& desktop() { return *desktop_; }
 
   // Replaces the monitors by the layout's, leaving those that stay the same alone. The first
   // takes the server's one output, so that the output's own monitor goes and only the layout's
@@ -216,7 +207,6 @@ class X11ScreensTest : public ::testing::Test {
   }
 
  private:
-  static inline testsupport::DesktopHarness* desktop_ = nullptr;
   static inline std::vector<Monitor> applied_;
 };
 

@@ -3,8 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "watchpane/core/doctor.h"
 #include "watchpane/core/overlay_startup.h"
 #include "watchpane/core/process_state.h"
+#include "watchpane/core/usage.h"
 #include "watchpane/focus/focus_modes.h"
 
 namespace watchpane {
@@ -19,6 +21,12 @@ int watchpaneMain(platform::Platform& platform, std::vector<std::string> argumen
 
   if (args.size() < 2) return kUsageError;
   const std::string& mode = args[1];
+  // A lone --version or --help; with further arguments they are unknown mode words as before.
+  if (args.size() == 2 && (mode == "--version" || mode == "--help")) {
+    platform.output.print(mode == "--version" ? versionText() : usageText());
+    return 0;
+  }
+  if (mode == "doctor") return runDoctor(platform, {args.begin() + 2, args.end()});
   if (mode == "snapshot") return runSnapshot(process, args.size() > 2 ? args[2] : std::string());
   if (mode == "restore") {
     if (args.size() < 3) return kUsageError;

@@ -1,0 +1,51 @@
+#pragma once
+// What a look at the desktop finds, for `watchpane doctor`. Every read only asks: it starts no
+// process, grabs nothing and changes nothing on the desktop.
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct DisplayFacts {
+  std::string name;              // the display asked for (DISPLAY), empty when none is set
+  bool reachable = false;
+  bool xinput22 = false;         // XInput2 2.2 or later
+  bool xtest = false;
+  bool windowManager = false;    // a window manager announces itself the EWMH way
+  std::string windowManagerName;
+  std::vector<std::string> supported;  // what it lists in _NET_SUPPORTED, of the names asked for
+  bool compositor = false;       // a compositing manager owns the screen's selection
+};
+
+// Named so that no X macro (None, RootWindow) can collide.
+enum class AccessibilityBusSource { NotFound, EnvironmentVariable, RootWindowProperty, SessionBus };
+
+struct AccessibilityBusFacts {
+  AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
+  bool registryAnswers = false;
+};
+
+struct KernelInputFacts {
+  std::string folder;  // where the event devices were looked for
+  int devices = 0;     // event devices found there
+  int readable = 0;    // of those, the ones the overlay can read: with any, the kernel is the authority
+  int physical = 0;    // of the readable ones, the person's hardware
+  int software = 0;    // and the software devices (uinput and the like)
+};
+
+struct ScaleFacts {
+  double scale = 1;    // pixels per point, as the overlay would draw
+  std::string inputs;  // what it was worked out from, for the person to read
+};
+
+class Diagnostics {
+ public:
+  virtual ~Diagnostics() = default;
+  // `ewmhNames` are the _NET_SUPPORTED entries of interest.
+  virtual DisplayFacts display(const std::vector<std::string>& ewmhNames) = 0;
+  virtual AccessibilityBusFacts accessibilityBus() = 0;
+  virtual KernelInputFacts kernelInput() = 0;
+  virtual ScaleFacts scale() = 0;
+};
+
+}  // namespace platform

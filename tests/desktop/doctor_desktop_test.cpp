@@ -1,0 +1,110 @@
+// watchpane doctor on headless desktops that have, or lack, what the programs need.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/desktop_harness.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+struct Report {
+  int status = -1;
+  std::map<std::string, std::string> statuses;  // check name -> status
+  std::map<std::string, std::string> details;
+  bool ready = false;
+  std::string raw;
+};
+
+Report doctor(testsupport::DesktopHarness& desk) {
+  // The test's own environment must not point at another accessibility bus.
+  auto r = desk.run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20,
+                    {{"-AT_SPI_BUS_ADDRESS", ""},
+                     {"-WATCHPANE_SCALE", ""},
+                     {"-GDK_SCALE", ""},
+                     {"WATCHPANE_INPUT_ROOT", "/nonexistent"}});
+  Report report;
+  report.status = r.status;
+  report.raw = r.out + r.err;
+  EXPECT_EQ(r.err, "");
+  auto json = nlohmann::json::parse(r.out, nullptr, false);
+  if (!json.is_object()) return report;
+  report.ready = json.value("ready", false);
+  for (const auto& check : json["checks"]) {
+    report.statuses[check["name"]] = check["status"];
+    report.details[check["name"]] = check["detail"];
+  }
+  return report;
+}
+
+bool a11yBusOwned(testsupport::DesktopHarness& desk) {
+  auto r = desk.run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"});
+  return r.out.find("boolean true") != std::string::npos;
+}
+
+class DoctorDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  }
+};
+
+TEST_F(DoctorDesktop, ReadyWithAWindowManagerAndTheAccessibilityBus) {
+  testsupport::DesktopOptions options;
+  options.accessibility = true;
+  testsupport::DesktopHarness desk(options);
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  Report r = doctor(desk);
+  EXPECT_EQ(r.status, 0) << r.raw;
+  EXPECT_TRUE(r.ready) << r.raw;
+  EXPECT_EQ(r.statuses, (std::map<std::string, std::string>{{"display", "ok"},
+                                                             {"input_extensions", "ok"},
+                                                             {"input_provenance", "note"},
+                                                             {"window_manager", "ok"},
+                                                             {"compositor", "note"},
+                                                             {"accessibility", "ok"},
+                                                             {"scale_factor", "ok"}}))
+      << r.raw;
+  EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");
+  EXPECT_EQ(r.details["window_manager"], "Openbox, keeping every EWMH hint used");
+}
+
+TEST_F(DoctorDesktop, WithoutTheAccessibilityBusFailsAndStartsNone) {
+  testsupport::DesktopHarness desk;
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  Report r = doctor(desk);
+  EXPECT_EQ(r.status, 1) << r.raw;
+  EXPECT_FALSE(r.ready);
+  EXPECT_EQ(r.statuses["accessibility"], "fail") << r.raw;
+  EXPECT_EQ(r.details["accessibility"].rfind("no accessibility bus is running", 0), 0u) << r.raw;
+  EXPECT_EQ(r.statuses["display"], "ok");
+  EXPECT_EQ(r.statuses["window_manager"], "ok");
+  // The session bus could start the accessibility bus on request; doctor never asks it to.
+  EXPECT_FALSE(a11yBusOwned(desk));
+}
+
+TEST_F(DoctorDesktop, WithoutAWindowManagerFailsThatCheckAndSeesTheCompositor) {
+  testsupport::DesktopOptions options;
+  options.windowManager = false;
+  options.compositor = true;
+  options.accessibility = true;
+  testsupport::DesktopHarness desk(options);
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  Report r = doctor(desk);
+  EXPECT_EQ(r.status, 1) << r.raw;
+  EXPECT_EQ(r.statuses["window_manager"], "fail") << r.raw;
+  EXPECT_EQ(r.statuses["compositor"], "ok") << r.raw;
+  EXPECT_EQ(r.statuses["accessibility"], "ok") << r.raw;
+
+  // The desktop's own density, as the overlay reads it at start.
+  auto xrdb = desk.run({"/bin/sh", "-c", "echo 'Xft.dpi: 192' | xrdb -merge"});
+  ASSERT_EQ(xrdb.status, 0) << xrdb.err;
+  r = doctor(desk);
+  EXPECT_EQ(r.details["scale_factor"], "2 pixels per point (Xft.dpi=192)") << r.raw;
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// snapshot, restore and rowpeek against the chat window built with each toolkit (GTK 3, GTK 4,
+// Qt 5), a two-window Qt application, windows on another desktop or minimised, and a chat list
+// far longer than the walk's limit.
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/desktop/focus_desktop_apps.h"
+
+using namespace desktoptest;
+
+namespace {
+
+// The texts of the listed items that are chat-row texts, in the order listed.
+std::vector<std::string> rowTexts(const nlohmann::json& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) {
+    for (const char* key : {"title", "desc", "val"}) {
+      std::string t = item.value(key, "");
+      bool name = t.size() > 5 && t.rfind("Chat ", 0) == 0 && std::isdigit(static_cast<unsigned char>(t[5]));
+      if (name || t.rfind("Last message ", 0) == 0 ||
+          (t.size() == 5 && t[2] == ':' && std::isdigit(static_cast<unsigned char>(t[0])))) {
+        out.push_back(t);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> expectedRows(int rows) {
+  std::vector<std::string> out;
+  for (int i = 0; i < rows; ++i) {
+    char name[16];
+    char when[8];
+    std::snprintf(name, sizeof name, "Chat %03d", i);
+    std::snprintf(when, sizeof when, "%02d:%02d", i % 24, i % 60);
+    out.insert(out.end(), {name, "Last message " + std::to_string(i), when});
+  }
+  return out;
+}
+
+bool hasText(const nlohmann::json& items, const std::string& text) {
+  for (const auto& item : items) {
+    for (const char* key : {"title", "desc", "val"}) {
+      if (item.value(key, "") == text) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+class ToolkitDesktop : public ::testing::TestWithParam<Toolkit> {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!toolkitInstalled(GetParam())) GTEST_SKIP() << toolkitName(GetParam()) << " bindings are not installed";
+    apps = std::make_unique<AppDesktop>();
+    ASSERT_TRUE(apps->desktop().ok()) << apps->desktop().error();
+  }
+  std::unique_ptr<AppDesktop> apps;
+};
+
+TEST_P(ToolkitDesktop, SnapshotRestoreAndRowpeekWorkAndTheApplicationSurvivesThem) {
+  pid_t chat = apps->startChatWith(GetParam());
+  apps->startNotes();
+  ASSERT_EQ(apps->targetTitle(kChatBundle), "WhatsApp");
+
+  // Snapshot with the chat window in front names it.
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  auto snap = apps->watchpane({"snapshot", kNotesBundle});
+  EXPECT_EQ(snap.status, 0);
+  EXPECT_EQ(snap.err, "");
+  auto record = parseLine(snap.out);
+  ASSERT_TRUE(record.is_object()) << snap.out;
+  EXPECT_EQ(record.value("bundle", ""), kChatBundle);
+  EXPECT_EQ(record.value("window_title", ""), "WhatsApp");
+  EXPECT_FALSE(record.value("target_window_title", "").empty());
+
+  // rowpeek lists the same cleaned rows as on every toolkit, and nothing of the conversation.
+  auto r = apps->rowpeek();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle);
+  EXPECT_EQ(out.value("pid", 0), chat);
+  EXPECT_EQ(rowTexts(out["items"]), expectedRows(12)) << r.out;
+  for (const char* right : {"Conversation with Chat 000", "Hello there", "Draft reply"}) {
+    EXPECT_FALSE(hasText(out["items"], right)) << right;
+  }
+
+  // Restore brings the chat window back after the agent worked in another application, with
+  // the error flag's tidying aimed at that application's window.
+  ASSERT_TRUE(apps->activate("Notes — Ideas", kNotesBundle));
+  std::string withTarget = snap.out;
+  auto back = apps->watchpane({"restore", withTarget, "1"});
+  EXPECT_EQ(back.status, 0) << back.out;
+  auto result = parseLine(back.out);
+  EXPECT_EQ(result.value("restored", false), true) << back.out;
+  EXPECT_EQ(result.value("frontmost", ""), kChatBundle);
+  EXPECT_EQ(result.value("window_title", ""), "WhatsApp");
+  EXPECT_TRUE(waitFor([&] { return apps->activeTitle() == "WhatsApp"; }, 2)) << apps->activeTitle();
+
+  EXPECT_TRUE(alive(chat)) << toolkitName(GetParam()) << " chat application ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, ToolkitDesktop, ::testing::Values(Toolkit::Gtk3, Toolkit::Gtk4, Toolkit::Qt5),
+                         [](const auto& param) { return std::string(toolkitName(param.param)); });
+
+class QtNotesDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    if (!toolkitInstalled(Toolkit::Qt5)) GTEST_SKIP() << "PyQt5 is not installed";
+    apps = std::make_unique<AppDesktop>();
+    ASSERT_TRUE(apps->desktop().ok()) << apps->desktop().error();
+    notes = apps->startQtNotes();
+    apps->startChat();
+    ASSERT_FALSE(apps->targetTitle(kQtNotesBundle).empty());
+  }
+  std::unique_ptr<AppDesktop> apps;
+  pid_t notes = 0;
+};
+
+TEST_F(QtNotesDesktop, BothKindsOfQtWindowAreWindowsThatSnapshotNamesAndRestoreRaises) {
+  // "Notes — Shopping" is a QMainWindow (a frame), "Notes — Ideas" a plain widget (a filler).
+  for (const char* title : {"Notes — Shopping", "Notes — Ideas"}) {
+    ASSERT_TRUE(apps->activate(title, kQtNotesBundle)) << title;
+    std::string snapshot = apps->watchpane({"snapshot"}).out;
+    EXPECT_EQ(parseLine(snapshot).value("window_title", ""), title);
+    const char* other = std::string(title) == "Notes — Shopping" ? "Notes — Ideas" : "Notes — Shopping";
+    ASSERT_TRUE(apps->activate(other, kQtNotesBundle));
+    ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+    auto r = apps->watchpane({"restore", snapshot});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(parseLine(r.out).value("restored", false), true) << r.out;
+    EXPECT_TRUE(waitFor([&] { return apps->activeTitle() == title; }, 2)) << apps->activeTitle();
+  }
+  EXPECT_TRUE(alive(notes));
+}
+
+TEST(QtMenuDesktop, RestoreWithTheErrorFlagClosesTheOpenMenuOfAQtApplication) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!toolkitInstalled(Toolkit::Qt5)) GTEST_SKIP() << "PyQt5 is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t chat = apps.startChatWith(Toolkit::Qt5);
+  apps.startNotes();
+  ASSERT_TRUE(apps.activate("Notes — Ideas", kNotesBundle));
+  std::string snapshot = apps.watchpane({"snapshot", kChatBundle}).out;
+  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+  int closed = apps.visibleWindows(chat);
+  ::kill(chat, SIGUSR1);  // the fixture opens its Options menu and leaves it open
+  ASSERT_TRUE(waitFor([&] { return apps.visibleWindows(chat) > closed; }, 5));
+
+  auto r = apps.watchpane({"restore", snapshot, "1"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto result = parseLine(r.out);
+  EXPECT_EQ(result.value("restored", false), true) << r.out;
+  EXPECT_EQ(result.value("frontmost", ""), kNotesBundle);
+  EXPECT_TRUE(waitFor([&] { return apps.visibleWindows(chat) == closed; }, 2));
+  EXPECT_TRUE(alive(chat));
+}
+
+// A window that lies on another desktop, or is minimised, is brought back all the same.
+class WorkspaceDesktop : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    apps = std::make_unique<AppDesktop>();
+    ASSERT_TRUE(apps->desktop().ok()) << apps->desktop().error();
+    apps->startChat();
+    apps->startNotes();
+  }
+  std::string currentDesktop() {
+    std::string out = apps->desktop().run({"xprop", "-root", "_NET_CURRENT_DESKTOP"}).out;
+    auto eq = out.find("= ");
+    return eq == std::string::npos ? "" : out.substr(eq + 2, out.find('\n') - eq - 2);
+  }
+  std::unique_ptr<AppDesktop> apps;
+};
+
+TEST_P(WorkspaceDesktop, RestoreBringsBackTheRecordedWindow) {
+  const std::string how = GetParam();
+  ASSERT_TRUE(apps->activate("Notes — Shopping", kNotesBundle));
+  std::string snapshot = apps->watchpane({"snapshot"}).out;
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  auto& d = apps->desktop();
+  if (how == "other desktop" || how == "other desktop, minimised") {
+    for (const char* title : {"Notes — Shopping", "Notes — Ideas"}) ASSERT_EQ(d.run({"wmctrl", "-r", title, "-t", "2"}).status, 0);
+  }
+  if (how == "minimised" || how == "other desktop, minimised") {
+    for (const char* title : {"Notes — Shopping", "Notes — Ideas"}) {
+      ASSERT_EQ(d.run({"xdotool", "search", "--name", title, "windowminimize"}).status, 0);
+    }
+  }
+  if (how == "all desktops") {
+    // Sticky windows are on every desktop: nothing to switch, whatever desktop is current.
+    for (const char* title : {"Notes — Shopping", "Notes — Ideas"}) {
+      ASSERT_EQ(d.run({"xdotool", "search", "--name", title, "set_desktop_for_window", "%@", "4294967295"}).status, 0);
+    }
+    ASSERT_EQ(d.run({"wmctrl", "-s", "1"}).status, 0);
+  }
+  std::string before = currentDesktop();
+
+  auto r = apps->watchpane({"restore", snapshot});
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto result = parseLine(r.out);
+  EXPECT_EQ(result.value("restored", false), true) << r.out;
+  EXPECT_EQ(result.value("window_title", ""), "Notes — Shopping");
+  EXPECT_TRUE(waitFor([&] { return apps->activeTitle() == "Notes — Shopping"; }, 2)) << apps->activeTitle();
+  if (how.find("other desktop") == 0) {
+    EXPECT_EQ(currentDesktop(), "2");
+  } else {
+    EXPECT_EQ(currentDesktop(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WorkspaceDesktop,
+                         ::testing::Values("other desktop", "minimised", "other desktop, minimised", "all desktops"),
+                         [](const auto& param) {
+                           std::string name;
+                           for (const char* c = param.param; *c; ++c) {
+                             if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                           }
+                           return name;
+                         });
+
+// A list so long that reading all of its children at once would take longer than the time-out:
+// the walk reads only what it visits and stops at its limit, with every element counted.
+TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t chat = apps.startChatWith(Toolkit::Gtk3, 10000);
+  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+  auto r = apps.rowpeek(60);
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("visited_nodes", 0), 3000);
+  auto rows = rowTexts(out["items"]);
+  ASSERT_GE(rows.size(), 1200u);  // over 400 rows of five elements each
+  auto expected = expectedRows(static_cast<int>(rows.size() / 3));
+  rows.resize(expected.size());
+  EXPECT_EQ(rows, expected);
+  EXPECT_TRUE(alive(chat));
+}
+
+// An application that stops answering for longer than one request's time-out in the middle of
+// the walk, and then answers again, is slow, not dead: what timed out is missing, and the walk
+// goes on to its limit.
+TEST(SlowApplicationDesktop, AWalkThatWaitedOutOneTimeOutGoesOnToItsLimit) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t chat = apps.startChatWith(Toolkit::Gtk3, 800);
+  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+  testsupport::RunResult r;
+  std::thread reader([&] { r = apps.rowpeek(60); });
+  // Past the reader's fixed wait, inside its walk.
+  std::this_thread::sleep_for(std::chrono::milliseconds(650));
+  ::kill(chat, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(7000));  // longer than the 6 s time-out
+  ::kill(chat, SIGCONT);
+  reader.join();
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("visited_nodes", 0), 3000);
+  // Well past any row the walk could have reached before the pause.
+  EXPECT_TRUE(hasText(out["items"], "Chat 400")) << r.out.substr(0, 400);
+}
