@@ -38,6 +38,14 @@ struct ScaleFacts {
   std::string inputs;  // what it was worked out from, for the person to read
 };
 
+// Which desktop the overlay stands on, and what tells it of the person's input there.
+struct SessionFacts {
+  std::string type = "x11";      // "x11", or "wayland" when WAYLAND_DISPLAY names a live compositor
+  std::string waylandDisplay;    // that name
+  bool layerShell = false;       // the compositor offers the layer shell: the panels are its surfaces
+  std::string inputSignal;       // Wayland: "kernel devices", the idle signal's name, or "none"
+};
+
 class Diagnostics {
  public:
   virtual ~Diagnostics() = default;
@@ -46,6 +54,8 @@ class Diagnostics {
   virtual AccessibilityBusFacts accessibilityBus() = 0;
   virtual KernelInputFacts kernelInput() = 0;
   virtual ScaleFacts scale() = 0;
+  // An X11 session unless the desktop knows better.
+  virtual SessionFacts session() { return {}; }
 };
 
 }  // namespace platform

@@ -393,11 +393,13 @@ class FakeDiagnostics : public Diagnostics {
   AccessibilityBusFacts accessibilityBus() override { return bus; }
   KernelInputFacts kernelInput() override { return kernel; }
   ScaleFacts scale() override { return scaleFacts; }
+  SessionFacts session() override { return sessionFacts; }
 
   DisplayFacts displayFacts;
   AccessibilityBusFacts bus;
   KernelInputFacts kernel;
   ScaleFacts scaleFacts{1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
+  SessionFacts sessionFacts;
 };
 
 // ---- the whole desktop --------------------------------------------------------------------

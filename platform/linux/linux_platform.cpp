@@ -1,11 +1,14 @@
 #include "platform/linux/linux_platform.h"
 
+#include <cstdlib>
+
 #include "platform/linux/code_signing.h"
 #include "platform/linux/desktop_diagnostics.h"
 #include "platform/linux/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
 #include "platform/wayland/session_clicks.h"
+#include "platform/wayland/session_diagnostics.h"
 #include "platform/wayland/wayland_desktop.h"
 
 namespace platform::linux_impl {
@@ -39,6 +42,11 @@ class Desktop : public LinuxPlatform {
       } else if (x_) {
         application_ = wayland_impl::vouchClicksBySession(std::move(application_), session->clickSource());
       }
+      // What doctor says of the session asks the input side only when doctor runs.
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
+      });
       input_ = std::move(session);
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,

@@ -131,7 +131,34 @@ TEST(Doctor, ChecksComeInTheirOrder) {
   std::vector<std::string> names;
   for (const auto& c : checks) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"display", "input_extensions", "input_provenance", "window_manager",
-                                             "compositor", "accessibility", "scale_factor"}));
+                                             "compositor", "accessibility", "scale_factor", "session"}));
+}
+
+TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
+  struct Case {
+    platform::SessionFacts facts;
+    CheckStatus status;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {{"x11", "", false, ""}, CheckStatus::Ok, {"X11"}},
+      {{"wayland", "wayland-1", true, "kernel devices"}, CheckStatus::Ok,
+       {"Wayland (wayland-1)", "layer-shell surfaces", "kernel's devices"}},
+      {{"wayland", "wayland-0", true, "org_kde_kwin_idle"}, CheckStatus::Note,
+       {"idle signal (org_kde_kwin_idle)", "any source counts", "refuse every click", "/dev/input"}},
+      {{"wayland", "wayland-0", false, "org.gnome.Mutter.IdleMonitor"}, CheckStatus::Note,
+       {"compatibility X server", "org.gnome.Mutter.IdleMonitor"}},
+      {{"wayland", "wayland-0", true, "none"}, CheckStatus::Fail, {"nothing tells", "/dev/input"}},
+  };
+  for (const Case& c : cases) {
+    platform::fake::FakeDesktop desk;
+    desk.diagnostics.sessionFacts = c.facts;
+    const auto checks = watchpane::checkDesktop(desk.diagnostics);
+    const auto& s = find(checks, "session");
+    EXPECT_EQ(s.status, c.status) << c.facts.type << " " << c.facts.inputSignal;
+    const std::string text = s.detail + " " + s.fix;
+    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+  }
 }
 
 TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
@@ -140,7 +167,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   desk.diagnostics.bus = {};
   EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor"}), 1);
   const std::string& text = desk.output.printed;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 7);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
   EXPECT_EQ(text.rfind("ok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
                       "snapshot reads no window titles. Fix: turn accessibility on"),
@@ -162,7 +189,7 @@ TEST(Doctor, JsonIsOneObjectWithTheSameChecks) {
   ASSERT_TRUE(report) << out;
   EXPECT_EQ(report->at("ready"), true);
   const auto& checks = report->at("checks");
-  ASSERT_EQ(checks.size(), 7u);
+  ASSERT_EQ(checks.size(), 8u);
   EXPECT_EQ(checks[4].at("name"), "compositor");
   EXPECT_EQ(checks[4].at("status"), "note");
   EXPECT_TRUE(checks[4].contains("fix"));

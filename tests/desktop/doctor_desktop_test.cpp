@@ -67,7 +67,7 @@ TEST_F(DoctorDesktop, ReadyWithAWindowManagerAndTheAccessibilityBus) {
                                                              {"window_manager", "ok"},
                                                              {"compositor", "note"},
                                                              {"accessibility", "ok"},
-                                                             {"scale_factor", "ok"}}))
+                                                             {"scale_factor", "ok"}, {"session", "ok"}}))
       << r.raw;
   EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");
   EXPECT_EQ(r.details["window_manager"], "Openbox, keeping every EWMH hint used");

@@ -309,6 +309,32 @@ TEST_F(WaylandKernelTest, OnlyAClickWithAPhysicalPressBehindItAnswers) {
   EXPECT_EQ(answer.value("ask", ""), "a1");
 }
 
+// doctor in the Wayland session: which desktop, and which signal tells of the person.
+TEST_F(WaylandKernelTest, DoctorSaysTheSessionAndTheSignalInEffect) {
+  struct Case {
+    std::string root;
+    std::string status;
+    std::string says;
+  };
+  const std::string empty = session().dir();  // no devices there
+  for (const Case& c : {Case{tree.root(), "ok", "kernel's devices"}, Case{empty, "note", "idle signal (org_kde_kwin_idle)"}}) {
+    auto r = desktop().run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20,
+                           {{"WATCHPANE_INPUT_ROOT", c.root}});
+    Json report = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << r.out << r.err;
+    Json found;
+    for (const auto& check : report["checks"]) {
+      if (check.value("name", "") == "session") found = check;
+    }
+    ASSERT_TRUE(found.is_object()) << r.out;
+    EXPECT_EQ(found.value("status", ""), c.status) << found.dump();
+    const std::string detail = found.value("detail", "");
+    EXPECT_NE(detail.find("Wayland (wayland-"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("layer-shell surfaces"), std::string::npos) << detail;
+    EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+  }
+}
+
 TEST_F(WaylandOverlayTest, DoneEndsWithinATick) {
   session().writeState({{"state", "active"}});
   session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});

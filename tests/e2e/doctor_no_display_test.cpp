@@ -27,6 +27,7 @@ class DoctorWithoutDisplay : public ::testing::Test {
   testsupport::RunResult doctor(const std::vector<std::string>& options, std::map<std::string, std::string> env,
                                 const fs::path& inputRoot = {}) {
     env["-DISPLAY"] = "";
+    env["-WAYLAND_DISPLAY"] = "";
     env["WATCHPANE_INPUT_ROOT"] = inputRoot.empty() ? root.string() : inputRoot.string();
     std::vector<std::string> args = {"doctor"};
     args.insert(args.end(), options.begin(), options.end());
@@ -65,7 +66,8 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "titles. Fix: turn accessibility on in the desktop's settings (GNOME: gsettings set org.gnome.desktop.interface "
       "toolkit-accessibility true) and log in again, or start the bus in the session: "
       "/usr/libexec/at-spi-bus-launcher --launch-immediately & (package at-spi2-core).\n"
-      "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n";
+      "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"
+      "ok    session: X11.\n";
   EXPECT_EQ(r.out, expected);
 }
 

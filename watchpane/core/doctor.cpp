@@ -185,6 +185,31 @@ DoctorCheck scaleCheck(const platform::ScaleFacts& s) {
   return c;
 }
 
+DoctorCheck sessionCheck(const platform::SessionFacts& s) {
+  DoctorCheck c{"session", "session", CheckStatus::Ok, "", ""};
+  if (s.type != "wayland") {
+    c.detail = "X11";
+    return c;
+  }
+  c.detail = "Wayland (" + s.waylandDisplay + "): " +
+             (s.layerShell ? std::string("the panels are layer-shell surfaces on the overlay layer")
+                           : std::string("no layer shell, the panels are X windows on the compatibility X server"));
+  if (s.inputSignal == "kernel devices") {
+    c.detail += "; the person's input comes from the kernel's devices";
+  } else if (s.inputSignal.empty() || s.inputSignal == "none") {
+    c.status = CheckStatus::Fail;
+    c.detail += "; nothing tells of the person's input: the kernel's devices cannot be read and the compositor "
+                "offers no idle signal";
+    c.fix = "give the user read access to /dev/input/event* (the input group on most systems)";
+  } else {
+    c.status = CheckStatus::Note;
+    c.detail += "; the person's input comes from the compositor's idle signal (" + s.inputSignal +
+                "): input of any source counts, an idle inhibitor may hide it, and prompt buttons refuse every click";
+    c.fix = "give the user read access to /dev/input/event* (the input group on most systems)";
+  }
+  return c;
+}
+
 const char* statusWord(CheckStatus s) {
   switch (s) {
     case CheckStatus::Ok: return "ok";
@@ -209,6 +234,7 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
       compositorCheck(display),
       accessibilityCheck(diagnostics.accessibilityBus()),
       scaleCheck(diagnostics.scale()),
+      sessionCheck(diagnostics.session()),
   };
 }
 
