@@ -41,6 +41,8 @@ class KernelInputDevices {
   // Takes one physical left press (or touch) read within window seconds of t, before or after;
   // each press backs one click only.
   bool takeLeftPressNear(double t, double window);
+  // How close to a click its physical press must be read for the click to be the person's.
+  static constexpr double clickBackingSec = 0.1;
 
   // The screen's size in points, for absolute devices.
   void setScreenSize(double width, double height);

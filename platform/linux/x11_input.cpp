@@ -54,25 +54,25 @@ class X11Input : public Input {
       startKernel();
       if (kernel_) raw_->useKernel(kernel_);
     }
-    auto tap = std::make_shared<XInputTap>(eventsOfInterest, std::move(callback));
+    auto tap = std::make_shared<ListenTap>(eventsOfInterest, std::move(callback));
     raw_->addTap(tap);
     return tap;
   }
 
   std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
-    auto* ours = dynamic_cast<XInputTap*>(&tap);
+    auto* ours = dynamic_cast<ListenTap*>(&tap);
     if (ours == nullptr) return nullptr;
     // The source keeps its tap alive, as the run loop would.
-    return std::make_shared<XInputTapSource>(ours->shared_from_this());
+    return std::make_shared<ListenTapSource>(ours->shared_from_this());
   }
 
   void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
     // The run loop dispatches the X connection in both of its waits, so one mode serves all.
-    if (auto* ours = dynamic_cast<XInputTapSource*>(&source)) ours->tap->sourceAdded = true;
+    if (auto* ours = dynamic_cast<ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
   }
 
   void tapEnable(EventTap& tap, bool enable) override {
-    if (auto* ours = dynamic_cast<XInputTap*>(&tap)) ours->enabled = enable;
+    if (auto* ours = dynamic_cast<ListenTap*>(&tap)) ours->enabled = enable;
   }
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {

@@ -30,7 +30,7 @@ class XPanelClicks {
   // Hands on the waiting presses whose verdict is known by now.
   void resolve();
   double secondsUntilDue() const;
-  static constexpr double clickBackingSec = 0.1;
+  static constexpr double clickBackingSec = KernelInputDevices::clickBackingSec;
 
  private:
   struct Waiting {

@@ -148,22 +148,6 @@ std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
   return event;
 }
 
-void XRawInput::deliver(const InputEvent& event) {
-  // Taken out first: a callback may create or drop taps.
-  std::vector<std::shared_ptr<XInputTap>> receivers;
-  for (auto it = taps_.begin(); it != taps_.end();) {
-    if (auto tap = it->lock()) {
-      if (tap->enabled && tap->sourceAdded && event.type < 64 && ((tap->mask >> event.type) & 1u) != 0) {
-        receivers.push_back(std::move(tap));
-      }
-      ++it;
-    } else {
-      it = taps_.erase(it);
-    }
-  }
-  for (auto& tap : receivers) tap->callback(event.type, event);
-}
-
 bool XRawInput::handle(XEvent& event) {
   if (event.type != GenericEvent || event.xcookie.extension != x_->xiOpcode() || event.xcookie.data == nullptr) {
     return false;
@@ -175,22 +159,11 @@ bool XRawInput::handle(XEvent& event) {
   }
   // With the kernel's devices readable, X cannot add anything they do not say better.
   if (kernelInEffect()) return true;
-  if (auto translated = translate(evtype, event.xcookie.data)) deliver(*translated);
+  if (auto translated = translate(evtype, event.xcookie.data)) taps_.deliver(*translated);
   return true;
 }
 
-void XRawInput::deliverKernel(const std::vector<KernelEvent>& events) {
-  for (const KernelEvent& k : events) {
-    if (k.type == 0) continue;
-    InputEvent event;
-    event.type = k.type;
-    event.sourceUnixProcessId = k.sourceUnixProcessId;
-    event.sourceUserData = 0;  // the kernel carries no poster's data
-    event.deltaX = k.deltaX;
-    event.deltaY = k.deltaY;
-    deliver(event);
-  }
-}
+void XRawInput::deliverKernel(const std::vector<KernelEvent>& events) { taps_.deliverKernel(events); }
 
 bool XRawInput::holding() const {
   if (kernelInEffect()) return kernel_->holding();
@@ -199,18 +172,7 @@ bool XRawInput::holding() const {
 
 void XRawInput::serveHeld(double now) {
   followAuthority();
-  if (!holding()) return;
-  if (now - heldDeliveredAt_ < heldRepeatSec && now >= heldDeliveredAt_) return;
-  heldDeliveredAt_ = now;
-  InputEvent event;
-  event.type = et::KeyDown;
-  event.sourceUnixProcessId = 0;
-  deliver(event);
-}
-
-double XRawInput::secondsUntilHeldDue(double now) const {
-  if (!holding()) return 1.0e9;
-  return std::max(0.0, heldDeliveredAt_ + heldRepeatSec - now);
+  taps_.serveHeld(holding(), now);
 }
 
 }  // namespace platform::linux_impl

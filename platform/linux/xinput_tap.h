@@ -14,25 +14,11 @@
 
 #include "platform/input.h"
 #include "platform/linux/kernel_input.h"
+#include "platform/linux/listen_taps.h"
 #include "platform/linux/x_connection.h"
 #include "platform/linux/xinput_devices.h"
 
 namespace platform::linux_impl {
-
-class XInputTap : public EventTap, public std::enable_shared_from_this<XInputTap> {
- public:
-  XInputTap(uint64_t eventMask, TapCallback onEvent) : mask(eventMask), callback(std::move(onEvent)) {}
-  uint64_t mask;
-  TapCallback callback;
-  bool enabled = false;
-  bool sourceAdded = false;  // events reach the callback only from the run loop
-};
-
-class XInputTapSource : public RunLoopSource {
- public:
-  explicit XInputTapSource(std::shared_ptr<XInputTap> source) : tap(std::move(source)) {}
-  std::shared_ptr<XInputTap> tap;
-};
 
 class XRawInput {
  public:
@@ -40,7 +26,7 @@ class XRawInput {
 
   // Selects the raw events on the root window; false when the server refuses.
   bool select();
-  void addTap(const std::shared_ptr<XInputTap>& tap) { taps_.push_back(tap); }
+  void addTap(const std::shared_ptr<ListenTap>& tap) { taps_.add(tap); }
   // The kernel's devices: while any can be read, they alone feed the taps.
   void useKernel(std::shared_ptr<KernelInputDevices> kernel) { kernel_ = std::move(kernel); }
   // Raw valuators count pixels; the taps are told points of this many pixels.
@@ -50,17 +36,15 @@ class XRawInput {
   bool handle(XEvent& event);
   // The kernel's decoded events, handed to the taps.
   void deliverKernel(const std::vector<KernelEvent>& events);
-  // Held input seen again while it is held; at most every heldRepeatSec.
+  // Held input seen again while it is held; at most every ListenTaps::heldRepeatSec.
   void serveHeld(double now);
-  double secondsUntilHeldDue(double now) const;
-  static constexpr double heldRepeatSec = 0.05;
+  double secondsUntilHeldDue(double now) const { return taps_.secondsUntilHeldDue(holding(), now); }
 
   // The event a raw event stands for, typed; nothing for events that stand for none (a button
   // release of the wheel). Keeps the button state that tells drags from moves.
   std::optional<InputEvent> translate(int evtype, const void* data);
 
  private:
-  void deliver(const InputEvent& event);
   bool kernelInEffect() const { return kernel_ && kernel_->active(); }
   bool selectRaw(bool on);
   void followAuthority();
@@ -69,14 +53,13 @@ class XRawInput {
   std::shared_ptr<XConnection> x_;
   std::shared_ptr<XInputDevices> devices_;
   std::shared_ptr<KernelInputDevices> kernel_;
-  std::vector<std::weak_ptr<XInputTap>> taps_;
+  ListenTaps taps_;
   double pixelsPerPoint_ = 1;
   std::bitset<256> held_;
   // Keys and buttons down on physical X devices (device id << 16 | key or button), tracked
   // from raw presses and releases, since X makes a held key's repeats without raw events.
   std::set<uint32_t> heldKeys_;
   std::set<uint32_t> heldButtons_;
-  double heldDeliveredAt_ = 0;
   bool rawSelected_ = false;
 };
 

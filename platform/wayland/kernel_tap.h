@@ -9,25 +9,11 @@
 
 #include "platform/input.h"
 #include "platform/linux/kernel_input.h"
+#include "platform/linux/listen_taps.h"
 #include "platform/system.h"
 #include "platform/wayland/wayland_connection.h"
 
 namespace platform::wayland_impl {
-
-class KernelTap : public EventTap, public std::enable_shared_from_this<KernelTap> {
- public:
-  KernelTap(uint64_t eventMask, TapCallback onEvent) : mask(eventMask), callback(std::move(onEvent)) {}
-  uint64_t mask;
-  TapCallback callback;
-  bool enabled = false;
-  bool sourceAdded = false;  // events reach the callback only from the run loop
-};
-
-class KernelTapSource : public RunLoopSource {
- public:
-  explicit KernelTapSource(std::shared_ptr<KernelTap> t) : tap(std::move(t)) {}
-  std::shared_ptr<KernelTap> tap;
-};
 
 // The devices, served by the connection's waits, feeding the taps.
 class KernelTaps {
@@ -37,21 +23,19 @@ class KernelTaps {
 
   // Whether any device can be read: the kernel is then the authority on input.
   bool active() const { return devices_->active(); }
-  void addTap(const std::shared_ptr<KernelTap>& tap) { taps_.push_back(tap); }
+  void addTap(const std::shared_ptr<linux_impl::ListenTap>& tap) { taps_.add(tap); }
   // A physical left press within 0.1 s of now, taken so that it backs one click only.
   bool takeLeftPressNow();
 
  private:
   void serve();
-  void deliver(const InputEvent& event);
 
   std::shared_ptr<WaylandConnection> wl_;
   Clock& clock_;
   std::shared_ptr<linux_impl::KernelInputDevices> devices_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::vector<std::weak_ptr<KernelTap>> taps_;
+  linux_impl::ListenTaps taps_;
   std::vector<linux_impl::KernelEvent> events_;
-  double heldDeliveredAt_ = 0;
 };
 
 }  // namespace platform::wayland_impl

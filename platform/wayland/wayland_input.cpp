@@ -23,22 +23,22 @@ class SessionInput : public WaylandInput {
                                       TapCallback callback) override {
     KernelTaps* k = kernel();
     if (!callback || !k->active()) return nullptr;
-    auto tap = std::make_shared<KernelTap>(eventsOfInterest, std::move(callback));
+    auto tap = std::make_shared<linux_impl::ListenTap>(eventsOfInterest, std::move(callback));
     k->addTap(tap);
     return tap;
   }
   std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
-    auto* ours = dynamic_cast<KernelTap*>(&tap);
+    auto* ours = dynamic_cast<linux_impl::ListenTap*>(&tap);
     if (ours == nullptr) return nullptr;
     // The source keeps its tap alive, as the run loop would.
-    return std::make_shared<KernelTapSource>(ours->shared_from_this());
+    return std::make_shared<linux_impl::ListenTapSource>(ours->shared_from_this());
   }
   void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
     // The waits serve the devices in both of the run loop's ways, so one mode serves all.
-    if (auto* ours = dynamic_cast<KernelTapSource*>(&source)) ours->tap->sourceAdded = true;
+    if (auto* ours = dynamic_cast<linux_impl::ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
   }
   void tapEnable(EventTap& tap, bool enable) override {
-    if (auto* ours = dynamic_cast<KernelTap*>(&tap)) ours->enabled = enable;
+    if (auto* ours = dynamic_cast<linux_impl::ListenTap*>(&tap)) ours->enabled = enable;
   }
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
