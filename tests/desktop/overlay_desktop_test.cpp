@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "tests/desktop/overlay_session.h"
-#include "tests/support/shared_desktop.h"
 
 namespace overlaydesktop {
 namespace {
@@ -21,20 +20,7 @@ bool isBlank(Shot::Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 // The accent colour (0, 0.62, 0.66) laid over black at some strength.
 bool isAccent(Shot::Pixel p) { return p.g > 40 && p.b > 40 && p.r < p.g / 3; }
 
-class OverlayDesktopTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{kWidth, kHeight}> {
- protected:
-  void SetUp() override {
-    SharedDesktopTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    session_ = std::make_unique<Session>(desktop(), kWidth, kHeight);
-  }
-  void TearDown() override { session_.reset(); }
-
-  Session& session() { return *session_; }
-
- private:
-  std::unique_ptr<Session> session_;
-};
+class OverlayDesktopTest : public OverlaySessionTest<kWidth, kHeight> {};
 
 TEST_F(OverlayDesktopTest, InvisibleFixtureReportsFixtureAndShowsNothing) {
   session().writeState({{"state", "active"}, {"step", "hidden"}});

@@ -23,6 +23,7 @@
 
 #include "tests/support/wait.h"
 #include "tests/support/desktop_harness.h"
+#include "tests/support/shared_desktop.h"
 
 namespace overlaydesktop {
 
@@ -148,6 +149,23 @@ class Session {
   pid_t pid_ = -1;
   std::optional<int> exitStatus_;
   double exitedAt_ = 0;
+};
+
+// A desktop of the given size shared by the suite, and a fresh overlay session for each test.
+template <int Width, int Height>
+class OverlaySessionTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{Width, Height}> {
+ protected:
+  void SetUp() override {
+    testsupport::SharedDesktopTest<testsupport::DesktopOptions{Width, Height}>::SetUp();
+    if (this->IsSkipped() || this->HasFatalFailure()) return;
+    session_ = std::make_unique<Session>(this->desktop(), Width, Height);
+  }
+  void TearDown() override { session_.reset(); }
+
+  Session& session() { return *session_; }
+
+ private:
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace overlaydesktop

@@ -66,17 +66,9 @@ class OwnChild {
   pid_t pid_;
 };
 
-class NeverHangTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{kWidth, kHeight}> {
+class NeverHangTest : public OverlaySessionTest<kWidth, kHeight> {
  protected:
-  void SetUp() override {
-    SharedDesktopTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    session_ = std::make_unique<Session>(desktop(), kWidth, kHeight);
-  }
-  void TearDown() override { session_.reset(); }
-
-  Session& session() { return *session_; }
-  std::string markPath() const { return session_->home + "/Library/Caches/KOVA/ui_action/last_mark"; }
+  std::string markPath() { return session().home + "/Library/Caches/KOVA/ui_action/last_mark"; }
 
   // Runs a program with descriptor 1 closed (as `program >&-` does).
   testsupport::RunResult runWithoutStdout(const std::string& program, const std::vector<std::string>& args) {
@@ -84,9 +76,6 @@ class NeverHangTest : public testsupport::SharedDesktopTest<testsupport::Desktop
     argv.insert(argv.end(), args.begin(), args.end());
     return desktop().run(argv, 5);
   }
-
- private:
-  std::unique_ptr<Session> session_;
 };
 
 TEST_F(NeverHangTest, OneShotModesWithStdoutClosedEndWithTheirUsualStatus) {
