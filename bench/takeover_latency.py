@@ -61,6 +61,16 @@ def kernel_tree(root):
     """A kernel input tree with one USB mouse, event0; returns the path of its FIFO."""
     device = "sys/devices/pci0000:00/usb1/1-1/1-1:1.0/input/input0"
     os.makedirs(os.path.join(root, device, "event0"))
+    os.symlink("..", os.path.join(root, device, "event0", "device"))
+    # A mouse with a keyboard's letters (the kernel's bitmap of its keys, most significant word
+    # first), so the overlay takes the kernel for the authority.
+    keys = [28, 30, 44, 0x110]  # KEY_ENTER, KEY_A, KEY_Z, BTN_LEFT
+    words = [0] * 5
+    for k in keys:
+        words[k // 64] |= 1 << (k % 64)
+    os.makedirs(os.path.join(root, device, "capabilities"))
+    with open(os.path.join(root, device, "capabilities", "key"), "w") as f:
+        f.write(" ".join("%x" % w for w in reversed(words)) + "\n")
     os.makedirs(os.path.join(root, "sys/class/input"))
     os.symlink("../../" + device[len("sys/"):] + "/event0", os.path.join(root, "sys/class/input/event0"))
     os.makedirs(os.path.join(root, "dev/input"))

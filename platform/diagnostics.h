@@ -28,9 +28,10 @@ struct AccessibilityBusFacts {
 struct KernelInputFacts {
   std::string folder;  // where the event devices were looked for
   int devices = 0;     // event devices found there
-  int readable = 0;    // of those, the ones the overlay can read: with any, the kernel is the authority
+  int readable = 0;    // of those, the ones the overlay can read
   int physical = 0;    // of the readable ones, the person's hardware
   int software = 0;    // and the software devices (uinput and the like)
+  bool authority = false;  // a physical keyboard and pointing device among them: the kernel decides
 };
 
 struct ScaleFacts {

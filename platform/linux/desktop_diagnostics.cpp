@@ -84,6 +84,7 @@ class LinuxDiagnostics : public Diagnostics {
       if (kind == KernelDeviceClass::Physical) ++facts.physical;
       if (kind == KernelDeviceClass::Virtual) ++facts.software;
     }
+    facts.authority = reader.active();
     return facts;
   }
 

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <linux/input.h>
+
+#include <sstream>
 #include <system_error>
 #include <vector>
+
+#include "platform/linux/linux_system.h"
 
 namespace platform::linux_impl {
 
@@ -88,21 +92,47 @@ KernelDeviceClass classifyDeviceNode(const fs::path& root, const std::string& de
   return classifyEventDevice(root, node.filename().string());
 }
 
-bool isAccelerometer(const fs::path& root, const std::string& eventName) {
-  if (!isEventDeviceName(eventName)) return false;
-  const std::optional<fs::path> props =
-      resolveInside(root, fs::path("sys/class/input") / eventName / "device/properties");
-  if (!props) return false;
-  std::ifstream in(*props);
+namespace {
+
+// A sysfs bitmap of the device ("device/properties", "device/capabilities/key"): hexadecimal
+// words of the kernel's long, most significant first. Read without ever blocking, so a FIFO
+// planted there reads as nothing.
+std::vector<unsigned long> sysfsBitmap(const fs::path& root, const std::string& eventName, const char* leaf) {
+  std::vector<unsigned long> words;
+  if (!isEventDeviceName(eventName)) return words;
+  const std::optional<fs::path> file = resolveInside(root, fs::path("sys/class/input") / eventName / "device" / leaf);
+  if (!file) return words;
+  const std::optional<std::string> text = readRegularFile(file->string(), 4096);
+  if (!text) return words;
+  std::istringstream in(*text);
   std::string word;
-  // A bitmap in hexadecimal words, most significant first; INPUT_PROP_ACCELEROMETER is bit 6
-  // of the last word.
-  std::string last;
-  while (in >> word) last = word;
-  if (last.empty()) return false;
-  char* end = nullptr;
-  const unsigned long bits = std::strtoul(last.c_str(), &end, 16);
-  return end != last.c_str() && (bits & (1ul << 6)) != 0;
+  while (in >> word) {
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(word.c_str(), &end, 16);
+    if (end == word.c_str() || *end != '\0') return {};
+    words.push_back(value);
+  }
+  std::reverse(words.begin(), words.end());  // least significant first
+  return words;
+}
+
+bool bitSet(const std::vector<unsigned long>& words, unsigned bit) {
+  constexpr unsigned kBits = sizeof(unsigned long) * 8;
+  return bit / kBits < words.size() && ((words[bit / kBits] >> (bit % kBits)) & 1ul) != 0;
+}
+
+}  // namespace
+
+KernelDeviceRoles deviceRoles(const fs::path& root, const std::string& eventName) {
+  const std::vector<unsigned long> keys = sysfsBitmap(root, eventName, "capabilities/key");
+  KernelDeviceRoles roles;
+  roles.keyboard = bitSet(keys, KEY_A) && bitSet(keys, KEY_Z) && bitSet(keys, KEY_ENTER);
+  roles.pointer = bitSet(keys, BTN_LEFT) || bitSet(keys, BTN_TOUCH);
+  return roles;
+}
+
+bool isAccelerometer(const fs::path& root, const std::string& eventName) {
+  return bitSet(sysfsBitmap(root, eventName, "properties"), INPUT_PROP_ACCELEROMETER);
 }
 
 }  // namespace platform::linux_impl

@@ -27,6 +27,14 @@ KernelDeviceClass classifyEventDevice(const std::filesystem::path& root, const s
 // The same for a device node path as X reports it ("/dev/input/eventN"), looked up by its name.
 KernelDeviceClass classifyDeviceNode(const std::filesystem::path& root, const std::string& devicePath);
 
+// What a device can do for a person, from its sysfs capabilities: type (letter keys) and point
+// (a left button or a touch surface). A gamepad or a remote does neither.
+struct KernelDeviceRoles {
+  bool keyboard = false;
+  bool pointer = false;
+};
+KernelDeviceRoles deviceRoles(const std::filesystem::path& root, const std::string& eventName);
+
 // Whether the device is an accelerometer (its input properties say so): its absolute axes
 // follow the machine's tilt, not a person's hand.
 bool isAccelerometer(const std::filesystem::path& root, const std::string& eventName);

@@ -25,13 +25,14 @@ constexpr double kPressMemorySec = 1.0;
 }  // namespace
 
 struct KernelInputDevices::Device {
-  Device(int descriptor, KernelDeviceClass cls, bool fifo)
-      : fd(descriptor), kind(cls), isFifo(fifo), decoder(cls == KernelDeviceClass::Physical ? 0 : -1) {}
+  Device(int descriptor, KernelDeviceClass cls, KernelDeviceRoles r, bool fifo)
+      : fd(descriptor), kind(cls), roles(r), isFifo(fifo), decoder(cls == KernelDeviceClass::Physical ? 0 : -1) {}
   ~Device() {
     if (fd >= 0) ::close(fd);
   }
   int fd;
   KernelDeviceClass kind;
+  KernelDeviceRoles roles;
   bool isFifo;
   KernelInputDecoder decoder;
   // A record split across reads (a pipe may deliver part of one).
@@ -105,8 +106,15 @@ void KernelInputDevices::rescan() {
     const int fd = ::open((folder / name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;  // not readable by this user: tried again on the next look
     struct stat st {};
-    const bool fifo = ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
-    auto device = std::make_unique<Device>(fd, classifyEventDevice(root_, name), fifo);
+    const bool known = ::fstat(fd, &st) == 0;
+    const bool fifo = known && S_ISFIFO(st.st_mode);
+    // An event device, or a pipe a test tree feeds; a plain file would replay its records on
+    // every look.
+    if (!known || (!S_ISCHR(st.st_mode) && !fifo)) {
+      ::close(fd);
+      continue;
+    }
+    auto device = std::make_unique<Device>(fd, classifyEventDevice(root_, name), deviceRoles(root_, name), fifo);
     device->decoder.setScreenSize(screenWidth_, screenHeight_);
     device->decoder.setPixelsPerPoint(pixelsPerPoint_);
     if (isAccelerometer(root_, name)) device->decoder.ignoreAbsoluteMotion();
@@ -116,6 +124,18 @@ void KernelInputDevices::rescan() {
     }
     devices_[name] = std::move(device);
   }
+  updateAuthority();
+}
+
+void KernelInputDevices::updateAuthority() {
+  bool keyboard = false;
+  bool pointer = false;
+  for (const auto& [name, device] : devices_) {
+    if (device->kind != KernelDeviceClass::Physical) continue;
+    keyboard = keyboard || device->roles.keyboard;
+    pointer = pointer || device->roles.pointer;
+  }
+  authority_ = keyboard && pointer;
 }
 
 void KernelInputDevices::readDevice(Device& device, std::vector<KernelEvent>& out, bool& gone) {
@@ -190,7 +210,11 @@ void KernelInputDevices::serve(std::vector<KernelEvent>& out) {
       ++it;
     }
   }
-  if (folderChanged || !reopen.empty() || now_() >= nextRescanAt_) rescan();
+  if (folderChanged || !reopen.empty() || now_() >= nextRescanAt_) {
+    rescan();
+  } else {
+    updateAuthority();
+  }
 
   const double now = now_();
   while (!leftPresses_.empty() && now - leftPresses_.front() > kPressMemorySec) leftPresses_.pop_front();

@@ -24,8 +24,10 @@ class KernelInputDevices {
   KernelInputDevices(const KernelInputDevices&) = delete;
   KernelInputDevices& operator=(const KernelInputDevices&) = delete;
 
-  // Whether any device can be read: the kernel is then the authority on input.
-  bool active() const { return !devices_.empty(); }
+  // Whether the kernel is the authority on input: a physical keyboard and a physical pointing
+  // device can be read. Devices that cannot type or point (a gamepad, which desktops often let
+  // every user read) leave the person's keys and moves to the window system.
+  bool active() const { return authority_; }
   // The descriptors to poll for reading (the devices and the watch on their folder).
   void descriptors(std::vector<int>& out) const;
   // Seconds until the reader wants serving with nothing readable (its periodic look for
@@ -57,10 +59,12 @@ class KernelInputDevices {
   void rescan();
   void readDevice(Device& device, std::vector<KernelEvent>& out, bool& gone);
   void watchFolder();
+  void updateAuthority();
 
   std::filesystem::path root_;
   std::function<double()> now_;
   std::map<std::string, std::unique_ptr<Device>> devices_;
+  bool authority_ = false;
   int watch_ = -1;       // inotify descriptor
   bool watching_ = false;  // the folder itself is watched (it may appear later)
   double nextRescanAt_ = 0;

@@ -38,9 +38,31 @@ mode_t currentUmask() {
   return m;
 }
 
-// Reads a regular file without ever waiting on another process: opened non-blocking, so a FIFO
-// with no writer does not hold the open, and refused unless it is a regular file. With a
-// limit, a longer file is refused after reading one byte past the limit.
+// Creates a file of a fresh, unpredictable short name in the folder, exclusively (O_EXCL: no
+// link is followed and no one else's file is reused), readable by the owner only until the
+// content is complete.
+int createTemporary(int dirFd, std::string& name) {
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+      // The pool is not ready yet (early boot): a clock-based name is still created exclusively.
+      timespec ts{};
+      ::clock_gettime(CLOCK_MONOTONIC, &ts);
+      uint64_t mix = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::getpid()) ^
+                     static_cast<uint64_t>(attempt);
+      std::memcpy(random, &mix, sizeof random);
+    }
+    name = ".wp";
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
+
 std::optional<std::string> readRegularFile(const std::string& path, std::optional<size_t> limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
@@ -66,31 +88,6 @@ std::optional<std::string> readRegularFile(const std::string& path, std::optiona
   if (limit && out.size() > *limit) return std::nullopt;
   return out;
 }
-
-// Creates a file of a fresh, unpredictable short name in the folder, exclusively (O_EXCL: no
-// link is followed and no one else's file is reused), readable by the owner only until the
-// content is complete.
-int createTemporary(int dirFd, std::string& name) {
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char random[8];
-    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-      // The pool is not ready yet (early boot): a clock-based name is still created exclusively.
-      timespec ts{};
-      ::clock_gettime(CLOCK_MONOTONIC, &ts);
-      uint64_t mix = static_cast<uint64_t>(ts.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(::getpid()) ^
-                     static_cast<uint64_t>(attempt);
-      std::memcpy(random, &mix, sizeof random);
-    }
-    name = ".wp";
-    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
-    int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-}  // namespace
 
 std::optional<std::string> LinuxFiles::readWholeFile(const std::string& path) {
   return readRegularFile(path, std::nullopt);

@@ -1,11 +1,18 @@
 #pragma once
 // Files, clocks, process probes, environment and standard output of a Linux process.
+#include <optional>
+#include <string>
+
 #include "platform/system.h"
 
 namespace platform::linux_impl {
 
 // Seconds between 1970-01-01 and 2001-01-01, the reference date of absolute time.
 inline constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
+
+// Reads a regular file without ever waiting on another process (a FIFO with no writer, a
+// device); anything but a regular file, or one longer than limit, reads as absent.
+std::optional<std::string> readRegularFile(const std::string& path, std::optional<size_t> limit);
 
 class LinuxFiles : public Files {
  public:

@@ -24,7 +24,7 @@ const std::vector<std::string> kAllHints = {"_NET_ACTIVE_WINDOW",   "_NET_CLIENT
 void giveEverything(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
   d.bus = {AccessibilityBusSource::RootWindowProperty, true};
-  d.kernel = {"/dev/input", 3, 3, 3, 0};
+  d.kernel = {"/dev/input", 3, 3, 3, 0, true};
 }
 
 std::map<std::string, CheckStatus> statuses(const std::vector<watchpane::DoctorCheck>& checks) {
@@ -65,11 +65,13 @@ const DesktopCase kCases[] = {
      "XTEST is missing", "XTEST"},
     {"kernel devices unreadable", [](auto& d) { d.kernel = {"/dev/input", 4, 0}; }, "input_provenance",
      CheckStatus::Note, true, "X only: none of the 4 event devices", "input group"},
+    {"only a gamepad readable", [](auto& d) { d.kernel = {"/dev/input", 4, 1, 1, 0, false}; }, "input_provenance",
+     CheckStatus::Note, true, "include no physical keyboard and pointing device", "input group"},
     {"no kernel devices", [](auto& d) { d.kernel = {"/dev/input", 0, 0}; }, "input_provenance", CheckStatus::Note, true,
      "X only: no event devices in /dev/input", ""},
-    {"some kernel devices readable", [](auto& d) { d.kernel = {"/r/dev/input", 5, 3, 2, 1}; }, "input_provenance",
+    {"some kernel devices readable", [](auto& d) { d.kernel = {"/r/dev/input", 5, 3, 2, 1, true}; }, "input_provenance",
      CheckStatus::Ok, true, "3 of 5 event devices in /r/dev/input read (2 physical, 1 software)", ""},
-    {"a device sysfs does not place", [](auto& d) { d.kernel = {"/dev/input", 2, 2, 1, 0}; }, "input_provenance",
+    {"a device sysfs does not place", [](auto& d) { d.kernel = {"/dev/input", 2, 2, 1, 0, true}; }, "input_provenance",
      CheckStatus::Ok, true, "(1 physical, 0 software, 1 that sysfs does not place)", ""},
     {"no window manager", [](auto& d) { d.displayFacts.windowManager = false; }, "window_manager", CheckStatus::Fail,
      false, "_NET_SUPPORTING_WM_CHECK", "EWMH"},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "platform/linux/kernel_device_class.h"
 #include "tests/support/input_tree.h"
@@ -11,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::linux_impl::classifyDeviceNode;
 using platform::linux_impl::classifyEventDevice;
+using platform::linux_impl::deviceRoles;
 using platform::linux_impl::isAccelerometer;
 using platform::linux_impl::KernelDeviceClass;
 using testsupport::InputTree;
@@ -68,6 +70,37 @@ TEST(KernelDeviceClass, AnAccelerometerIsToldByItsInputProperties) {
   EXPECT_FALSE(isAccelerometer(tree.root(), "event2"));
   EXPECT_FALSE(isAccelerometer(tree.root(), "event3"));
   EXPECT_FALSE(isAccelerometer(tree.root(), "event9"));
+}
+
+TEST(KernelDeviceClass, RolesComeFromTheKeysTheDeviceHas) {
+  InputTree tree;
+  tree.addDevice(0, InputTree::Kind::Physical, "0", InputTree::Can::Type);
+  tree.addDevice(1, InputTree::Kind::Physical, "0", InputTree::Can::Point);
+  tree.addDevice(2, InputTree::Kind::Physical, "0", InputTree::Can::Play);
+  tree.addDevice(3, InputTree::Kind::Physical, "0", InputTree::Can::TypeAndPoint);
+  const auto roles = [&](const char* name) {
+    const auto r = deviceRoles(tree.root(), name);
+    return std::pair{r.keyboard, r.pointer};
+  };
+  EXPECT_EQ(roles("event0"), (std::pair{true, false}));
+  EXPECT_EQ(roles("event1"), (std::pair{false, true}));
+  EXPECT_EQ(roles("event2"), (std::pair{false, false}));
+  EXPECT_EQ(roles("event3"), (std::pair{true, true}));
+  EXPECT_EQ(roles("event9"), (std::pair{false, false}));
+  // A touch screen points with BTN_TOUCH alone; bits past the first word are counted right.
+  EXPECT_EQ(InputTree::keyBitmap({BTN_TOUCH}), "400 0 0 0 0 0");
+}
+
+TEST(KernelDeviceClass, ASysfsFileThatIsAFifoReadsAsNothingWithoutWaiting) {
+  InputTree tree;
+  tree.addDevice(0, InputTree::Kind::Physical);
+  const std::string dir = tree.root() + "/sys/class/input/event0/device/";
+  for (const char* leaf : {"properties", "capabilities/key"}) {
+    std::filesystem::remove(dir + leaf);
+    ASSERT_EQ(::mkfifo((dir + leaf).c_str(), 0600), 0);
+  }
+  EXPECT_FALSE(isAccelerometer(tree.root(), "event0"));
+  EXPECT_FALSE(deviceRoles(tree.root(), "event0").keyboard);
 }
 
 }  // namespace

@@ -69,6 +69,43 @@ TEST_F(KernelReaderTest, WithoutAnyReadableDeviceTheKernelIsNoAuthority) {
   EXPECT_FALSE(missing.active());
 }
 
+TEST(KernelReaderAuthority, NeedsAPhysicalKeyboardAndPointingDevice) {
+  using Can = InputTree::Can;
+  using Kind = InputTree::Kind;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Kind, Can>> devices;
+    bool authority;
+  } cases[] = {
+      {"keyboard and mouse", {{Kind::Physical, Can::Type}, {Kind::Physical, Can::Point}}, true},
+      {"one device that types and points", {{Kind::Physical, Can::TypeAndPoint}}, true},
+      {"a gamepad only, as desktops let every user read", {{Kind::Physical, Can::Play}}, false},
+      {"a keyboard without a pointer", {{Kind::Physical, Can::Type}, {Kind::Physical, Can::Play}}, false},
+      {"software keyboard and mouse", {{Kind::Virtual, Can::Type}, {Kind::Virtual, Can::Point}}, false},
+  };
+  for (const Case& c : cases) {
+    InputTree tree;
+    for (size_t i = 0; i < c.devices.size(); ++i) tree.addDevice(static_cast<int>(i), c.devices[i].first, "0", c.devices[i].second);
+    KernelInputDevices reader(tree.root(), [] { return 0.0; });
+    EXPECT_EQ(reader.openDevices().size(), c.devices.size()) << c.what;
+    EXPECT_EQ(reader.active(), c.authority) << c.what;
+  }
+}
+
+TEST(KernelReaderFiles, APlainFileInTheDeviceFolderIsNoDevice) {
+  // It would read to its end, count as gone and be read again from the start on the next look.
+  InputTree tree;
+  tree.addSysfsOnly(0, InputTree::Kind::Physical);
+  const input_event press = InputTree::record(EV_KEY, BTN_LEFT, 1);
+  const int fd = ::open((tree.root() + "/dev/input/event0").c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, &press, sizeof press), static_cast<ssize_t>(sizeof press));
+  ::close(fd);
+  KernelInputDevices reader(tree.root(), [] { return 0.0; });
+  EXPECT_TRUE(reader.openDevices().empty());
+  EXPECT_FALSE(reader.active());
+}
+
 TEST_F(KernelReaderTest, RecordsAreDecodedWithTheirDevicesSourceAndTimedWhenRead) {
   ASSERT_TRUE(tree.move(kMouse, 3, 0));
   now = 101.25;

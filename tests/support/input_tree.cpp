@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -30,7 +31,22 @@ InputTree::~InputTree() {
   fs::remove_all(root_, ec);
 }
 
-void InputTree::addSysfsOnly(int n, Kind kind) {
+std::string InputTree::keyBitmap(const std::vector<unsigned>& codes) {
+  // Words of 64 bits, most significant first, leading zero words left out, as the kernel prints.
+  std::vector<unsigned long> words(KEY_CNT / 64 + 1, 0);
+  for (unsigned c : codes) words[c / 64] |= 1ul << (c % 64);
+  while (words.size() > 1 && words.back() == 0) words.pop_back();
+  std::string out;
+  char buf[32];
+  for (size_t i = words.size(); i-- > 0;) {
+    std::snprintf(buf, sizeof buf, "%lx", words[i]);
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+void InputTree::addSysfsOnly(int n, Kind kind, Can can) {
   const std::string event = "event" + std::to_string(n);
   const std::string input = "input" + std::to_string(n + 100);
   // The parent chain of a USB mouse or keyboard, or the folder uinput's devices live in.
@@ -41,14 +57,20 @@ void InputTree::addSysfsOnly(int n, Kind kind) {
   const fs::path inputDir = fs::path(root_) / "sys" / parent / input;
   fs::create_directories(inputDir / event);
   std::ofstream(inputDir / "properties") << "0\n";
+  std::vector<unsigned> keys;
+  if (can == Can::TypeAndPoint || can == Can::Type) keys.insert(keys.end(), {KEY_ESC, KEY_ENTER, KEY_A, KEY_Z, KEY_LEFTCTRL});
+  if (can == Can::TypeAndPoint || can == Can::Point) keys.insert(keys.end(), {BTN_LEFT, BTN_RIGHT, BTN_MIDDLE});
+  if (can == Can::Play) keys.insert(keys.end(), {BTN_SOUTH, BTN_EAST, BTN_START});
+  fs::create_directories(inputDir / "capabilities");
+  std::ofstream(inputDir / "capabilities/key") << keyBitmap(keys) << "\n";
   fs::create_directory_symlink("../../input" + std::to_string(n + 100), inputDir / event / "device");
   // sys/class/input/eventN -> ../../devices/.../inputM/eventN, relative as the kernel makes it.
   fs::create_directory_symlink("../../" + parent + "/" + input + "/" + event,
                                fs::path(root_) / "sys/class/input" / event);
 }
 
-void InputTree::addDevice(int n, Kind kind, const std::string& properties) {
-  addSysfsOnly(n, kind);
+void InputTree::addDevice(int n, Kind kind, const std::string& properties, Can can) {
+  addSysfsOnly(n, kind, can);
   const std::string event = "event" + std::to_string(n);
   std::ofstream(fs::path(root_) / "sys/class/input" / event / "device/properties") << properties << "\n";
   ::mkfifo((root_ + "/dev/input/" + event).c_str(), 0600);

@@ -21,10 +21,15 @@ class InputTree {
   const std::string& root() const { return root_; }
 
   enum class Kind { Physical, Virtual };
+  // What the device's keys say it is (sysfs capabilities/key): most tests want one device that
+  // types and points, as a keyboard with a touchpad does.
+  enum class Can { TypeAndPoint, Type, Point, Play };
   // eventN with its FIFO and sysfs entry; properties is the sysfs input properties word.
-  void addDevice(int n, Kind kind, const std::string& properties = "0");
+  void addDevice(int n, Kind kind, const std::string& properties = "0", Can can = Can::TypeAndPoint);
   // Only the sysfs entry, for a device X names but no node of this tree carries.
-  void addSysfsOnly(int n, Kind kind);
+  void addSysfsOnly(int n, Kind kind, Can can = Can::TypeAndPoint);
+  // The capabilities/key bitmap as sysfs writes it, for the given key and button codes.
+  static std::string keyBitmap(const std::vector<unsigned>& codes);
   void removeDevice(int n);
 
   // Opens eventN for writing once a reader holds it open; false when none does in time.

@@ -89,7 +89,7 @@ DoctorCheck inputExtensionsCheck(const platform::DisplayFacts& d) {
 
 DoctorCheck inputProvenanceCheck(const platform::KernelInputFacts& k) {
   DoctorCheck c{"input_provenance", "input provenance", CheckStatus::Ok, "", ""};
-  if (k.readable > 0) {
+  if (k.authority) {
     const int unknown = k.readable - k.physical - k.software;
     c.detail = "kernel devices: " + std::to_string(k.readable) + " of " + std::to_string(k.devices) +
                " event devices in " + k.folder + " read (" + std::to_string(k.physical) + " physical, " +
@@ -104,8 +104,12 @@ DoctorCheck inputProvenanceCheck(const platform::KernelInputFacts& k) {
                " (a virtual or remote display); input made through XTEST is still told from the person's";
     return c;
   }
-  c.detail = "X only: none of the " + std::to_string(k.devices) + " event devices in " + k.folder +
-             " can be read, so input forged through a real device's name looks like the person's";
+  c.detail = k.readable == 0
+                 ? "X only: none of the " + std::to_string(k.devices) + " event devices in " + k.folder +
+                       " can be read, so input forged through a real device's name looks like the person's"
+                 : "X only: the " + std::to_string(k.readable) + " event devices read in " + k.folder +
+                       " include no physical keyboard and pointing device, so input forged through a real "
+                       "device's name looks like the person's";
   c.fix = "to let the overlay read the kernel's devices, add the user to the input group (sudo adduser \"$USER\" "
           "input) and log in again; every program the user runs can then read the keyboard";
   return c;
