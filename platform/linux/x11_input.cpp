@@ -5,6 +5,7 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include "platform/linux/kernel_device_class.h"
+#include "platform/linux/idle_reading.h"
 #include "platform/linux/kernel_input.h"
 #include "platform/linux/x11_screens.h"
 
@@ -79,12 +80,14 @@ class X11Input : public Input {
     // The screen saver's idle time is reset by every kind of input, synthetic included, and is
     // the same for every event type.
     if (!screenSaver_) return kNeverSeen;
-    XScreenSaverInfo* info = XScreenSaverAllocInfo();
-    if (info == nullptr) return kNeverSeen;
-    double seconds = kNeverSeen;
-    if (XScreenSaverQueryInfo(x_->display(), x_->root(), info) != 0) seconds = static_cast<double>(info->idle) / 1000.0;
-    XFree(info);
-    return seconds;
+    return idle_.seconds(clock_.absoluteTime(), [this] {
+      XScreenSaverInfo* info = XScreenSaverAllocInfo();
+      if (info == nullptr) return kNeverSeen;
+      double seconds = kNeverSeen;
+      if (XScreenSaverQueryInfo(x_->display(), x_->root(), info) != 0) seconds = static_cast<double>(info->idle) / 1000.0;
+      XFree(info);
+      return seconds;
+    });
   }
 
   std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
@@ -104,6 +107,7 @@ class X11Input : public Input {
 
   // Pixels per point, as the screens count them.
   double scale_ = 1;
+  IdleReading idle_;
 
   std::shared_ptr<XInputDevices> devices() {
     if (!devices_) {

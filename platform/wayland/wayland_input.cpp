@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "platform/linux/idle_reading.h"
 #include "platform/wayland/gnome_idle_monitor.h"
 #include "platform/wayland/idle_signal.h"
 #include "platform/wayland/kernel_tap.h"
@@ -43,7 +44,8 @@ class SessionInput : public WaylandInput {
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
     IdleSource* idle = idleSource();
-    return idle ? idle->secondsSinceInput(kNeverSeen) : kNeverSeen;
+    if (idle == nullptr) return kNeverSeen;
+    return reading_.seconds(clock_.absoluteTime(), [idle] { return idle->secondsSinceInput(kNeverSeen); });
   }
 
   std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
@@ -99,6 +101,7 @@ class SessionInput : public WaylandInput {
   static constexpr double kNeverSeen = 1.0e9;
   std::shared_ptr<WaylandConnection> wl_;
   Clock& clock_;
+  linux_impl::IdleReading reading_;
   bool idleLookedFor_ = false;
   std::unique_ptr<IdleSource> idle_;
   std::unique_ptr<KernelTaps> kernel_;
