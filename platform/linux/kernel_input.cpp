@@ -217,9 +217,21 @@ void KernelInputDevices::serve(std::vector<KernelEvent>& out) {
   }
 
   const double now = now_();
-  while (!leftPresses_.empty() && now - leftPresses_.front() > kPressMemorySec) leftPresses_.pop_front();
+  std::erase_if(leftPresses_, [now](const Press& p) { return !p.touching && now - p.to > kPressMemorySec; });
   for (size_t i = first; i < out.size(); ++i) {
-    if (out[i].leftPress && out[i].sourceUnixProcessId == 0) leftPresses_.push_back(out[i].readAt);
+    const KernelEvent& e = out[i];
+    if (!e.leftPress || e.sourceUnixProcessId != 0) continue;
+    if (!e.touchLift) {
+      const bool touch = e.type == 0;  // a landing finger stands for no event of its own
+      leftPresses_.push_back(Press{e.readAt, e.readAt, touch});
+      continue;
+    }
+    // The lift ends the touch still open; one whose landing already backed a click is gone.
+    const auto open = std::find_if(leftPresses_.rbegin(), leftPresses_.rend(), [](const Press& p) { return p.touching; });
+    if (open != leftPresses_.rend()) {
+      open->to = e.readAt;
+      open->touching = false;
+    }
   }
 }
 
@@ -232,7 +244,7 @@ bool KernelInputDevices::holding() const {
 
 bool KernelInputDevices::takeLeftPressNear(double t, double window) {
   for (auto it = leftPresses_.begin(); it != leftPresses_.end(); ++it) {
-    if (std::fabs(*it - t) <= window) {
+    if (std::fabs(it->from - t) <= window || std::fabs(it->to - t) <= window) {
       leftPresses_.erase(it);
       return true;
     }

@@ -71,7 +71,15 @@ class KernelInputDevices {
   double screenWidth_ = 0;
   double screenHeight_ = 0;
   double pixelsPerPoint_ = 1;
-  std::deque<double> leftPresses_;  // read times of physical left presses, newest last
+  // Physical left presses, newest last: a button's press is one moment, a touch lasts from its
+  // landing to its lift (a touchscreen clicks as it lands, a touchpad's tap as it lifts), and
+  // either backs one click.
+  struct Press {
+    double from;
+    double to;
+    bool touching;
+  };
+  std::deque<Press> leftPresses_;
 };
 
 }  // namespace platform::linux_impl

@@ -96,6 +96,7 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
         if (value == 0 || value == 1) {
           event.type = 0;
           event.leftPress = true;
+          event.touchLift = value == 0;
           frame_.push_back(event);
         }
         return;

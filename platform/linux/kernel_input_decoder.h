@@ -20,6 +20,7 @@ struct KernelEvent {
   double deltaX = 0;                // points
   double deltaY = 0;
   bool leftPress = false;           // a left-button press or a touch: what stands behind a click
+  bool touchLift = false;           // with leftPress: the end of the touch that began before
 };
 
 class KernelInputDecoder {

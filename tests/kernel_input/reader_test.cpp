@@ -183,6 +183,26 @@ TEST_F(KernelReaderTest, EachPhysicalLeftPressBacksOneClickWithinItsWindow) {
   EXPECT_FALSE(reader->takeLeftPressNear(100.0, 0.1)) << "taken once only";
 }
 
+TEST_F(KernelReaderTest, ATouchBacksOneClickAtItsLandingOrItsLift) {
+  // A touchscreen clicks as the finger lands, a touchpad's tap as it lifts: either, once.
+  ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 1));
+  ASSERT_EQ(read(1).size(), 1u);  // lands at 100
+  now = 100.5;
+  ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 0));
+  ASSERT_EQ(read(1).size(), 1u);  // lifts at 100.5
+  EXPECT_TRUE(reader->takeLeftPressNear(100.55, 0.1)) << "the tap's click";
+  EXPECT_FALSE(reader->takeLeftPressNear(100.0, 0.1)) << "the landing of the same touch";
+
+  now = 101;
+  ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 1));
+  ASSERT_EQ(read(1).size(), 1u);
+  EXPECT_TRUE(reader->takeLeftPressNear(101.0, 0.1)) << "the touchscreen's click";
+  now = 101.05;
+  ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 0));
+  ASSERT_EQ(read(1).size(), 1u);
+  EXPECT_FALSE(reader->takeLeftPressNear(101.05, 0.1)) << "the lift of a touch that backed one";
+}
+
 TEST_F(KernelReaderTest, HoldingIsAPhysicalDevicesOnly) {
   ASSERT_TRUE(tree.key(kUinput, KEY_DOWN, 1));
   ASSERT_EQ(read(1).size(), 1u);
