@@ -74,7 +74,12 @@ void KernelInputDevices::descriptors(std::vector<int>& out) const {
   for (const auto& [name, device] : devices_) out.push_back(device->fd);
 }
 
-double KernelInputDevices::secondsUntilDue() const { return std::max(0.0, nextRescanAt_ - now_()); }
+double KernelInputDevices::secondsUntilDue() const {
+  // While the folder is watched it reports every device that comes, goes or changes its
+  // permissions; only without the watch is the folder looked at again and again.
+  if (watching_) return 1.0e9;
+  return std::max(0.0, nextRescanAt_ - now_());
+}
 
 std::map<std::string, KernelDeviceClass> KernelInputDevices::openDevices() const {
   std::map<std::string, KernelDeviceClass> open;
@@ -210,7 +215,7 @@ void KernelInputDevices::serve(std::vector<KernelEvent>& out) {
       ++it;
     }
   }
-  if (folderChanged || !reopen.empty() || now_() >= nextRescanAt_) {
+  if (folderChanged || !reopen.empty() || (!watching_ && now_() >= nextRescanAt_)) {
     rescan();
   } else {
     updateAuthority();

@@ -30,8 +30,8 @@ class KernelInputDevices {
   bool active() const { return authority_; }
   // The descriptors to poll for reading (the devices and the watch on their folder).
   void descriptors(std::vector<int>& out) const;
-  // Seconds until the reader wants serving with nothing readable (its periodic look for
-  // devices that the folder watch cannot report).
+  // Seconds until the reader wants serving with nothing readable: its look at the folder,
+  // every second while the folder cannot be watched.
   double secondsUntilDue() const;
 
   // Reads every record that can be read now, without waiting; follows devices that came or
