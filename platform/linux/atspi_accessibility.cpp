@@ -160,7 +160,8 @@ class AtspiAccessibility : public Accessibility {
     // An object that could not be found has no path: it is only itself.
     if (node == nullptr || node->path().empty()) return std::hash<const void*>()(element.get());
     // The application's bus name plus the object path names one object.
-    return std::hash<std::string>()(node->session().busName() + '\n' + node->path());
+    const size_t bus = std::hash<std::string>()(node->session().busName());
+    return bus ^ (std::hash<std::string>()(node->path()) + 0x9e3779b97f4a7c15ull + (bus << 6) + (bus >> 2));
   }
 
  private:
@@ -326,7 +327,9 @@ class AtspiAccessibility : public Accessibility {
   }
 
   AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
-    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
+    // AT-SPI has one order of children; a second attribute giving the same list would only make
+    // the walk go through every list twice.
+    if (attribute == "AXChildren") {
       auto children = node.children();
       return children.ok() ? ok(elements(children.value)) : fail(children.error);
     }
