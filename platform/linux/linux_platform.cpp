@@ -41,6 +41,10 @@ class Desktop : public LinuxPlatform {
         application_ = std::move(app);
       } else if (x_) {
         application_ = wayland_impl::vouchClicksBySession(std::move(application_), session->clickSource());
+        // The X run loop waits for the session's input too: the kernel's devices and the
+        // compositor's idle signal are served through the Wayland connection.
+        x_->addWaitSource({[wl = wl_](std::vector<int>& out) { wl->waitDescriptors(out); },
+                           [wl = wl_] { wl->dispatch(0); }, [wl = wl_] { return wl->secondsUntilDue(); }});
       }
       // What doctor says of the session asks the input side only when doctor runs.
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {

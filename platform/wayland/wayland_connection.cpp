@@ -231,15 +231,13 @@ void WaylandConnection::dispatch(double timeoutSec) {
     if (wl_display_dispatch_pending(display_) < 0) connectionLost();
   }
   flush();
-  std::vector<int> extra;
-  for (const auto& source : sources_) {
-    if (source.descriptors) source.descriptors(extra);
-    if (source.secondsUntilDue) timeoutSec = std::min(timeoutSec, std::max(0.0, source.secondsUntilDue()));
-  }
+  timeoutSec = std::min(timeoutSec, secondsUntilDue());
   int ms = 0;
   if (timeoutSec > 0 && std::isfinite(timeoutSec)) ms = static_cast<int>(std::ceil(std::min(timeoutSec, 60.0) * 1000));
-  std::vector<pollfd> fds{{wl_display_get_fd(display_), POLLIN, 0}};
-  for (int fd : extra) fds.push_back({fd, POLLIN, 0});
+  std::vector<int> descriptors;
+  waitDescriptors(descriptors);  // the connection's own first
+  std::vector<pollfd> fds;
+  for (int fd : descriptors) fds.push_back({fd, POLLIN, 0});
   int n = ::poll(fds.data(), fds.size(), ms);
   const short wl = n > 0 ? fds[0].revents : 0;
   if ((wl & POLLIN) != 0) {
@@ -252,6 +250,21 @@ void WaylandConnection::dispatch(double timeoutSec) {
   for (const auto& source : sources_) {
     if (source.serve) source.serve();
   }
+}
+
+void WaylandConnection::waitDescriptors(std::vector<int>& out) const {
+  out.push_back(wl_display_get_fd(display_));
+  for (const auto& source : sources_) {
+    if (source.descriptors) source.descriptors(out);
+  }
+}
+
+double WaylandConnection::secondsUntilDue() const {
+  double due = 1.0e9;
+  for (const auto& source : sources_) {
+    if (source.secondsUntilDue) due = std::min(due, std::max(0.0, source.secondsUntilDue()));
+  }
+  return due;
 }
 
 }  // namespace platform::wayland_impl

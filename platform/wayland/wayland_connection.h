@@ -76,6 +76,11 @@ class WaylandConnection {
     std::function<double()> secondsUntilDue;  // with nothing readable
   };
   void addWaitSource(WaitSource source) { sources_.push_back(std::move(source)); }
+  // What a wait on this connection watches (its own descriptor and its sources'), and how soon
+  // its sources want serving with nothing readable; dispatch(0) then serves it all. Also for
+  // the waits of another desktop's run loop (X panels in a session without the layer shell).
+  void waitDescriptors(std::vector<int>& out) const;
+  double secondsUntilDue() const;
 
   // The seat's left-button presses on one of our surfaces, in surface coordinates (top left,
   // y down); set by the application. Other buttons and the wheel are no clicks.
