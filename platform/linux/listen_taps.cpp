@@ -4,6 +4,20 @@
 
 namespace platform::linux_impl {
 
+std::shared_ptr<RunLoopSource> ListenTaps::sourceFor(EventTap& tap) {
+  auto* ours = dynamic_cast<ListenTap*>(&tap);
+  if (ours == nullptr) return nullptr;
+  return std::make_shared<ListenTapSource>(ours->shared_from_this());
+}
+
+void ListenTaps::sourceAdded(RunLoopSource& source) {
+  if (auto* ours = dynamic_cast<ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
+}
+
+void ListenTaps::enable(EventTap& tap, bool enable) {
+  if (auto* ours = dynamic_cast<ListenTap*>(&tap)) ours->enabled = enable;
+}
+
 void ListenTaps::deliver(const InputEvent& event) {
   // Taken out first: a callback may create or drop taps.
   std::erase_if(taps_, [](const std::weak_ptr<ListenTap>& t) { return t.expired(); });

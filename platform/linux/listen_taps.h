@@ -29,6 +29,12 @@ class ListenTapSource : public RunLoopSource {
 
 class ListenTaps {
  public:
+  // The run loop's side of a tap, as either desktop's input hands it out: a source that keeps
+  // its tap alive, added in any mode (the waits serve the taps in every mode), and enabling.
+  static std::shared_ptr<RunLoopSource> sourceFor(EventTap& tap);
+  static void sourceAdded(RunLoopSource& source);
+  static void enable(EventTap& tap, bool enable);
+
   void add(const std::shared_ptr<ListenTap>& tap) { taps_.push_back(tap); }
   // To every enabled tap with a run-loop source whose mask takes the event's type.
   void deliver(const InputEvent& event);

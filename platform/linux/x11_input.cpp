@@ -61,20 +61,10 @@ class X11Input : public Input {
   }
 
   std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
-    auto* ours = dynamic_cast<ListenTap*>(&tap);
-    if (ours == nullptr) return nullptr;
-    // The source keeps its tap alive, as the run loop would.
-    return std::make_shared<ListenTapSource>(ours->shared_from_this());
+    return ListenTaps::sourceFor(tap);
   }
-
-  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
-    // The run loop dispatches the X connection in both of its waits, so one mode serves all.
-    if (auto* ours = dynamic_cast<ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
-  }
-
-  void tapEnable(EventTap& tap, bool enable) override {
-    if (auto* ours = dynamic_cast<ListenTap*>(&tap)) ours->enabled = enable;
-  }
+  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override { ListenTaps::sourceAdded(source); }
+  void tapEnable(EventTap& tap, bool enable) override { ListenTaps::enable(tap, enable); }
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
     // The screen saver's idle time is reset by every kind of input, synthetic included, and is

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "platform/linux/idle_reading.h"
 #include "platform/wayland/gnome_idle_monitor.h"
 #include "platform/wayland/idle_signal.h"
@@ -29,18 +27,10 @@ class SessionInput : public WaylandInput {
     return tap;
   }
   std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
-    auto* ours = dynamic_cast<linux_impl::ListenTap*>(&tap);
-    if (ours == nullptr) return nullptr;
-    // The source keeps its tap alive, as the run loop would.
-    return std::make_shared<linux_impl::ListenTapSource>(ours->shared_from_this());
+    return linux_impl::ListenTaps::sourceFor(tap);
   }
-  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override {
-    // The waits serve the devices in both of the run loop's ways, so one mode serves all.
-    if (auto* ours = dynamic_cast<linux_impl::ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
-  }
-  void tapEnable(EventTap& tap, bool enable) override {
-    if (auto* ours = dynamic_cast<linux_impl::ListenTap*>(&tap)) ours->enabled = enable;
-  }
+  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override { linux_impl::ListenTaps::sourceAdded(source); }
+  void tapEnable(EventTap& tap, bool enable) override { linux_impl::ListenTaps::enable(tap, enable); }
 
   double secondsSinceLastEventType(EventSourceState, uint32_t) override {
     IdleSource* idle = idleSource();
@@ -78,8 +68,7 @@ class SessionInput : public WaylandInput {
   KernelTaps* kernel() {
     if (!kernel_) {
       LayoutRect first{0, 0, 0, 0};
-      const char* wanted = std::getenv("WATCHPANE_OUTPUT");
-      auto outputs = orderOutputs(wl_->outputs(), wanted != nullptr ? wanted : "");
+      auto outputs = WaylandScreens(wl_).ordered();
       if (!outputs.empty()) first = logicalRect(*outputs.front());
       kernel_ = std::make_unique<KernelTaps>(wl_, clock_, static_cast<double>(first.width),
                                              static_cast<double>(first.height));
