@@ -7,6 +7,7 @@
 
 #include <X11/extensions/XTest.h>
 
+#include "common/text.h"
 #include "platform/linux/atspi_bus.h"
 #include "platform/linux/display_scale.h"
 #include "platform/linux/ewmh_windows.h"
@@ -20,9 +21,12 @@ namespace {
 
 // A value the person set, shown back: short, and without control characters.
 std::string printable(const std::string& value) {
-  std::string out;
-  for (char c : value.substr(0, 24)) out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
-  return value.size() > 24 ? out + "..." : out;
+  // Whole characters, as valid UTF-8: in it an ASCII byte is only ever itself.
+  std::string out = common::firstGraphemes(value, 24);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return common::graphemeCount(value) > 24 ? out + "..." : out;
 }
 
 std::string environmentValue(const char* name) {

@@ -93,6 +93,10 @@ TEST_F(DoctorWithoutDisplay, SaysWhichScaleTheOverlayWouldUseAndFromWhat) {
       {{{"WATCHPANE_SCALE", "2"}, {"GDK_SCALE", "3"}}, "ok    scale factor: 2 pixels per point (WATCHPANE_SCALE=2, GDK_SCALE=3).\n"},
       {{{"WATCHPANE_SCALE", "x\x01y"}, {"GDK_SCALE", "3"}},
        "ok    scale factor: 3 pixels per point (WATCHPANE_SCALE=x?y, GDK_SCALE=3).\n"},
+      // Cut after whole characters, never inside one; a stray byte shows as U+FFFD.
+      {{{"WATCHPANE_SCALE", std::string(30, 'x').replace(22, 2, "\xc3\xa9")}, {"GDK_SCALE", "3"}},
+       "(WATCHPANE_SCALE=" + std::string(22, 'x') + "\xc3\xa9x..., GDK_SCALE=3)"},
+      {{{"WATCHPANE_SCALE", "a\xff" "b"}, {"GDK_SCALE", "3"}}, "(WATCHPANE_SCALE=a\xef\xbf\xbd" "b, GDK_SCALE=3)"},
   };
   for (const auto& c : cases) {
     auto r = doctor({}, c.env);
