@@ -20,6 +20,8 @@ import subprocess
 import sys
 import time
 
+import takeover_latency as tl  # noqa: E402  the session helper
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PYTHON = "/usr/bin/python3"
@@ -113,10 +115,8 @@ def counted(event, argv, env):
 
 
 def measure(rowpeek, toolkit, rows, runs, event):
-    out = subprocess.run([os.path.join(ROOT, "scripts", "desktop-session"), "start", "--accessibility",
-                          "--owner", str(os.getpid())], capture_output=True, text=True, check=True).stdout
     env = dict(os.environ)
-    env.update(line.split("=", 1) for line in out.strip().splitlines())
+    env.update(tl.session_start("--accessibility"))
     session = env["SESSION_DIR"]
     script, extra = FIXTURES[toolkit]
     chat = None

@@ -26,8 +26,9 @@ import time
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def session_start():
-    out = subprocess.run([os.path.join(HERE, "scripts", "desktop-session"), "start", "--nested",
+def session_start(*options):
+    """A headless desktop (nested by default) that ends with this process; its KEY=VALUE lines."""
+    out = subprocess.run([os.path.join(HERE, "scripts", "desktop-session"), "start", *(options or ("--nested",)),
                           "--owner", str(os.getpid())], check=True, capture_output=True, text=True).stdout
     return dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
 

@@ -23,6 +23,16 @@ inline const std::string kQtNotesApp = std::string(WP_SOURCE_DIR) + "/tests/fixt
 inline const std::string kQtNotesBundle = "org.example.QtNotes";
 // Qt shows its tree only with accessibility on: for the one application, not the session.
 inline const std::map<std::string, std::string> kQtAccessibility{{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
+
+// Whether one of rowpeek's items carries the text as its title, description or value.
+inline bool hasText(const nlohmann::json& items, const std::string& text) {
+  for (const auto& item : items) {
+    for (const char* key : {"title", "desc", "val"}) {
+      if (item.value(key, "") == text) return true;
+    }
+  }
+  return false;
+}
 inline const std::string kChatBundle = "net.whatsapp.WhatsApp";
 
 enum class Toolkit { Gtk3, Gtk4, Qt5 };

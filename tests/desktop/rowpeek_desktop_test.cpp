@@ -5,19 +5,6 @@
 
 using namespace desktoptest;
 
-namespace {
-
-bool hasText(const nlohmann::json& items, const std::string& text) {
-  for (const auto& item : items) {
-    for (const char* key : {"title", "desc", "val"}) {
-      if (item.value(key, "") == text) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 class RowpeekDesktop : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -41,15 +41,6 @@ std::vector<std::string> expectedRows(int rows) {
   return out;
 }
 
-bool hasText(const nlohmann::json& items, const std::string& text) {
-  for (const auto& item : items) {
-    for (const char* key : {"title", "desc", "val"}) {
-      if (item.value(key, "") == text) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 class ToolkitDesktop : public ::testing::TestWithParam<Toolkit> {
