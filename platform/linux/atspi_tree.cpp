@@ -263,32 +263,22 @@ Answer<uint32_t> AtspiNode::role() {
   return {role_.error, roleValue_};
 }
 
-Answer<std::string> AtspiNode::name() {
-  if (!name_.settled) {
-    request();
-    Reply reply = settle(name_);
-    DBusMessageIter value;
-    if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
-      nameValue_ = basicString(value);
-    } else if (name_.error == AXError::Success) {
-      name_.error = AXError::Failure;
-    }
-  }
-  return {name_.error, nameValue_};
-}
+Answer<std::string> AtspiNode::name() { return readString(name_, nameValue_); }
 
-Answer<std::string> AtspiNode::description() {
-  if (!description_.settled) {
+Answer<std::string> AtspiNode::description() { return readString(description_, descriptionValue_); }
+
+Answer<std::string> AtspiNode::readString(Field& field, std::string& value) {
+  if (!field.settled) {
     request();
-    Reply reply = settle(description_);
-    DBusMessageIter value;
-    if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_STRING) {
-      descriptionValue_ = basicString(value);
-    } else if (description_.error == AXError::Success) {
-      description_.error = AXError::Failure;
+    Reply reply = settle(field);
+    DBusMessageIter variant;
+    if (propertyValue(reply, variant) && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRING) {
+      value = basicString(variant);
+    } else if (field.error == AXError::Success) {
+      field.error = AXError::Failure;
     }
   }
-  return {description_.error, descriptionValue_};
+  return {field.error, value};
 }
 
 Answer<std::optional<Rect>> AtspiNode::extents() { return readExtents(false); }
@@ -433,25 +423,30 @@ bool AtspiNode::childrenByIndex() {
   return byIndex_;
 }
 
+Reply AtspiNode::callOwn(const char* interface, const char* method, void (*append)(DBusMessageIter&, const void*),
+                         const void* context) {
+  if (session_->unresponsive || path().empty()) return {};
+  Reply reply = session_->call(path_, interface, method, timeoutMs(), append, context);
+  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
+  return reply;
+}
+
 std::optional<uint64_t> AtspiNode::states() {
   if (!states_) {
     states_.emplace();
-    if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->call(path_, kAccessible, "GetState", timeoutMs());
-      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
-      DBusMessageIter iter;
-      if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-        DBusMessageIter array;
-        dbus_message_iter_recurse(&iter, &array);
-        uint64_t bits = 0;
-        for (int word = 0; word < 2 && dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_UINT32; ++word) {
-          dbus_uint32_t w = 0;
-          dbus_message_iter_get_basic(&array, &w);
-          bits |= static_cast<uint64_t>(w) << (32 * word);
-          dbus_message_iter_next(&array);
-        }
-        *states_ = bits;
+    Reply reply = callOwn(kAccessible, "GetState");
+    DBusMessageIter iter;
+    if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+      DBusMessageIter array;
+      dbus_message_iter_recurse(&iter, &array);
+      uint64_t bits = 0;
+      for (int word = 0; word < 2 && dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_UINT32; ++word) {
+        dbus_uint32_t w = 0;
+        dbus_message_iter_get_basic(&array, &w);
+        bits |= static_cast<uint64_t>(w) << (32 * word);
+        dbus_message_iter_next(&array);
       }
+      *states_ = bits;
     }
   }
   return *states_;
@@ -460,14 +455,10 @@ std::optional<uint64_t> AtspiNode::states() {
 std::optional<std::string> AtspiNode::textContents() {
   if (!text_) {
     text_.emplace();
-    if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->call(path_, "org.a11y.atspi.Text", "GetText", timeoutMs(),
-                                         appendWholeText);
-      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
-      DBusMessageIter iter;
-      if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRING) {
-        *text_ = basicString(iter);
-      }
+    Reply reply = callOwn("org.a11y.atspi.Text", "GetText", appendWholeText);
+    DBusMessageIter iter;
+    if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_STRING) {
+      *text_ = basicString(iter);
     }
   }
   return *text_;
@@ -476,25 +467,19 @@ std::optional<std::string> AtspiNode::textContents() {
 std::optional<double> AtspiNode::currentValue() {
   if (!value_) {
     value_.emplace();
-    if (!session_->unresponsive && !path().empty()) {
-      Reply reply = session_->call(path_, kProperties, "Get", timeoutMs(), appendProperty,
-                                         &kCurrentValue);
-      if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
-      DBusMessageIter value;
-      if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_DOUBLE) {
-        double d = 0;
-        dbus_message_iter_get_basic(&value, &d);
-        *value_ = d;
-      }
+    Reply reply = callOwn(kProperties, "Get", appendProperty, &kCurrentValue);
+    DBusMessageIter value;
+    if (propertyValue(reply, value) && dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_DOUBLE) {
+      double d = 0;
+      dbus_message_iter_get_basic(&value, &d);
+      *value_ = d;
     }
   }
   return *value_;
 }
 
 bool AtspiNode::grabFocus() {
-  if (session_->unresponsive || path().empty()) return false;
-  Reply reply = session_->call(path_, kComponent, "GrabFocus", timeoutMs());
-  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
+  Reply reply = callOwn(kComponent, "GrabFocus");
   DBusMessageIter iter;
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_BOOLEAN) return false;
   dbus_bool_t done = FALSE;

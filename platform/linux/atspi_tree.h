@@ -46,7 +46,6 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
     return send(path, interface, method, timeoutMs, append, context).wait();
   }
 
-  AtspiBus& bus() { return bus_; }
   const std::string& busName() const { return busName_; }
   pid_t pid() const { return pid_; }
 
@@ -154,6 +153,10 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void advance(int depth);
   const std::string& findPath(size_t batch);
   Answer<std::optional<Rect>> readExtents(bool alone);
+  Answer<std::string> readString(Field& field, std::string& value);
+  // One call on this object, waited for; nothing once the application stopped answering.
+  Reply callOwn(const char* interface, const char* method, void (*append)(DBusMessageIter&, const void*) = nullptr,
+                const void* context = nullptr);
   // Sends GetChildAtIndex for the children from `first` on that are not located yet.
   void locateChildren(size_t first, size_t count);
 
