@@ -1,5 +1,7 @@
 #include "common/text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include <unicode/brkiter.h>
@@ -163,6 +165,40 @@ std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString& u, size_t limi
 
 size_t graphemeCount(std::string_view utf8) {
   return graphemeBoundaries(toUnicode(utf8), SIZE_MAX - 1).size();
+}
+
+std::string clipGraphemes(std::string_view utf8, size_t maxClusters, size_t maxScalars) {
+  if (maxClusters == 0 || maxScalars == 0) return {};
+  // A text no longer in bytes than either bound holds no more clusters or scalars than that.
+  if (utf8.size() <= std::min(maxClusters, maxScalars)) return std::string(utf8);
+  const size_t window = maxClusters > SIZE_MAX / 4 / maxScalars ? SIZE_MAX : maxClusters * maxScalars * 4;
+  size_t scanned = std::min({utf8.size(), window, static_cast<size_t>(INT32_MAX / 2)});
+  // Back to the start of a scalar, so the window ends on a whole one.
+  while (scanned > 0 && scanned < utf8.size() && (static_cast<uint8_t>(utf8[scanned]) & 0xC0) == 0x80) --scanned;
+  const icu::UnicodeString u = toUnicode(utf8.substr(0, scanned));
+
+  UErrorCode status = U_ZERO_ERROR;
+  static thread_local std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  int32_t end = 0;
+  size_t clusters = 0;
+  if (it) {
+    it->setText(u);
+    for (int32_t b = it->following(0); b != icu::BreakIterator::DONE; b = it->next()) {
+      const int32_t scalars = u.countChar32(end, b - end);
+      if (static_cast<size_t>(scalars) > maxScalars) {
+        end = u.moveIndex32(end, static_cast<int32_t>(maxScalars));
+        break;
+      }
+      end = b;
+      if (++clusters == maxClusters) break;
+    }
+  } else {
+    // Without segmentation data: scalars stand for clusters.
+    for (int32_t i = 0; i < u.length() && clusters < maxClusters; ++clusters) end = i = u.moveIndex32(i, 1);
+  }
+  if (end == u.length() && scanned == utf8.size()) return std::string(utf8);
+  return toUtf8(icu::UnicodeString(u, 0, end));
 }
 
 std::string firstGraphemes(std::string_view utf8, size_t n) {

@@ -37,5 +37,11 @@ bool canonicallyContains(std::string_view text, std::string_view part);
 size_t graphemeCount(std::string_view utf8);
 // The first n grapheme clusters.
 std::string firstGraphemes(std::string_view utf8, size_t n);
+// A prefix of well-formed text of at most maxClusters grapheme clusters, ending after the first
+// cluster of more than maxScalars scalars, of which it keeps maxScalars. Only the first
+// maxClusters * maxScalars * 4 bytes are looked at, so the cost is bounded whatever the length
+// (one cluster may be any number of combining marks long). Text within both bounds comes back
+// unchanged.
+std::string clipGraphemes(std::string_view utf8, size_t maxClusters, size_t maxScalars);
 
 }  // namespace common

@@ -42,13 +42,21 @@ class Processes {
   virtual bool probe(pid_t pid) = 0;
   virtual void sleepMicroseconds(uint64_t microseconds) = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
+  // From now on a request to end (SIGTERM, SIGINT, SIGHUP) no longer ends the process at once:
+  // stopRequested says it came, so the process ends in its own orderly way.
+  virtual void deferStopRequests() = 0;
+  virtual bool stopRequested() = 0;
 };
 
 class StandardOutput {
  public:
   virtual ~StandardOutput() = default;
-  // One write straight to the descriptor, not through a buffered stream.
+  // One write straight to the descriptor, not through a buffered stream, never waiting on the
+  // reader: what it cannot take now waits, in order, for writePending; a reader that is gone
+  // drops it.
   virtual void writeUnbuffered(std::string_view bytes) = 0;
+  // Writes what earlier writes left waiting, as far as the reader takes it now.
+  virtual void writePending() = 0;
   // Through the ordinary buffered stream, flushed before the process ends.
   virtual void print(std::string_view bytes) = 0;
 };

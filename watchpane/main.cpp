@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
   platform::linux_impl::guardStandardDescriptors();
+  // The overlay's reader may close its end at any time; its lines are then dropped.
+  platform::linux_impl::ignoreBrokenPipes();
   std::vector<std::string> arguments(argv, argv + argc);
   auto desktop = platform::linux_impl::LinuxPlatform::create();
   int status = watchpane::watchpaneMain(desktop->platform(), std::move(arguments));

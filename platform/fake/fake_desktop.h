@@ -70,8 +70,12 @@ class FakeProcesses : public Processes {
   bool probe(pid_t pid) override { return alive.count(pid) > 0; }
   void sleepMicroseconds(uint64_t us) override;
   std::optional<std::string> environment(const std::string& name) override;
+  void deferStopRequests() override { stopsDeferred = true; }
+  bool stopRequested() override { return stopsDeferred && stopSent; }
 
   std::set<pid_t> alive;
+  bool stopsDeferred = false;
+  bool stopSent = false;  // test side: SIGTERM or its like came
   std::map<std::string, std::string> env;
   std::vector<uint64_t> sleeps;  // every sleep, in microseconds
 
@@ -82,9 +86,11 @@ class FakeProcesses : public Processes {
 class FakeOutput : public StandardOutput {
  public:
   void writeUnbuffered(std::string_view bytes) override { unbufferedWrites.emplace_back(bytes); }
+  void writePending() override { ++pendingWrites; }
   void print(std::string_view bytes) override { printed += bytes; }
 
   std::vector<std::string> unbufferedWrites;  // one entry per write
+  int pendingWrites = 0;                       // calls of writePending
   std::string printed;
 };
 

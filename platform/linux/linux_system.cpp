@@ -1,5 +1,7 @@
 #include "platform/linux/linux_system.h"
 
+#include "platform/linux/stop_requests.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -174,11 +176,17 @@ std::optional<std::string> LinuxProcesses::environment(const std::string& name) 
   return std::string(v);
 }
 
+void LinuxProcesses::deferStopRequests() { deferStopSignals(); }
+
+bool LinuxProcesses::stopRequested() { return stopSignalled(); }
+
 void LinuxOutput::writeUnbuffered(std::string_view bytes) {
   // Anything already printed through the stream goes first.
   std::fflush(stdout);
-  writeAll(STDOUT_FILENO, bytes);
+  lines_.write(bytes);
 }
+
+void LinuxOutput::writePending() { lines_.writePending(); }
 
 void LinuxOutput::print(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 

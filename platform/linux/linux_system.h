@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/linux/standard_streams.h"
 #include "platform/system.h"
 
 namespace platform::linux_impl {
@@ -34,13 +35,19 @@ class LinuxProcesses : public Processes {
   bool probe(pid_t pid) override;
   void sleepMicroseconds(uint64_t microseconds) override;
   std::optional<std::string> environment(const std::string& name) override;
+  void deferStopRequests() override;
+  bool stopRequested() override;
 };
 
 class LinuxOutput : public StandardOutput {
  public:
   void writeUnbuffered(std::string_view bytes) override;
+  void writePending() override;
   void print(std::string_view bytes) override;
   void flush();
+
+ private:
+  NonBlockingLines lines_{1};  // standard output
 };
 
 }  // namespace platform::linux_impl

@@ -25,22 +25,58 @@ void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std:
   display::placeHoldPill(overlay, visibleFrame);
 }
 
-void writePause(OverlayState& overlay, common::JsonObject& stateDict, double now, double cd,
+// A decisive write's first arrival in the file starts the moment in which writes that raced it
+// are undone.
+void noteLanding(DecisiveWrite& write, bool ok, double nowAbs) {
+  if (ok && !write.landed) write = DecisiveWrite{true, nowAbs};
+}
+
+// Not yet in the file, or so recently there that a controller's write may still have been made
+// from what it read before.
+bool mayBeRacing(const DecisiveWrite& write, double nowAbs) {
+  return !write.landed || nowAbs - write.landedAt < kRacingWriteSec;
+}
+
+// The figure the file was last told: null while "Holding…".
+common::JsonValue shownFigure(const HoldState& hold) {
+  return hold.countdownShown >= 1 ? common::JsonValue(hold.countdownShown) : common::JsonValue(nullptr);
+}
+
+void writePause(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in, double cd,
                 common::JsonValue countdown) {
+  HoldState& hold = overlay.hold;
   stateDict["state"] = "paused";
   stateDict["paused_by"] = "human_hold";
   stateDict["countdown_remaining"] = std::move(countdown);
-  stateDict["auto_stop_at"] = now + pauseDeadline(cd);
-  writeStateFile(overlay.platform().files, stateDict, overlay.statePath);
+  stateDict["auto_stop_at"] = in.now + pauseDeadline(cd);
+  stateDict[kHoldMarkKey] = hold.holdMark;
+  noteLanding(hold.pause, writeStateFile(overlay.platform().files, stateDict, overlay.statePath), in.nowAbs);
 }
 
-void writeResume(OverlayState& overlay, common::JsonObject& stateDict, double now) {
+void writeResume(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in) {
   stateDict["state"] = "active";
   stateDict.erase("paused_by");
   stateDict["countdown_remaining"] = 0;
   stateDict["resumed_after_hold"] = true;
-  stateDict["auto_stop_at"] = now + kResumeDeadlineSec;
-  writeStateFile(overlay.platform().files, stateDict, overlay.statePath);
+  stateDict["auto_stop_at"] = in.now + kResumeDeadlineSec;
+  noteLanding(overlay.hold.resume, writeStateFile(overlay.platform().files, stateDict, overlay.statePath),
+              in.nowAbs);
+}
+
+bool carriesHoldMark(const HoldState& hold, const common::JsonObject& stateDict) {
+  return common::numberMember(stateDict, kHoldMarkKey) == hold.holdMark;
+}
+
+// After this hold's resume, the file holding its pause again is a write that raced the resume
+// (or the resume never got there): the resume is written again.
+void resumeAgainIfLost(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in) {
+  const HoldState& hold = overlay.hold;
+  if (hold.countdownShown != 0 || !mayBeRacing(hold.resume, in.nowAbs)) return;
+  if (common::stringMember(stateDict, "state") != "paused" ||
+      common::stringMember(stateDict, "paused_by") != "human_hold" || !carriesHoldMark(hold, stateDict)) {
+    return;
+  }
+  writeResume(overlay, stateDict, in);
 }
 
 void drop(HoldState& hold, OverlayState& overlay) {
@@ -89,27 +125,42 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
       startAt = in.nowAbs - idle;
     } else if (!hold.holding) {
       hideHoldPill(overlay);
+      resumeAgainIfLost(overlay, stateDict, in);
       return;
     }
   }
 
+  bool pauseWritten = false;
   if (start) {
     hold.holdStartedAt = startAt;
     // Renewed during "Holding…": the file already says so.
     if (!(hold.holding && hold.countdownShown == -1)) {
+      if (!hold.holding) {
+        hold.holdMark = in.now;
+        hold.pause = {};
+        hold.resume = {};
+      }
       hold.holding = true;
       hold.countdownShown = -1;
-      writePause(overlay, stateDict, in.now, cd, nullptr);
+      writePause(overlay, stateDict, in, cd, nullptr);
+      pauseWritten = true;
     }
   }
+  // A pause that has not reached the file (the write failed) is written again on every tick.
+  if (!pauseWritten && !hold.pause.landed) writePause(overlay, stateDict, in, cd, shownFigure(hold));
 
-  // The controller took the run back.
   if (common::stringMember(stateDict, "state") == "active" &&
       common::stringMember(stateDict, "paused_by") != "human_hold") {
-    hold.holding = false;
-    hold.countdownShown = -99;
-    hideHoldPill(overlay);
-    return;
+    if (!carriesHoldMark(hold, stateDict) && mayBeRacing(hold.pause, in.nowAbs)) {
+      // Written from what the controller read before the pause: the pause again.
+      writePause(overlay, stateDict, in, cd, shownFigure(hold));
+    } else {
+      // The controller took the run back.
+      hold.holding = false;
+      hold.countdownShown = -99;
+      hideHoldPill(overlay);
+      return;
+    }
   }
 
   const double s = std::max(settle, kSettleFloorSec);
@@ -126,14 +177,14 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
     showHoldPill(overlay, in.visibleFrame, figure, "Resuming in " + figure + "s");
     if (n != hold.countdownShown) {
       hold.countdownShown = n;
-      writePause(overlay, stateDict, in.now, cd, n);
+      writePause(overlay, stateDict, in, cd, n);
     }
     return;
   }
   hold.holding = false;
   hold.countdownShown = 0;
   hideHoldPill(overlay);
-  writeResume(overlay, stateDict, in.now);
+  writeResume(overlay, stateDict, in);
 }
 
 }  // namespace watchpane

@@ -18,6 +18,11 @@ TickResult runTick(OverlayState& overlay) {
 
   overlay.glowPhase += kGlowPhaseStep;
 
+  // SIGTERM and its like end the run as its other orderly ends do.
+  if (p.processes.stopRequested()) return {0};
+  // Lines the reader could not take at once go out as it takes them.
+  p.output.writePending();
+
   // A controller that cannot be signalled, for whatever reason, is gone.
   if (overlay.controllerPid >= 1 && !p.processes.probe(overlay.controllerPid)) return {0};
 

@@ -31,6 +31,8 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   if (process.arguments.size() < 4) return 1;  // a usage error, as in the dispatch
   overlay.statePath = process.arguments[2];
   overlay.controllerPid = parseControllerPid(process.arguments[3]);
+  // From here on a request to end is answered by the next tick, with status 0.
+  p.processes.deferStopRequests();
 
   p.application.setActivationPolicy(platform::ActivationPolicy::Accessory);
 
@@ -63,6 +65,7 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   p.application.finishLaunching();
 
   overlay.hold = HoldState{};
+  overlay.silence = SilenceState{};
   overlay.glowPhase = 0;
   return std::nullopt;
 }

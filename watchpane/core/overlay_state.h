@@ -2,6 +2,7 @@
 // State of the overlay mode, set up at its start and kept for the life of the process.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/application.h"
@@ -11,11 +12,30 @@
 
 namespace watchpane {
 
+// A write that changes who runs, the pause of a hold or its resume, and when it first reached
+// the file: until a moment after that, a controller's write made from what it read before it
+// (a read, merge and write that raced ours) gets it written again.
+struct DecisiveWrite {
+  bool landed = false;
+  double landedAt = 0;  // absolute time
+};
+
 struct HoldState {
   bool holding = false;
   double holdStartedAt = 0;
   int64_t lastTouchSeq = 0;
   int64_t countdownShown = -99;
+  // human_hold_at of this hold's writes: the wall time of its first pause. A controller that
+  // keeps it in what it writes has read the pause.
+  double holdMark = 0;
+  DecisiveWrite pause;
+  DecisiveWrite resume;
+};
+
+// What the silence check remembers of a state file that can no longer be read.
+struct SilenceState {
+  bool fileSeen = false;                 // its modification date was read at least once
+  std::optional<double> unreadableSince;  // wall time of the first check that could not read it
 };
 
 struct OverlayState {
@@ -33,6 +53,7 @@ struct OverlayState {
   display::PromptState prompt;
   std::string lastAnsweredAskId;
   HoldState hold;
+  SilenceState silence;
   double glowPhase = 0;
 };
 

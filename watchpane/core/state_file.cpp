@@ -20,16 +20,15 @@ int64_t truncatedCoordinate(double v) {
 }  // namespace
 
 common::JsonObject readStateFile(platform::Files& files, const std::string& path) {
-  std::optional<std::string> bytes = files.readWholeFile(path);
+  std::optional<std::string> bytes = files.readFileUpTo(path, kStateFileMaxBytes);
   if (!bytes) return common::emptyObject();
   std::optional<common::JsonObject> object = common::parseJsonObject(*bytes);
   if (!object) return common::emptyObject();
   return std::move(*object);
 }
 
-void writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path) {
-  // A failed write is not reported: the next tick reads the file as it really is.
-  (void)files.writeAtomically(path, common::writeJson(object, common::KeyOrder::AsStored));
+bool writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path) {
+  return files.writeAtomically(path, common::writeJson(object, common::KeyOrder::AsStored));
 }
 
 int closeByPerson(platform::Files& files, common::JsonObject object, const std::string& path) {

@@ -1,5 +1,6 @@
 #pragma once
 // The state file shared with the controller, and the answers written back on standard output.
+#include <cstddef>
 #include <string>
 
 #include "common/json.h"
@@ -9,10 +10,15 @@ namespace watchpane {
 
 struct OverlayState;
 
-// The file's object; an empty object when missing, unreadable, malformed or not an object.
+// A larger file reads as unreadable: what a tick does with the controller's text stays bounded.
+inline constexpr size_t kStateFileMaxBytes = size_t{1} << 20;
+
+// The file's object; an empty object when missing, unreadable, larger than kStateFileMaxBytes,
+// malformed or not an object.
 common::JsonObject readStateFile(platform::Files& files, const std::string& path);
-// Compact, keys in their stored order, atomic; failures are ignored.
-void writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path);
+// Compact, keys in their stored order, atomic; true when the file now holds it. Most callers
+// ignore failures: the next tick reads the file as it really is.
+bool writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path);
 // Marks the run closed by the person and returns the exit status 0, written or not.
 int closeByPerson(platform::Files& files, common::JsonObject object, const std::string& path);
 // Writes one answer line for the ask id, at most once per id.

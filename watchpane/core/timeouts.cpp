@@ -18,8 +18,18 @@ std::optional<int> autoStopCheck(OverlayState& overlay, common::JsonObject& stat
 
 std::optional<int> silenceCheck(OverlayState& overlay, double now, bool waiting) {
   if (overlay.hold.holding || waiting) return std::nullopt;
+  SilenceState& silence = overlay.silence;
   std::optional<double> modified = overlay.platform().files.modificationDate(overlay.statePath);
-  if (!modified) return std::nullopt;
+  if (!modified) {
+    // A file that was there and is gone (deleted, its folder removed, a link loop) has a
+    // controller as silent as an unmodified one; a file never seen yet keeps the run going.
+    if (!silence.fileSeen) return std::nullopt;
+    if (!silence.unreadableSince) silence.unreadableSince = now;
+    if (now - *silence.unreadableSince > overlay.maxSilenceSec) return 0;
+    return std::nullopt;
+  }
+  silence.fileSeen = true;
+  silence.unreadableSince.reset();
   if (now - *modified > overlay.maxSilenceSec) return 0;
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "platform/drawing.h"
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/state_file.h"
+#include "watchpane/display/one_line.h"
 #include "watchpane/display/person_button.h"
 
 namespace watchpane::display {
@@ -60,7 +61,7 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
 
   platform::Label& label = promptLabel(overlay);
   if (prompt.biometricAsk) {
-    label.setStringValue(common::stringMember(ask, "prompt").value_or("Touch ID required to continue"));
+    label.setStringValue(oneLine(common::stringMember(ask, "prompt").value_or("Touch ID required to continue")));
     label.setFrame({16, 14, 448, 20});
     addToStatusView(overlay, prompt.promptLabel);
     setStatusDetailsHidden(overlay, true);
@@ -70,10 +71,10 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
   }
 
   const double m = (kPromptPillWidth - 60) / 2;
-  auto first = std::make_shared<PersonButton>(overlay.process, common::stringMember(ask, "yes").value_or("Submit"),
+  auto first = std::make_shared<PersonButton>(overlay.process, oneLine(common::stringMember(ask, "yes").value_or("Submit")),
                                               "yes", true, platform::Rect{20, 12, m, 32});
   auto second = std::make_shared<PersonButton>(overlay.process,
-                                               common::stringMember(ask, "back").value_or("Cancel"), "back",
+                                               oneLine(common::stringMember(ask, "back").value_or("Cancel")), "back",
                                                false, platform::Rect{m + 40, 12, m, 32});
   prompt.promptButtons = {first, second};
   for (auto& button : prompt.promptButtons) {
@@ -85,7 +86,7 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
     addToStatusView(overlay, button);
   }
 
-  label.setStringValue(common::stringMember(ask, "prompt").value_or(""));
+  label.setStringValue(oneLine(common::stringMember(ask, "prompt").value_or("")));
   label.setFrame({16, 56, 448, 22});
   addToStatusView(overlay, prompt.promptLabel);
   setStatusDetailsHidden(overlay, true);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "watchpane/display/one_line.h"
 
 namespace watchpane::display {
 
@@ -31,13 +32,14 @@ std::string normaliseStep(std::string t) {
 }  // namespace
 
 std::string composeStepLine(const common::JsonObject& state, bool paused) {
-  if (auto line = common::stringMember(state, "step_line"); line && !line->empty()) {
-    if (!paused) return *line;
-    if (startsWith(common::lowercased(*line), kPausedMark)) return *line;
-    return kPausedPrefix + *line;
+  if (auto given = common::stringMember(state, "step_line"); given && !given->empty()) {
+    const std::string line = oneLine(*given);
+    if (!paused) return line;
+    if (startsWith(common::lowercased(line), kPausedMark)) return line;
+    return kPausedPrefix + line;
   }
 
-  const std::string t = normaliseStep(common::stringMember(state, "step").value_or("Working"));
+  const std::string t = normaliseStep(oneLine(common::stringMember(state, "step").value_or("Working")));
 
   const int64_t i = common::integerMember(state, "step_index").value_or(0);
   const auto n = common::integerMember(state, "total_steps");
