@@ -56,3 +56,38 @@ TEST(Text, GraphemeClusters) {
   EXPECT_EQ(common::firstGraphemes("abc", 0), "");
   EXPECT_EQ(common::firstGraphemes("abc", 2), "ab");
 }
+
+namespace {
+std::string repeated(const std::string& piece, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+}  // namespace
+
+TEST(Text, ClipGraphemesKeepsAPrefixOfWholeBoundedCharacters) {
+  const std::string acute = "\u0301";
+  const std::string flag = "\U0001F1E9\U0001F1EA";
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t clusters;
+    size_t scalars;
+    std::string expected;
+  } cases[] = {
+      {"within both bounds", "Send it?", 200, 31, "Send it?"},
+      {"cut after whole characters", "abc", 2, 31, "ab"},
+      {"flags are one character each", repeated(flag, 5), 3, 31, repeated(flag, 3)},
+      {"a long emoji sequence stays whole", family + "xy", 2, 31, family + "x"},
+      {"an overlong character ends the text", "a" + repeated(acute, 40) + "bc", 10, 31, "a" + repeated(acute, 30)},
+      {"sixty thousand marks on one letter", "a" + repeated(acute, 60000), 200, 31, "a" + repeated(acute, 30)},
+      {"a megabyte of letters", std::string(1 << 20, 'x'), 200, 31, std::string(200, 'x')},
+      {"the looked-at bytes end inside a scalar", repeated("\u00e9", 10), 3, 1, repeated("\u00e9", 3)},
+      {"nothing allowed", "abc", 0, 31, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(common::clipGraphemes(c.text, c.clusters, c.scalars), c.expected);
+  }
+}

@@ -241,30 +241,136 @@ INSTANTIATE_TEST_SUITE_P(WaitingOrPrompt, HoldDropTest,
                                            JsonObject{{"state", "paused"},
                                                       {"ask", {{"id", "q1"}, {"prompt", "Go on?"}}}}));
 
-TEST_F(HoldTest, ControllerActiveWithoutPausedByCancelsTheHold) {
+TEST_F(HoldTest, ActiveKeepingPausedByHumanHoldDoesNotCancel) {
   start();
   putState({{"state", "active"}});
   touch();
   runFor(1.0);
-  ASSERT_TRUE(overlay->hold.holding);
-
-  // "active" while keeping paused_by "human_hold" does not cancel.
   JsonObject state = fileState();
   state["state"] = "active";
   putState(state);
   ASSERT_EQ(tick(), std::nullopt);
   EXPECT_TRUE(overlay->hold.holding);
+}
 
-  state = fileState();
-  state["state"] = "active";
-  state.erase("paused_by");
-  putState(state);
-  const int before = desk.files.writeCount;
+// What the controller writes after the overlay's pause or resume, and when: a write made from
+// what it read before (no human_hold_at of this hold, or this hold's own pause after the resume)
+// undoes it only within a moment of it; the controller's decision (it kept the mark) counts at
+// once.
+struct AfterWriteCase {
+  const char* name;
+  bool afterResume;     // else after the pause
+  double delay;         // seconds from the overlay's write to the controller's
+  bool keepsMark;       // the controller's write carries this hold's human_hold_at
+  bool ownPause;        // after the resume: the write puts this hold's pause back
+  bool writtenAgain;    // the overlay writes its pause (resume) again
+};
+
+class AfterWriteTest : public HoldTest, public ::testing::WithParamInterface<AfterWriteCase> {};
+
+TEST_P(AfterWriteTest, RacingWritesAreUndoneTheControllersDecisionsKept) {
+  const AfterWriteCase& c = GetParam();
+  start();
+  // A long settle keeps figure writes out of the pause cases.
+  putState({{"state", "active"}, {"mine", 1}, {"idle_settle_sec", c.afterResume ? 0.15 : 10.0},
+            {"hold_countdown_sec", 1}});
+  const JsonObject before = fileState();
+  touch();
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_FALSE(overlay->hold.holding);
-  EXPECT_EQ(overlay->hold.countdownShown, -99);
-  EXPECT_FALSE(holdPillShown());
-  EXPECT_EQ(desk.files.writeCount, before);
+  const JsonObject pause = fileState();
+  const double mark = pause[watchpane::kHoldMarkKey].get<double>();
+  JsonObject last = pause;
+  if (c.afterResume) {
+    for (int i = 0; i < 40 && overlay->hold.holding; ++i) {
+      last = fileState();
+      ASSERT_EQ(tick(), std::nullopt);
+    }
+    ASSERT_EQ(fileState()["resumed_after_hold"], true);
+  }
+  runFor(c.delay);
+
+  // The controller's write: its own change merged into what it read.
+  JsonObject controller = c.afterResume ? (c.ownPause ? last : JsonObject{{"state", "paused"}, {"paused_by", "agent"}})
+                                        : before;
+  controller["mine"] = 2;
+  if (c.keepsMark) controller[watchpane::kHoldMarkKey] = mark;
+  putState(controller);
+  const int writesBefore = desk.files.writeCount;
+  ASSERT_EQ(tick(), std::nullopt);
+
+  const JsonObject now = fileState();
+  EXPECT_EQ(now["mine"], 2) << "the controller's change is kept";
+  if (!c.writtenAgain) {
+    EXPECT_EQ(desk.files.writeCount, writesBefore);
+    EXPECT_FALSE(overlay->hold.holding);
+    return;
+  }
+  EXPECT_EQ(desk.files.writeCount, writesBefore + 1);
+  EXPECT_EQ(now[watchpane::kHoldMarkKey], mark);
+  if (c.afterResume) {
+    EXPECT_EQ(now["state"], "active");
+    EXPECT_FALSE(now.contains("paused_by"));
+    EXPECT_FALSE(overlay->hold.holding);
+  } else {
+    EXPECT_EQ(now["state"], "paused");
+    EXPECT_EQ(now["paused_by"], "human_hold");
+    EXPECT_TRUE(now["countdown_remaining"].is_null());
+    EXPECT_TRUE(overlay->hold.holding);
+    EXPECT_EQ(holdLabel(), "Holding\u2026");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AfterWriteTest,
+    ::testing::Values(
+        AfterWriteCase{"stale_active_on_the_next_tick_pause_again", false, 0, false, false, true},
+        AfterWriteCase{"stale_active_just_within_the_moment", false, 0.85, false, false, true},
+        AfterWriteCase{"active_after_the_moment_is_the_controllers", false, 1.1, false, false, false},
+        AfterWriteCase{"active_keeping_the_mark_is_the_controllers_at_once", false, 0, true, false, false},
+        AfterWriteCase{"own_pause_back_after_the_resume_resume_again", true, 0, true, true, true},
+        AfterWriteCase{"own_pause_back_after_the_moment_is_left", true, 1.1, true, true, false},
+        AfterWriteCase{"the_controllers_own_pause_after_the_resume_is_left", true, 0, true, false, false}),
+    [](const ::testing::TestParamInfo<AfterWriteCase>& tp) { return std::string(tp.param.name); });
+
+TEST_F(HoldTest, AnActiveFromAnEarlierHoldsReadIsAStaleWrite) {
+  start();
+  putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
+  touch();
+  runFor(2);
+  ASSERT_FALSE(overlay->hold.holding);
+  const JsonObject resumed = fileState();  // carries the first hold's mark
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  ASSERT_NE(fileState()[watchpane::kHoldMarkKey], resumed[watchpane::kHoldMarkKey]);
+  putState(resumed);
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_TRUE(overlay->hold.holding);
+  EXPECT_EQ(fileState()["state"], "paused");
+}
+
+TEST_F(HoldTest, AFailedPauseOrResumeIsWrittenOnTheNextTick) {
+  start();
+  putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
+  desk.files.failWrites = true;
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  ASSERT_EQ(fileState()["state"], "active");
+  desk.files.failWrites = false;
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(fileState()["state"], "paused");
+  EXPECT_EQ(fileState()["paused_by"], "human_hold");
+  EXPECT_TRUE(overlay->hold.holding);
+
+  // The resume too, failing for a while (beyond the moment a racing write has).
+  for (int i = 0; i < 40 && fileState()["countdown_remaining"] != 1; ++i) ASSERT_EQ(tick(), std::nullopt);
+  desk.files.failWrites = true;
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(tick(), std::nullopt);
+  ASSERT_FALSE(overlay->hold.holding);
+  ASSERT_EQ(fileState()["state"], "paused");
+  desk.files.failWrites = false;
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(fileState()["state"], "active");
+  EXPECT_EQ(fileState()["resumed_after_hold"], true);
 }
 
 TEST_F(HoldTest, StateOtherThanActiveTextDoesNotCancel) {
@@ -282,16 +388,19 @@ TEST_F(HoldTest, StateOtherThanActiveTextDoesNotCancel) {
   }
 }
 
-TEST_F(HoldTest, HoldWhileFileIsMissingCreatesExactlyFourKeys) {
+TEST_F(HoldTest, HoldWhileFileIsMissingCreatesExactlyFiveKeys) {
   start();
   touch();
+  const double now = desk.clock.wallTime();
   ASSERT_EQ(tick(), std::nullopt);
   const std::optional<std::string> bytes = desk.files.contents(kPath);
   ASSERT_TRUE(bytes);
   JsonObject state = fileState();
   std::vector<std::string> keys;
   for (const auto& item : state.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"state", "paused_by", "countdown_remaining", "auto_stop_at"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"state", "paused_by", "countdown_remaining", "auto_stop_at",
+                                            watchpane::kHoldMarkKey}));
+  EXPECT_DOUBLE_EQ(state[watchpane::kHoldMarkKey].get<double>(), now);
 }
 
 TEST_F(HoldTest, NoHumanInputKnownNeverStartsAHold) {

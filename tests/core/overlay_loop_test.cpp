@@ -43,6 +43,26 @@ TEST_F(OverlayLoopTest, VanishedControllerEndsTheRunWithinOneTick) {
   EXPECT_EQ(desk.files.writeCount, 0);
 }
 
+TEST_F(OverlayLoopTest, AStopRequestEndsTheRunAtTheNextTickWithoutAWrite) {
+  start();
+  EXPECT_TRUE(desk.processes.stopsDeferred);
+  putState({{"state", "active"}});
+  touch();  // a pause would be due on this tick
+  desk.processes.stopSent = true;
+  EXPECT_EQ(tick(), 0);
+  EXPECT_EQ(desk.files.writeCount, 0);
+  EXPECT_EQ(desk.output.unbufferedWrites.size(), 1u);  // the readiness line only
+}
+
+TEST_F(OverlayLoopTest, EveryTickWritesWhatTheReaderCouldNotTakeBefore) {
+  start();
+  putState({{"state", "active"}});
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(tick(), std::nullopt);
+    EXPECT_EQ(desk.output.pendingWrites, i);
+  }
+}
+
 TEST_F(OverlayLoopTest, PidBelowOneOrUnparsableHasNoLivenessCheck) {
   for (const char* pid : {"0", "-5", "abc", "", "99999999999"}) {
     start(pid);

@@ -22,15 +22,26 @@ TEST(StateFileRead, AnythingButAnObjectReadsAsEmpty) {
             R"({"z":1,"a":{"b":[true,null]},"state":"paused"})");
 }
 
+TEST(StateFileRead, AFileLargerThanTheBoundReadsAsEmpty) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  const std::string object = R"({"state":"paused"})";
+  const size_t fill = watchpane::kStateFileMaxBytes - object.size();
+  desk.files.put(path, object + std::string(fill, ' '));
+  EXPECT_EQ(readStateFile(desk.files, path), JsonObject({{"state", "paused"}}));
+  desk.files.put(path, object + std::string(fill + 1, ' '));
+  EXPECT_EQ(readStateFile(desk.files, path), common::emptyObject());
+}
+
 TEST(StateFileWrite, CompactKeysAsReadFailuresIgnored) {
   platform::fake::FakeDesktop desk;
   const std::string path = "/s.json";
   JsonObject state = common::parseJsonObject(R"({"zeta":"a/b","alpha":[1, 2.5],"mid":{"y":1,"x":2}})").value();
-  writeStateFile(desk.files, state, path);
+  EXPECT_TRUE(writeStateFile(desk.files, state, path));
   EXPECT_EQ(desk.files.contents(path), R"({"zeta":"a\/b","alpha":[1,2.5],"mid":{"y":1,"x":2}})");
 
   desk.files.failWrites = true;
-  writeStateFile(desk.files, JsonObject{{"state", "done"}}, path);
+  EXPECT_FALSE(writeStateFile(desk.files, JsonObject{{"state", "done"}}, path));
   EXPECT_EQ(desk.files.contents(path), R"({"zeta":"a\/b","alpha":[1,2.5],"mid":{"y":1,"x":2}})");
 }
 

@@ -126,6 +126,27 @@ TEST_F(SilenceTest, MissingFileOrFutureDateNeverTrips) {
   EXPECT_EQ(tick(), std::nullopt);
 }
 
+TEST_F(SilenceTest, AFileGoneAfterItWasSeenIsSilentOnceGoneForLongerThanTheLimit) {
+  start();
+  putState({{"state", "active"}});
+  ASSERT_EQ(tick(), std::nullopt);
+  // Gone for 10 s, then back for a tick: the count starts again.
+  desk.files.remove(kPath);
+  const double goneAt = desk.clock.absoluteTime();
+  while (desk.clock.absoluteTime() < goneAt + 10) ASSERT_EQ(tick(), std::nullopt);
+  putState({{"state", "active"}});
+  ASSERT_EQ(tick(), std::nullopt);
+
+  desk.files.remove(kPath);
+  const double goneAgainAt = desk.clock.absoluteTime();
+  std::optional<int> status;
+  while (!status && desk.clock.absoluteTime() < goneAgainAt + 20) status = tick();
+  EXPECT_EQ(status, 0);
+  EXPECT_GT(desk.clock.absoluteTime() - goneAgainAt, 15);
+  EXPECT_LT(desk.clock.absoluteTime() - goneAgainAt, 15 + 2 * watchpane::kTickInterval);
+  EXPECT_EQ(desk.files.contents(kPath), std::nullopt) << "nothing was written";
+}
+
 TEST_F(SilenceTest, ZeroOrNegativeLimitTripsOnFirstChance) {
   for (const char* value : {"0", "-1"}) {
     desk.processes.env["KOVA_OVERLAY_MAX_SILENCE_SEC"] = value;

@@ -5,6 +5,7 @@
 
 #include "display_fixture.h"
 #include "watchpane/core/overlay_loop.h"
+#include "watchpane/display/one_line.h"
 #include "watchpane/display/person_button.h"
 #include "watchpane/input/human_input_monitor.h"
 
@@ -133,6 +134,23 @@ TEST_F(PromptTest, AskValuesNameTheButtonsButNotTheirAnswers) {
     EXPECT_EQ(prompt().promptButtons[1]->title(), c.back);
     EXPECT_EQ(prompt().promptButtons[1]->answer(), "back");
   }
+}
+
+TEST_F(PromptTest, TheControllersTextsAreCutToOneLine) {
+  std::string marks;
+  for (int i = 0; i < 20000; ++i) marks += "\u0301";
+  const std::string longText(100000, 'q');
+  for (const char* mode : {"", "biometric"}) {
+    SCOPED_TRACE(mode);
+    JsonObject a{{"mode", mode}, {"prompt", longText}, {"yes", "Y" + marks}, {"back", longText}};
+    display::showPrompt(overlay, a, std::string("long-") + mode);
+    EXPECT_EQ(label().stringValue(), std::string(display::kOneLineCharacters, 'q'));
+  }
+  display::showPrompt(overlay, JsonObject{{"prompt", "e" + marks}, {"yes", "Y" + marks}, {"back", longText}}, "marks");
+  EXPECT_EQ(label().stringValue(), "e" + marks.substr(0, 60));
+  ASSERT_EQ(prompt().promptButtons.size(), 2u);
+  EXPECT_EQ(prompt().promptButtons[0]->title(), "Y" + marks.substr(0, 60));
+  EXPECT_EQ(prompt().promptButtons[1]->title(), std::string(display::kOneLineCharacters, 'q'));
 }
 
 TEST_F(PromptTest, BiometricAskShowsTextOnlyAndLetsClicksThrough) {

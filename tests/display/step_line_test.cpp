@@ -71,6 +71,33 @@ TEST(ComposeStepLine, FollowsTheKeysInOrder) {
   }
 }
 
+TEST(ComposeStepLine, TheControllersTextIsCutToOneLineFirst) {
+  const std::string marks = [] {
+    std::string m;
+    for (int i = 0; i < 60000; ++i) m += "\u0301";
+    return m;
+  }();
+  const std::string thirty = marks.substr(0, 60);  // U+0301 is two bytes
+  const std::string x200(200, 'x');
+  struct LongCase {
+    const char* name;
+    common::JsonObject state;
+    bool paused;
+    std::string expected;
+  } cases[] = {
+      {"a long finished line", {{"step_line", std::string(5000, 'x')}}, false, x200},
+      {"a long finished line, paused", {{"step_line", std::string(5000, 'x')}}, true, "Paused · " + x200},
+      {"marks on one letter", {{"step_line", "a" + marks + "b"}}, false, "a" + thirty},
+      {"a long step with its prefix", {{"step", std::string(5000, 'x')}, {"step_index", 1}, {"total_steps", 2}},
+       false, "Step 1 of 2 · " + x200},
+      {"marks on one letter in the step", {{"step", "open_" + marks}}, false, "open " + thirty},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(composeStepLine(c.state, c.paused), c.expected);
+  }
+}
+
 TEST(ComposeStepLine, AStateThatIsNotAnObjectReadsAsEmpty) {
   EXPECT_EQ(composeStepLine(common::JsonObject::array(), false), "Working");
   EXPECT_EQ(composeStepLine(common::JsonObject(), true), "Paused · Working");
