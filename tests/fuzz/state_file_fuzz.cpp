@@ -1,6 +1,8 @@
 // The state file as the controller (or anyone who can write beside it) leaves it: whatever the
 // bytes, the read gives an object, and writing that object back and reading it again loses
-// nothing (the overlay carries the controller's keys over every write-back).
+// nothing (the overlay carries the controller's keys over every write-back). The same bytes
+// padded with white space to about the size bound read as before while within it, and as an
+// empty object beyond it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::fake::FakeClock clock;
   platform::fake::FakeFiles files(clock);
   const std::string path = "/run/state.json";
-  files.put(path, std::string(reinterpret_cast<const char*>(data), size));
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  files.put(path, bytes);
 
   const common::JsonObject first = watchpane::readStateFile(files, path);
   FUZZ_CHECK(first.is_object());
@@ -23,5 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const common::JsonObject second = watchpane::readStateFile(files, path);
   FUZZ_CHECK(second == first);
   FUZZ_CHECK(common::writeJson(second, common::KeyOrder::AsStored) == written);
+
+  // Padded to 16 bytes either side of the bound, as the first byte says.
+  if (size > 0 && size <= watchpane::kStateFileMaxBytes - 16) {
+    const size_t target = watchpane::kStateFileMaxBytes - 16 + data[0] % 33;
+    files.put(path, bytes + std::string(target - size, ' '));
+    const common::JsonObject padded = watchpane::readStateFile(files, path);
+    FUZZ_CHECK(target > watchpane::kStateFileMaxBytes ? padded.empty() : padded == first);
+  }
   return 0;
 }
