@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -43,11 +44,19 @@ inline double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// How an overlay is started beyond its state and input tree.
+struct Launch {
+  std::string output = {};               // where its standard output goes; a file the test reads if empty
+  std::optional<pid_t> controller = {};  // the test itself unless given
+  std::map<std::string, std::string> env = {};
+};
+
 class Overlay {
  public:
   // inputRoot: the kernel input tree the overlay reads; by default a folder without devices,
   // so the X signal decides whatever the machine's own devices are.
-  Overlay(testsupport::DesktopHarness& desktop, const Json& initialState, const std::string& inputRoot = "")
+  Overlay(testsupport::DesktopHarness& desktop, const Json& initialState, const std::string& inputRoot = "",
+          const Launch& launch = {})
       : desktop_(desktop) {
     char pattern[] = "/tmp/wp-input-e2e-XXXXXX";
     dir_ = ::mkdtemp(pattern);
@@ -55,9 +64,12 @@ class Overlay {
     outPath_ = dir_ + "/out";
     writeState(initialState);
     const std::string program = testsupport::binaryPath("watchpane");
-    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$3.err\"", program,
-                          statePath, std::to_string(::getpid()), outPath_},
-                         {{"WATCHPANE_INPUT_ROOT", inputRoot.empty() ? dir_ : inputRoot}});
+    std::map<std::string, std::string> env = launch.env;
+    env["WATCHPANE_INPUT_ROOT"] = inputRoot.empty() ? dir_ : inputRoot;
+    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$4.err\"", program,
+                          statePath, std::to_string(launch.controller.value_or(::getpid())),
+                          launch.output.empty() ? outPath_ : launch.output, outPath_},
+                         env);
   }
   ~Overlay() {
     if (running()) {
@@ -114,6 +126,7 @@ class Overlay {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      exitSignal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       return false;
     }
     return true;
@@ -122,6 +135,9 @@ class Overlay {
     waitFor([&] { return !running(); }, timeoutSec);
     return exitStatus_;
   }
+  // The signal that ended it, if one did.
+  int exitSignal() const { return exitSignal_; }
+  std::string dir() const { return dir_; }
 
   static bool waitFor(const std::function<bool()>& done, double timeoutSec) {
     return testsupport::waitFor(done, timeoutSec);
@@ -135,6 +151,7 @@ class Overlay {
   std::string dir_;
   std::string outPath_;
   std::optional<int> exitStatus_;
+  int exitSignal_ = 0;
 };
 
 class OverlayInputTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{.nested = true}> {
