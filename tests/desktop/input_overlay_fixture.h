@@ -66,7 +66,10 @@ class Overlay {
     const std::string program = testsupport::binaryPath("watchpane");
     std::map<std::string, std::string> env = launch.env;
     env["WATCHPANE_INPUT_ROOT"] = inputRoot.empty() ? dir_ : inputRoot;
-    pid = desktop_.spawn({"/bin/sh", "-c", "exec \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$4.err\"", program,
+    // With SIGPIPE as a controller leaves it for its children (the test itself ignores it, and
+    // an ignored signal stays ignored across exec).
+    pid = desktop_.spawn({"/bin/sh", "-c",
+                          "exec env --default-signal=PIPE \"$0\" overlay \"$1\" \"$2\" >\"$3\" 2>\"$4.err\"", program,
                           statePath, std::to_string(launch.controller.value_or(::getpid())),
                           launch.output.empty() ? outPath_ : launch.output, outPath_},
                          env);
