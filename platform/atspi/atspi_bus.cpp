@@ -1,5 +1,7 @@
 #include "platform/atspi/atspi_bus.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +9,8 @@
 
 #include <atspi/atspi.h>
 #include <glib.h>
+
+#include "platform/linux/linux_system.h"
 
 namespace platform::linux_impl {
 
@@ -119,8 +123,12 @@ bool Reply::firstArgument(DBusMessageIter& iter) const {
 
 PendingCall& PendingCall::operator=(PendingCall&& other) noexcept {
   if (this != &other) {
-    if (pending_ != nullptr) dbus_pending_call_unref(pending_);
+    if (pending_ != nullptr) {
+      dbus_pending_call_cancel(pending_);
+      dbus_pending_call_unref(pending_);
+    }
     pending_ = other.pending_;
+    connection_ = other.connection_;
     other.pending_ = nullptr;
   }
   return *this;
@@ -136,6 +144,30 @@ PendingCall::~PendingCall() {
 Reply PendingCall::wait() {
   if (pending_ == nullptr) return {CallStatus::Failed, nullptr};
   dbus_pending_call_block(pending_);
+  return take();
+}
+
+Reply PendingCall::waitAtMost(int maxMs) {
+  if (pending_ == nullptr) return {CallStatus::Failed, nullptr};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  while (!dbus_pending_call_get_completed(pending_)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return {CallStatus::Pending, nullptr};
+    // Reads what arrives and hands on one message: a reply completes its call.
+    if (connection_ == nullptr || !dbus_connection_read_write_dispatch(connection_, static_cast<int>(left))) break;
+  }
+  return take();
+}
+
+Reply PendingCall::take() {
+  if (!dbus_pending_call_get_completed(pending_)) {
+    // Its connection went away before an answer came.
+    dbus_pending_call_cancel(pending_);
+    dbus_pending_call_unref(pending_);
+    pending_ = nullptr;
+    return {CallStatus::Gone, nullptr};
+  }
   DBusMessage* message = dbus_pending_call_steal_reply(pending_);
   dbus_pending_call_unref(pending_);
   pending_ = nullptr;
@@ -149,6 +181,29 @@ Reply PendingCall::wait() {
     return {CallStatus::Gone, nullptr};
   }
   return {CallStatus::Failed, nullptr};
+}
+
+Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, bool& stoppedAnswering) {
+  using Clock = std::chrono::steady_clock;
+  // How often a wait looks at whether the process still runs.
+  constexpr int kProcessCheckMs = 100;
+  stoppedAnswering = false;
+  const auto start = Clock::now();
+  const int limit = std::min(timeoutMs, kQuietLimitMs);
+  for (;;) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    if (waited >= limit) break;
+    Reply reply = call.waitAtMost(std::min(kProcessCheckMs, limit - static_cast<int>(waited)));
+    if (reply.status() != CallStatus::Pending) return reply;
+    const std::optional<char> state = processState(pid);
+    if (pid > 0 && (!state || *state == 'T' || *state == 't' || *state == 'Z' || *state == 'X')) {
+      stoppedAnswering = true;
+      break;
+    }
+  }
+  call = PendingCall();
+  stoppedAnswering = stoppedAnswering || limit == kQuietLimitMs;
+  return {CallStatus::TimedOut, nullptr};
 }
 
 AtspiBus::Location AtspiBus::locate(const std::function<std::string()>& announced) {
@@ -205,7 +260,7 @@ PendingCall AtspiBus::send(const Call& call, int timeoutMs, void (*append)(DBusM
     if (pending != nullptr) dbus_pending_call_unref(pending);
     return {};
   }
-  return PendingCall(pending);
+  return PendingCall(pending, via);
 }
 
 std::vector<std::pair<std::string, std::string>> AtspiBus::applications(int timeoutMs) {
@@ -234,8 +289,8 @@ std::vector<std::pair<std::string, std::string>> AtspiBus::applications(int time
 DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int timeoutMs, bool& timedOut) {
   timedOut = false;
   if (pid < 1) return nullptr;
-  Reply reply = call({busName, kRootPath, "org.a11y.atspi.Application", "GetApplicationBusAddress"}, timeoutMs);
-  timedOut = reply.status() == CallStatus::TimedOut;
+  PendingCall ask = send({busName, kRootPath, "org.a11y.atspi.Application", "GetApplicationBusAddress"}, timeoutMs);
+  Reply reply = awaitAnswer(ask, pid, timeoutMs, timedOut);
   DBusMessageIter iter;
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return nullptr;
   const char* address = nullptr;
@@ -250,7 +305,8 @@ DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int 
   if (direct == nullptr) return nullptr;
   dbus_connection_set_exit_on_disconnect(direct, FALSE);
   // One cheap request authenticates the connection; then the peer must be the application.
-  Reply role = call({busName, kRootPath, "org.a11y.atspi.Accessible", "GetRole", direct}, timeoutMs);
+  PendingCall first = send({busName, kRootPath, "org.a11y.atspi.Accessible", "GetRole", direct}, timeoutMs);
+  Reply role = awaitAnswer(first, pid, timeoutMs, timedOut);
   // libdbus learns no credentials of the server it connects to: the socket tells them.
   int fd = -1;
   ucred peer{};

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include <dbus/dbus.h>
@@ -13,8 +14,8 @@
 
 namespace platform::linux_impl {
 
-// How a call ended.
-enum class CallStatus { Ok, TimedOut, Gone, Failed };
+// How a call ended; Pending: not yet (see PendingCall::waitAtMost).
+enum class CallStatus { Ok, TimedOut, Gone, Failed, Pending };
 
 // A reply that owns its message.
 class Reply {
@@ -40,8 +41,10 @@ class Reply {
 class PendingCall {
  public:
   PendingCall() = default;
-  explicit PendingCall(DBusPendingCall* pending) : pending_(pending) {}
-  PendingCall(PendingCall&& other) noexcept : pending_(other.pending_) { other.pending_ = nullptr; }
+  PendingCall(DBusPendingCall* pending, DBusConnection* connection) : pending_(pending), connection_(connection) {}
+  PendingCall(PendingCall&& other) noexcept : pending_(other.pending_), connection_(other.connection_) {
+    other.pending_ = nullptr;
+  }
   PendingCall& operator=(PendingCall&& other) noexcept;
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
@@ -49,10 +52,27 @@ class PendingCall {
   bool sent() const { return pending_ != nullptr; }
   // Waits for the reply (or the call's time-out).
   Reply wait();
+  // Waits at most maxMs for the reply, reading and dispatching what arrives meanwhile, as
+  // libatspi's own calls wait; a reply of status Pending when none came, the call still on its
+  // way. The call's own time-out is not applied here.
+  Reply waitAtMost(int maxMs);
 
  private:
+  Reply take();
+
   DBusPendingCall* pending_ = nullptr;
+  DBusConnection* connection_ = nullptr;
 };
+
+// An application answers its requests in order, each in well under a millisecond to a few: one
+// that has answered nothing for this long while asked has stopped answering.
+inline constexpr int kQuietLimitMs = 1000;
+
+// The answer of an application's process to a call, waited for at most timeoutMs and no longer
+// than kQuietLimitMs, nor once the process has stopped (SIGSTOP), ended or become a zombie;
+// stoppedAnswering tells those two apart from a shorter time-out of the caller's own. The call is
+// dropped when no answer came.
+Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, bool& stoppedAnswering);
 
 class AtspiBus {
  public:

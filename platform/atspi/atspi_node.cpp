@@ -38,8 +38,7 @@ Reply AtspiNode::settle(Field& field) {
     field.call = PendingCall();
     return {};
   }
-  Reply reply = field.call.wait();
-  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
+  Reply reply = session_->await(field.call, timeoutMs());
   field.error = errorFor(reply.status());
   return reply;
 }
@@ -287,9 +286,7 @@ bool AtspiNode::childrenByIndex() {
 Reply AtspiNode::callOwn(const char* interface, const char* method, void (*append)(DBusMessageIter&, const void*),
                          const void* context) {
   if (session_->unresponsive || path().empty()) return {};
-  Reply reply = session_->call(path_, interface, method, timeoutMs(), append, context);
-  if (reply.status() == CallStatus::TimedOut) session_->noteTimeOut();
-  return reply;
+  return session_->call(path_, interface, method, timeoutMs(), append, context);
 }
 
 std::optional<uint64_t> AtspiNode::states() {

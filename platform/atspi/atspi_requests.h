@@ -84,6 +84,7 @@ inline AXError errorFor(CallStatus status) {
     case CallStatus::Ok:
       return AXError::Success;
     case CallStatus::TimedOut:
+    case CallStatus::Pending:
       return AXError::CannotComplete;
     case CallStatus::Gone:
       return AXError::InvalidUIElement;

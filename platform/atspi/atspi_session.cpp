@@ -9,14 +9,6 @@ namespace platform::linux_impl {
 
 using namespace atspi_requests;
 
-namespace {
-
-// A probe's answer vouches for the application for this long, so that the requests that timed
-// out together behind one slow answer do not each probe again.
-constexpr auto kAnswerVouches = std::chrono::seconds(1);
-
-}  // namespace
-
 std::shared_ptr<AtspiNode> AtspiSession::node(const std::string& path) {
   auto& slot = nodes_[path];
   if (auto existing = slot.lock()) return existing;
@@ -46,8 +38,8 @@ void AtspiSession::connectDirectly(int timeoutMs) {
   // is what it is asked for then: the same numbers, without the warnings.
   PendingCall nameCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitName);
   PendingCall versionCall = send(kRootPath, kProperties, "Get", timeoutMs, appendProperty, &kToolkitVersion);
-  Reply name = nameCall.wait();
-  Reply version = versionCall.wait();
+  Reply name = await(nameCall, timeoutMs);
+  Reply version = await(versionCall, timeoutMs);
   DBusMessageIter nameValue;
   DBusMessageIter versionValue;
   if (propertyValue(name, nameValue) && propertyValue(version, versionValue) &&
@@ -56,18 +48,15 @@ void AtspiSession::connectDirectly(int timeoutMs) {
   }
 }
 
-void AtspiSession::noteTimeOut() {
-  if (unresponsive) return;
-  auto now = std::chrono::steady_clock::now();
-  if (answeredAt_ != std::chrono::steady_clock::time_point{} && now - answeredAt_ < kAnswerVouches) return;
-  // GetRole of the application object: cheap in every toolkit, and answered on the thread that
-  // answers everything else, so a hung application does not answer it either.
-  Reply reply = call(kRootPath, kAccessible, "GetRole", std::min(kProbeTimeoutMs, applicationTimeoutMs));
-  if (reply.ok()) {
-    answeredAt_ = std::chrono::steady_clock::now();
-  } else {
-    unresponsive = true;
+Reply AtspiSession::await(PendingCall& call, int timeoutMs) {
+  if (unresponsive) {
+    call = PendingCall();
+    return {CallStatus::TimedOut, nullptr};
   }
+  bool stopped = false;
+  Reply reply = awaitAnswer(call, pid_, timeoutMs, stopped);
+  if (stopped) unresponsive = true;
+  return reply;
 }
 
 }  // namespace platform::linux_impl

@@ -4,7 +4,6 @@
 // application still answers.
 #include "platform/atspi/atspi_bus.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -36,8 +35,12 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   }
   Reply call(const std::string& path, const char* interface, const char* method, int timeoutMs,
              void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
-    return send(path, interface, method, timeoutMs, append, context).wait();
+    PendingCall pending = send(path, interface, method, timeoutMs, append, context);
+    return await(pending, timeoutMs);
   }
+  // The answer to a call sent to the application (see awaitAnswer). Once the application has
+  // stopped answering it counts as unresponsive, and every later read fails at once.
+  Reply await(PendingCall& call, int timeoutMs);
 
   const std::string& busName() const { return busName_; }
   pid_t pid() const { return pid_; }
@@ -47,11 +50,6 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   // The application object itself (the registry's root object of the bus name).
   std::shared_ptr<AtspiNode> application();
 
-  // Called when a request timed out: the application is dropped (later reads fail at once)
-  // only when it no longer answers a cheap request either; one slow answer is not an
-  // application that has stopped.
-  void noteTimeOut();
-
   // Time-out of calls on the application object; other objects keep the default, except while
   // an attribute of the application itself is read (its windows, its open menus): the reads
   // behind that answer are bounded by the application's time-out too.
@@ -60,8 +58,6 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   bool unresponsive = false;
 
   static constexpr int kDefaultTimeoutMs = 6000;
-  // The cheap request that tells a slow application from a stopped one waits at most this.
-  static constexpr int kProbeTimeoutMs = 1500;
   // How many siblings after the one being read are asked for at the same time.
   static constexpr size_t kLookahead = 48;
   // Children lists up to this length are read in one GetChildren; longer ones by index.
@@ -72,7 +68,6 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::string busName_;
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
-  std::chrono::steady_clock::time_point answeredAt_{};
   DBusConnection* direct_ = nullptr;
   uint32_t coordinateType_ = 0;  // screen
 };

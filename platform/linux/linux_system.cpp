@@ -152,16 +152,22 @@ double LinuxClock::wallTime() {
 
 double LinuxClock::absoluteTime() { return wallTime() - kAbsoluteTimeEpochOffset; }
 
+std::optional<char> processState(pid_t pid) {
+  if (pid < 1) return std::nullopt;
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return std::nullopt;
+  // The state letter follows the name, which may itself hold ')' or spaces.
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return std::nullopt;
+  return (*stat)[close + 2];
+}
+
 bool LinuxProcesses::probe(pid_t pid) {
   if (::kill(pid, 0) != 0) return false;
   // A zombie still answers signal 0 until its parent reaps it, which a dead controller's parent
-  // may never do. Its state letter follows the name, which may itself hold ')' or spaces.
-  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
-  if (!stat) return true;
-  size_t close = stat->rfind(')');
-  if (close == std::string::npos || close + 2 >= stat->size()) return true;
-  char state = (*stat)[close + 2];
-  return state != 'Z' && state != 'X';
+  // may never do.
+  std::optional<char> state = processState(pid);
+  return !state || (*state != 'Z' && *state != 'X');
 }
 
 void LinuxProcesses::sleepMicroseconds(uint64_t microseconds) {

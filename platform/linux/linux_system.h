@@ -1,6 +1,7 @@
 #pragma once
 // Files, clocks, process probes, environment and standard output of a Linux process.
 #include <optional>
+#include <sys/types.h>
 #include <string>
 
 #include "platform/linux/standard_streams.h"
@@ -14,6 +15,10 @@ inline constexpr double kAbsoluteTimeEpochOffset = 978307200.0;
 // Reads a regular file without ever waiting on another process (a FIFO with no writer, a
 // device); anything but a regular file, or one longer than limit, reads as absent.
 std::optional<std::string> readRegularFile(const std::string& path, std::optional<size_t> limit);
+
+// The process's state letter as /proc/PID/stat gives it ('R', 'S', 'T' stopped, 'Z' zombie ...);
+// nothing when the process does not exist or the file cannot be read.
+std::optional<char> processState(pid_t pid);
 
 class LinuxFiles : public Files {
  public:

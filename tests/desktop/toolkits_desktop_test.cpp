@@ -240,26 +240,40 @@ TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   EXPECT_TRUE(alive(chat));
 }
 
-// An application that stops answering for longer than one request's time-out in the middle of
-// the walk, and then answers again, is slow, not dead: what timed out is missing, and the walk
-// goes on to its limit.
-TEST(SlowApplicationDesktop, AWalkThatWaitedOutOneTimeOutGoesOnToItsLimit) {
+// An application that stops answering in the middle of the walk, stopped (SIGSTOP) or hung (its
+// main loop blocked): the reader ends within its fixed wait plus 2 s, and the window it had found
+// gives the success line with what was read of it.
+TEST(StoppedApplicationDesktop, AWalkEndsSoonAfterTheApplicationStopsAnsweringWithWhatItRead) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  AppDesktop apps;
-  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
-  pid_t chat = apps.startChatWith(Toolkit::Gtk3, 800);
-  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
-  testsupport::RunResult r;
-  std::thread reader([&] { r = apps.rowpeek(60); });
-  // Past the reader's fixed wait, inside its walk.
-  std::this_thread::sleep_for(std::chrono::milliseconds(650));
-  ::kill(chat, SIGSTOP);
-  std::this_thread::sleep_for(std::chrono::milliseconds(7000));  // longer than the 6 s time-out
-  ::kill(chat, SIGCONT);
-  reader.join();
-  auto out = parseLine(r.out);
-  ASSERT_TRUE(out.is_object()) << r.out;
-  EXPECT_EQ(out.value("visited_nodes", 0), 3000);
-  // Well past any row the walk could have reached before the pause.
-  EXPECT_TRUE(hasText(out["items"], "Chat 400")) << r.out.substr(0, 400);
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"stopped", SIGSTOP}, {"hung", SIGUSR2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppDesktop apps;
+    ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+    // A list long enough that the walk of its first 3000 elements takes seconds.
+    pid_t chat = apps.startChatWith(Toolkit::Gtk3, 10000);
+    ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+    testsupport::RunResult r;
+    double took = 0;
+    std::thread reader([&] {
+      const auto start = std::chrono::steady_clock::now();
+      r = apps.rowpeek(60);
+      took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+    // Past the reader's fixed wait, inside its walk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(650));
+    ::kill(chat, c.signal);
+    reader.join();
+    ::kill(chat, SIGCONT);
+    // A whole walk of this list takes longer than that.
+    EXPECT_LT(took, 0.32 + 2);
+    auto out = parseLine(r.out);
+    ASSERT_TRUE(out.is_object()) << r.out;
+    EXPECT_EQ(out.value("frontmost_verified", false), true) << r.out;
+    EXPECT_TRUE(out["items"].is_array());
+    EXPECT_EQ(r.err, "");
+  }
 }
