@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +32,16 @@ void silenceGLib() {
   done = true;
   g_log_set_writer_func(silentWriter, nullptr, nullptr);
   g_log_set_default_handler(silentHandler, nullptr);
+}
+
+// Stopped (SIGSTOP, a tracer), a zombie, or no longer there; a process whose state cannot be
+// read is taken to run.
+bool processHasStopped(pid_t pid) {
+  if (pid < 1) return false;
+  if (std::optional<char> state = processState(pid)) {
+    return *state == 'T' || *state == 't' || *state == 'Z' || *state == 'X';
+  }
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 std::string errorName(DBusMessage* message) {
@@ -183,26 +195,32 @@ Reply PendingCall::take() {
   return {CallStatus::Failed, nullptr};
 }
 
-Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, bool& stoppedAnswering) {
+Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, const AnswerClock* answers, bool& stoppedAnswering) {
   using Clock = std::chrono::steady_clock;
+  using std::chrono::milliseconds;
   // How often a wait looks at whether the process still runs.
-  constexpr int kProcessCheckMs = 100;
+  constexpr milliseconds kProcessCheck(100);
   stoppedAnswering = false;
   const auto start = Clock::now();
-  const int limit = std::min(timeoutMs, kQuietLimitMs);
+  const auto deadline = start + milliseconds(timeoutMs);
   for (;;) {
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    if (waited >= limit) break;
-    Reply reply = call.waitAtMost(std::min(kProcessCheckMs, limit - static_cast<int>(waited)));
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    const auto heard = answers != nullptr ? std::max(start, answers->last) : start;
+    const auto quietUntil = heard + milliseconds(kQuietLimitMs);
+    if (now >= quietUntil) {
+      stoppedAnswering = true;
+      break;
+    }
+    const auto slice = std::min({deadline, quietUntil, now + kProcessCheck}) - now;
+    Reply reply = call.waitAtMost(static_cast<int>(std::chrono::ceil<milliseconds>(slice).count()));
     if (reply.status() != CallStatus::Pending) return reply;
-    const std::optional<char> state = processState(pid);
-    if (pid > 0 && (!state || *state == 'T' || *state == 't' || *state == 'Z' || *state == 'X')) {
+    if (processHasStopped(pid)) {
       stoppedAnswering = true;
       break;
     }
   }
   call = PendingCall();
-  stoppedAnswering = stoppedAnswering || limit == kQuietLimitMs;
   return {CallStatus::TimedOut, nullptr};
 }
 
@@ -260,6 +278,14 @@ PendingCall AtspiBus::send(const Call& call, int timeoutMs, void (*append)(DBusM
     if (pending != nullptr) dbus_pending_call_unref(pending);
     return {};
   }
+  if (call.answers) {
+    // Called when the answer is taken in, whoever waits for it then.
+    auto noteAnswer = [](DBusPendingCall*, void* clock) {
+      static_cast<std::shared_ptr<AnswerClock>*>(clock)->get()->last = std::chrono::steady_clock::now();
+    };
+    auto release = [](void* clock) { delete static_cast<std::shared_ptr<AnswerClock>*>(clock); };
+    dbus_pending_call_set_notify(pending, noteAnswer, new std::shared_ptr<AnswerClock>(call.answers), release);
+  }
   return PendingCall(pending, via);
 }
 
@@ -290,7 +316,7 @@ DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int 
   timedOut = false;
   if (pid < 1) return nullptr;
   PendingCall ask = send({busName, kRootPath, "org.a11y.atspi.Application", "GetApplicationBusAddress"}, timeoutMs);
-  Reply reply = awaitAnswer(ask, pid, timeoutMs, timedOut);
+  Reply reply = awaitAnswer(ask, pid, timeoutMs, nullptr, timedOut);
   DBusMessageIter iter;
   if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRING) return nullptr;
   const char* address = nullptr;
@@ -306,7 +332,7 @@ DBusConnection* AtspiBus::openDirect(const std::string& busName, pid_t pid, int 
   dbus_connection_set_exit_on_disconnect(direct, FALSE);
   // One cheap request authenticates the connection; then the peer must be the application.
   PendingCall first = send({busName, kRootPath, "org.a11y.atspi.Accessible", "GetRole", direct}, timeoutMs);
-  Reply role = awaitAnswer(first, pid, timeoutMs, timedOut);
+  Reply role = awaitAnswer(first, pid, timeoutMs, nullptr, timedOut);
   // libdbus learns no credentials of the server it connects to: the socket tells them.
   int fd = -1;
   ucred peer{};

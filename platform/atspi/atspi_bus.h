@@ -1,6 +1,7 @@
 #pragma once
 // The accessibility bus: finding it without starting anything, the trust check, and method calls
 // kept in flight on libatspi's connection.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,11 +69,17 @@ class PendingCall {
 // that has answered nothing for this long while asked has stopped answering.
 inline constexpr int kQuietLimitMs = 1000;
 
-// The answer of an application's process to a call, waited for at most timeoutMs and no longer
-// than kQuietLimitMs, nor once the process has stopped (SIGSTOP), ended or become a zombie;
-// stoppedAnswering tells those two apart from a shorter time-out of the caller's own. The call is
-// dropped when no answer came.
-Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, bool& stoppedAnswering);
+// When an application last answered any of the calls that carry this clock.
+struct AnswerClock {
+  std::chrono::steady_clock::time_point last{};
+};
+
+// The answer of an application's process to a call, waited for at most timeoutMs, and no longer
+// once the application has stopped answering: its process stopped (SIGSTOP), ended or a zombie,
+// or kQuietLimitMs without an answer to this call or, with a clock, to any call of the
+// application's. stoppedAnswering says it gave up for that reason rather than at timeoutMs. The
+// call is dropped when no answer came.
+Reply awaitAnswer(PendingCall& call, pid_t pid, int timeoutMs, const AnswerClock* answers, bool& stoppedAnswering);
 
 class AtspiBus {
  public:
@@ -103,6 +110,8 @@ class AtspiBus {
     const char* method = nullptr;
     // A direct connection to the application (see openDirect); the bus when null.
     DBusConnection* connection = nullptr;
+    // Set to the time of the answer when it comes.
+    std::shared_ptr<AnswerClock> answers = nullptr;
   };
   PendingCall send(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
                    const void* context = nullptr);

@@ -54,7 +54,7 @@ Reply AtspiSession::await(PendingCall& call, int timeoutMs) {
     return {CallStatus::TimedOut, nullptr};
   }
   bool stopped = false;
-  Reply reply = awaitAnswer(call, pid_, timeoutMs, stopped);
+  Reply reply = awaitAnswer(call, pid_, timeoutMs, answers_.get(), stopped);
   if (stopped) unresponsive = true;
   return reply;
 }

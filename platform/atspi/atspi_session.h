@@ -31,7 +31,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   // A request to an object of the application, directly where connected so.
   PendingCall send(const std::string& path, const char* interface, const char* method, int timeoutMs,
                    void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
-    return bus_.send({busName_, path, interface, method, direct_}, timeoutMs, append, context);
+    return bus_.send({busName_, path, interface, method, direct_, answers_}, timeoutMs, append, context);
   }
   Reply call(const std::string& path, const char* interface, const char* method, int timeoutMs,
              void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
@@ -68,6 +68,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::string busName_;
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
+  std::shared_ptr<AnswerClock> answers_ = std::make_shared<AnswerClock>();
   DBusConnection* direct_ = nullptr;
   uint32_t coordinateType_ = 0;  // screen
 };
