@@ -73,8 +73,14 @@ std::optional<std::string> readRegularFile(const std::string& path, std::optiona
     ::close(fd);
     return std::nullopt;
   }
+  // Longer than the limit already: nothing is read (the loop below still stops a file that grows).
+  if (limit && static_cast<uint64_t>(st.st_size) > *limit) {
+    ::close(fd);
+    return std::nullopt;
+  }
   const size_t cap = limit ? *limit + 1 : std::numeric_limits<size_t>::max();
   std::string out;
+  out.reserve(std::min(static_cast<size_t>(st.st_size), cap));
   char buf[65536];
   while (out.size() < cap) {
     ssize_t n = ::read(fd, buf, std::min(sizeof buf, cap - out.size()));

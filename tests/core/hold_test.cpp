@@ -141,6 +141,30 @@ TEST_F(HoldTest, PauseDeadlineFollowsTheCountdownLength) {
   EXPECT_DOUBLE_EQ(fileState()["auto_stop_at"].get<double>(), now + 18);
 }
 
+TEST_F(HoldTest, ATouchSeenByALateTickStillPausesAndAnOldOneDoesNot) {
+  start();
+  putState({{"state", "active"}});
+  ASSERT_EQ(tick(), std::nullopt);
+  // The next tick comes 0.3 s after the touch, long past the freshness of 0.16 s.
+  touch();
+  desk.clock.advance(0.3);
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(fileState()["state"], "paused");
+  EXPECT_TRUE(overlay->hold.holding);
+
+  // Input a previous tick already saw starts nothing later: made while the controller waited.
+  start();
+  putState({{"state", "active"}, {"waiting_user", true}});
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  putState({{"state", "active"}});
+  desk.clock.advance(0.3);
+  const int writesBefore = desk.files.writeCount;
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_FALSE(overlay->hold.holding);
+  EXPECT_EQ(desk.files.writeCount, writesBefore);
+}
+
 TEST_F(HoldTest, TouchDuringCountdownWritesNullAgainAndContinuousTouchWritesNothing) {
   start();
   putState({{"state", "active"}});

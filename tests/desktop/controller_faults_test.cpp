@@ -32,6 +32,16 @@ void pause(double s) { std::this_thread::sleep_for(std::chrono::duration<double>
 
 bool paused(const Json& s) { return s.is_object() && s.value("state", "") == "paused"; }
 
+// The overlay's pause for the person's touch, found in the file's text without parsing what may
+// be a megabyte on every poll (the overlay writes compact JSON).
+bool heldForThePerson(const std::string& text) {
+  return text.find("\"state\":\"paused\"") != std::string::npos &&
+         text.find("\"paused_by\":\"human_hold\"") != std::string::npos;
+}
+
+// The start of a file for a failure message.
+std::string head(const std::string& text) { return text.substr(0, 300); }
+
 // A process standing in for the controller, which the test can kill.
 class Controller {
  public:
@@ -125,7 +135,8 @@ class ControllerFaultsTest : public OverlayInputTest {
   // A touch pauses the agent within the takeover time.
   void expectTouchPauses(Overlay& overlay) {
     const double at = touch();
-    ASSERT_TRUE(Overlay::waitFor([&] { return paused(overlay.state()); }, 3)) << overlay.state().dump();
+    ASSERT_TRUE(testsupport::waitFor([&] { return heldForThePerson(overlay.stateText()); }, 3, std::chrono::milliseconds(10)))
+        << head(overlay.stateText());
     EXPECT_LT(seconds() - at, kTakeover);
   }
 
@@ -198,10 +209,10 @@ TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume
   for (int i = 1; i <= kTouches; ++i) {
     SCOPED_TRACE("touch " + std::to_string(i));
     touch();
-    EXPECT_TRUE(Overlay::waitFor([&] { return controller.pausesSeen() >= i; }, 3)) << overlay->state().dump();
+    EXPECT_TRUE(Overlay::waitFor([&] { return controller.pausesSeen() >= i; }, 3)) << head(overlay->stateText());
     // Only a resume the controller saw makes the next touch a touch of its own.
     ASSERT_TRUE(Overlay::waitFor([&] { return controller.pausesSeen() >= i && controller.lastSeenActive(); }, 4))
-        << "the resume was lost: " << overlay->state().dump();
+        << "the resume was lost: " << head(overlay->stateText());
   }
   EXPECT_EQ(controller.pausesSeen(), kTouches);
   EXPECT_TRUE(overlay->running());

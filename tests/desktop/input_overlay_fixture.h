@@ -92,12 +92,13 @@ class Overlay {
     std::ofstream(tmp) << state.dump();
     std::filesystem::rename(tmp, statePath);
   }
-  Json state() const {
+  std::string stateText() const {
     std::ifstream in(statePath);
     std::stringstream s;
     s << in.rdbuf();
-    return Json::parse(s.str(), nullptr, false);
+    return s.str();
   }
+  Json state() const { return Json::parse(stateText(), nullptr, false); }
   std::string output() const {
     std::ifstream in(outPath_);
     std::stringstream s;

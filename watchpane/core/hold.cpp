@@ -108,6 +108,14 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   const int64_t seq = common::integerMember(stateDict, "simulated_touch_seq").value_or(0);
   const bool eligible = in.askId.empty() && !in.waiting;
 
+  const double previousStepAt = hold.lastStepAt;
+  hold.lastStepAt = in.nowAbs;
+  // The person's input is fresh, or came after the previous step: a tick that ran late (a busy
+  // machine, a large state file) still sees it.
+  auto isNew = [&](double idle) {
+    return idle < kHumanInputFresh || (idle < input::noHumanInputSeconds && idle < in.nowAbs - previousStepAt);
+  };
+
   double idle = 0;
   bool start = false;
   double startAt = 0;
@@ -120,7 +128,7 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   } else {
     idle = input::secondsSinceHumanInput(overlay.process);
     if (!eligible) return drop(hold, overlay);
-    if (idle < kHumanInputFresh) {
+    if (isNew(idle)) {
       start = true;
       startAt = in.nowAbs - idle;
     } else if (!hold.holding) {

@@ -25,6 +25,9 @@ struct HoldState {
   double holdStartedAt = 0;
   int64_t lastTouchSeq = 0;
   int64_t countdownShown = -99;
+  // Absolute time of the previous hold step: input made since then is new, however late this
+  // tick comes.
+  double lastStepAt = 0;
   // human_hold_at of this hold's writes: the wall time of its first pause. A controller that
   // keeps it in what it writes has read the pause.
   double holdMark = 0;
