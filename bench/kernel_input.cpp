@@ -10,8 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/linux/kernel_input.h"
-#include "platform/linux/kernel_input_decoder.h"
+#include "platform/evdev/kernel_input.h"
+#include "platform/evdev/kernel_input_decoder.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/panel.h"
 
 namespace platform {
 
@@ -175,20 +174,6 @@ void ViewRenderer::renderView(View& v) {
   auto children = v.subviews();
   for (auto& s : children) renderView(*s);
   popOrigin();
-}
-
-HandlerExit dispatchMouseEvent(Panel& panel, const AppEvent& event) {
-  if (event.kind != AppEvent::Kind::LeftMouseDown) return std::nullopt;
-  if (panel.ignoresMouseEvents() || !panel.isVisible()) return std::nullopt;
-  View* content = panel.contentView();
-  if (content == nullptr) return std::nullopt;
-  View* target = content->hitTest(event.locationInWindow);
-  if (target == nullptr) return std::nullopt;
-  MouseEvent mouse{event.locationInWindow, event.cgEvent};
-  // The panel never activates the application: only views that take the first click act on it.
-  if (!target->acceptsFirstMouse(&mouse)) return std::nullopt;
-  auto keepAlive = target->shared_from_this();
-  return target->mouseDown(mouse);
 }
 
 }  // namespace platform

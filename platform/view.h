@@ -124,8 +124,4 @@ class ViewRenderer {
   void renderView(View& v);
 };
 
-// Delivers a left-button press to the deepest view under the point of a panel that takes mouse
-// events; other events are not mouseDown. Returns the exit status a handler asked for.
-HandlerExit dispatchMouseEvent(Panel& panel, const AppEvent& event);
-
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/linux_platform.h"
+#include "platform/session/linux_platform.h"
 #include "platform/linux/standard_streams.h"
 #include "watchpane/core/entry.h"
 

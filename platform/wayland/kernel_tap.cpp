@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/linux/kernel_device_class.h"
+#include "platform/evdev/kernel_device_class.h"
 
 namespace platform::wayland_impl {
 

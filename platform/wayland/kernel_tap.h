@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/input.h"
-#include "platform/linux/kernel_input.h"
-#include "platform/linux/listen_taps.h"
+#include "platform/evdev/kernel_input.h"
+#include "platform/evdev/listen_taps.h"
 #include "platform/system.h"
 #include "platform/wayland/wayland_connection.h"
 

@@ -9,7 +9,7 @@
 #include <wayland-client.h>
 
 #include "platform/linux/cairo_painter.h"
-#include "platform/linux/x11_panel_painter.h"
+#include "platform/linux/edge_bands.h"
 #include "platform/wayland/cut_out.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
 

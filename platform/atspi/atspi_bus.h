@@ -1,0 +1,112 @@
+#pragma once
+// The accessibility bus: finding it without starting anything, the trust check, and method calls
+// kept in flight on libatspi's connection.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dbus/dbus.h>
+
+#include "platform/diagnostics.h"
+
+namespace platform::linux_impl {
+
+// How a call ended.
+enum class CallStatus { Ok, TimedOut, Gone, Failed };
+
+// A reply that owns its message.
+class Reply {
+ public:
+  Reply() = default;
+  Reply(CallStatus status, DBusMessage* message) : status_(status), message_(message) {}
+  Reply(Reply&& other) noexcept : status_(other.status_), message_(other.message_) { other.message_ = nullptr; }
+  Reply& operator=(Reply&& other) noexcept;
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  ~Reply();
+  CallStatus status() const { return status_; }
+  bool ok() const { return status_ == CallStatus::Ok && message_ != nullptr; }
+  // The first argument; valid while the reply lives.
+  bool firstArgument(DBusMessageIter& iter) const;
+
+ private:
+  CallStatus status_ = CallStatus::Failed;
+  DBusMessage* message_ = nullptr;
+};
+
+// A call on its way: its reply is read once, when wanted.
+class PendingCall {
+ public:
+  PendingCall() = default;
+  explicit PendingCall(DBusPendingCall* pending) : pending_(pending) {}
+  PendingCall(PendingCall&& other) noexcept : pending_(other.pending_) { other.pending_ = nullptr; }
+  PendingCall& operator=(PendingCall&& other) noexcept;
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+  ~PendingCall();
+  bool sent() const { return pending_ != nullptr; }
+  // Waits for the reply (or the call's time-out).
+  Reply wait();
+
+ private:
+  DBusPendingCall* pending_ = nullptr;
+};
+
+class AtspiBus {
+ public:
+  // Where the accessibility bus is said to be, in the order connect() looks: AT_SPI_BUS_ADDRESS,
+  // the address the session announces (`announced`, may be empty: X's root window AT_SPI_BUS),
+  // org.a11y.Bus on the session bus
+  // asked without auto-start. Starts nothing and does not check that the bus answers.
+  struct Location {
+    AccessibilityBusSource source = AccessibilityBusSource::NotFound;
+    std::string address;
+  };
+  static Location locate(const std::function<std::string()>& announced);
+  // Whether the registry on the bus at `address` answers a ping; starts nothing.
+  static bool registryAnswers(const std::string& address);
+
+  // The bus when an accessibility bus is already running and its registry answers: its address
+  // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus
+  // asked without auto-start. Starts no process; libatspi is initialised only once the bus is
+  // known to answer, since it ends the process when it cannot reach one. Nothing otherwise.
+  static std::unique_ptr<AtspiBus> connect(const std::function<std::string()>& announced);
+
+  // A method call with the given arguments appended by `append`; not sent when the message
+  // cannot be made.
+  struct Call {
+    std::string destination;
+    std::string path;
+    const char* interface = nullptr;
+    const char* method = nullptr;
+    // A direct connection to the application (see openDirect); the bus when null.
+    DBusConnection* connection = nullptr;
+  };
+  PendingCall send(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
+                   const void* context = nullptr);
+  Reply call(const Call& call, int timeoutMs, void (*append)(DBusMessageIter&, const void*) = nullptr,
+             const void* context = nullptr) {
+    return send(call, timeoutMs, append, context).wait();
+  }
+
+  // (bus name, object path) of every application the registry lists.
+  std::vector<std::pair<std::string, std::string>> applications(int timeoutMs);
+  // A connection of our own straight to the application, as libatspi makes one: its requests
+  // then skip the bus daemon's hop. Only when the application offers one
+  // (GetApplicationBusAddress) and the process at the other end is the application's own;
+  // nullptr otherwise, with timedOut set when the application did not answer at all. The
+  // caller closes it with closeDirect.
+  DBusConnection* openDirect(const std::string& busName, pid_t pid, int timeoutMs, bool& timedOut);
+  static void closeDirect(DBusConnection* connection);
+
+  // The process behind a bus name; 0 when the bus does not say.
+  pid_t processOf(const std::string& busName, int timeoutMs);
+
+ private:
+  explicit AtspiBus(DBusConnection* connection) : connection_(connection) {}
+  DBusConnection* connection_;  // libatspi's; never closed here
+};
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,125 @@
+#pragma once
+// The accessible objects of one application, read with the requests that libatspi itself sends
+// for each piece (a property's Get, GetRole, GetExtents, GetState, ChildCount, GetChildren of a
+// short list, GetChildAtIndex), never a bulk request that a toolkit may not implement (Qt 5
+// crashes on Properties.GetAll). Each piece is asked for when first wanted, together with the
+// same pieces of the siblings that a walk reads next, and is kept; a request that fails costs
+// that piece only. A long list's children are found one index at a time, so reading a list
+// costs what is read of it, not its length.
+#include "platform/atspi/atspi_session.h"
+
+#include <atspi/atspi-constants.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/accessibility.h"
+
+namespace platform::linux_impl {
+
+inline uint64_t stateBit(AtspiStateType s) { return uint64_t{1} << static_cast<unsigned>(s); }
+
+// What one read gave: the value, or why there is none.
+template <class T>
+struct Answer {
+  AXError error = AXError::Failure;
+  T value{};
+  bool ok() const { return error == AXError::Success; }
+};
+
+class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNode> {
+ public:
+  AtspiNode(std::shared_ptr<AtspiSession> session, std::string path, bool isApplication)
+      : session_(std::move(session)), path_(std::move(path)), located_(true), isApplication_(isApplication) {}
+  // A child known so far only by its place among its parent's children.
+  AtspiNode(std::shared_ptr<AtspiSession> session, const std::shared_ptr<AtspiNode>& parent, size_t index)
+      : session_(std::move(session)), parent_(parent), indexInParent_(index) {}
+
+  AtspiSession& session() { return *session_; }
+  bool isApplication() const { return isApplication_; }
+  std::shared_ptr<AtspiNode> parent() const { return parent_.lock(); }
+  // The object path, found first when the node is known only by its place; empty when the
+  // object cannot be found.
+  const std::string& path();
+
+  Answer<uint32_t> role();
+  // Whether the role has been read already (reading it costs nothing more then).
+  bool roleKnown() const { return role_.settled && role_.error == AXError::Success; }
+  Answer<std::string> name();
+  Answer<std::string> description();
+  // Screen coordinates; no rectangle for an object that is not on screen.
+  Answer<std::optional<Rect>> extents();
+  // The same, asked for this node alone: a probe into a long list reads nothing around it.
+  Answer<std::optional<Rect>> extentsAlone();
+  Answer<std::vector<std::shared_ptr<AtspiNode>>> children();
+  // Whether the children come from one short list (all read) or are found one by one.
+  bool childrenByIndex();
+
+  // Read when wanted, one call each, then kept.
+  std::optional<uint64_t> states();
+  std::optional<std::string> textContents();
+  std::optional<double> currentValue();
+  // Not kept: a component's focus request.
+  bool grabFocus();
+
+ private:
+  struct Field {
+    PendingCall call;
+    bool sent = false;
+    bool settled = false;
+    AXError error = AXError::Failure;
+  };
+
+  int timeoutMs() const;
+  // Sends the basic requests (role, name, description, extents, child count) if not yet sent,
+  // for this node and the siblings a walk reads next.
+  void request();
+  void requestOwn();
+  Reply settle(Field& field);
+  // Reads the child count and, for a short list, sends GetChildren (no wait for it).
+  void askForChildList();
+  // Parses this node's child list (waiting for it), no more.
+  void takeChildList();
+  // Reads the children for a walk: this node's list, and the siblings' reading moved on.
+  void readChildren();
+  // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its
+  // child count and list, then its children's, each step waiting only for what an earlier step
+  // asked for.
+  void advance(int depth);
+  const std::string& findPath(size_t batch);
+  Answer<std::optional<Rect>> readExtents(bool alone);
+  Answer<std::string> readString(Field& field, std::string& value);
+  // One call on this object, waited for; nothing once the application stopped answering.
+  Reply callOwn(const char* interface, const char* method, void (*append)(DBusMessageIter&, const void*) = nullptr,
+                const void* context = nullptr);
+  // Sends GetChildAtIndex for the children from `first` on that are not located yet.
+  void locateChildren(size_t first, size_t count);
+
+  std::shared_ptr<AtspiSession> session_;
+  std::string path_;
+  bool located_ = false;
+  bool isApplication_ = false;
+  std::weak_ptr<AtspiNode> parent_;
+  size_t indexInParent_ = 0;
+  Field where_;  // GetChildAtIndex on the parent, for a node known by its place
+
+  Field role_, name_, description_, extents_, childCount_, childList_;
+  uint32_t roleValue_ = 0;
+  std::string nameValue_, descriptionValue_;
+  std::optional<Rect> extentsValue_;
+  uint32_t childCountValue_ = 0;
+  bool childrenAsked_ = false;
+  bool childrenRead_ = false;
+  bool childrenWalked_ = false;
+  bool byIndex_ = false;
+  AXError childrenError_ = AXError::Failure;
+  std::vector<std::shared_ptr<AtspiNode>> children_;
+
+  std::optional<std::optional<uint64_t>> states_;
+  std::optional<std::optional<std::string>> text_;
+  std::optional<std::optional<double>> value_;
+};
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,95 @@
+#include "platform/session/linux_platform.h"
+
+#include <cstdlib>
+
+#include "platform/atspi/atspi_accessibility.h"
+#include "platform/linux/code_signing.h"
+#include "platform/x11/desktop_diagnostics.h"
+#include "platform/x11/desktop_services.h"
+#include "platform/linux/empty_desktop.h"
+#include "platform/linux/linux_system.h"
+#include "platform/x11/x11_desktop_windows.h"
+#include "platform/wayland/session_clicks.h"
+#include "platform/wayland/session_diagnostics.h"
+#include "platform/wayland/wayland_desktop.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+class Desktop : public LinuxPlatform {
+ public:
+  Desktop()
+      : x_(XConnection::open()), wl_(wayland_impl::WaylandConnection::open()), diagnostics_(makeLinuxDiagnostics(x_)) {
+    if (x_) {
+      application_ = makeX11Application(x_, clock_, processes_);
+      input_ = makeX11Input(x_, clock_);
+      workspace_ = makeEwmhWorkspace(x_);
+      accessibility_ = makeAtspiAccessibility(makeX11DesktopWindows(x_));
+    } else {
+      // No display: a desktop with nothing on it.
+      application_ = std::make_unique<EmptyApplication>(clock_, processes_);
+      input_ = std::make_unique<EmptyInput>();
+      workspace_ = std::make_unique<EmptyWorkspace>();
+      accessibility_ = std::make_unique<EmptyAccessibility>();
+    }
+    if (wl_) {
+      // A Wayland session: X (the compatibility server) sees only its own clients' windows
+      // and input. The person's input comes from the session; the panels are layer surfaces
+      // where the compositor has the layer shell, else X windows, which it stacks above all.
+      xInput_ = std::move(input_);
+      auto session = wayland_impl::makeWaylandInput(wl_, clock_, x_ ? xInput_.get() : nullptr);
+      if (auto app = wayland_impl::makeWaylandApplication(wl_, clock_, session->clickSource())) {
+        application_ = std::move(app);
+      } else if (x_) {
+        application_ = wayland_impl::vouchClicksBySession(std::move(application_), session->clickSource());
+        // The X run loop waits for the session's input too: the kernel's devices and the
+        // compositor's idle signal are served through the Wayland connection.
+        x_->addWaitSource({[wl = wl_](std::vector<int>& out) { wl->waitDescriptors(out); },
+                           [wl = wl_] { wl->dispatch(0); }, [wl = wl_] { return wl->secondsUntilDue(); }});
+      }
+      // What doctor says of the session asks the input side only when doctor runs.
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
+      });
+      input_ = std::move(session);
+    }
+    platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
+                                                    codeSigning_, files_, clock_, processes_, output_,
+                                                    *diagnostics_});
+  }
+  ~Desktop() override {
+    // Services go before the connection they stand on.
+    platform_.reset();
+    accessibility_.reset();
+    workspace_.reset();
+    input_.reset();
+    xInput_.reset();
+    application_.reset();
+  }
+  Platform& platform() override { return *platform_; }
+  void flushOutput() override { output_.flush(); }
+
+ private:
+  LinuxFiles files_;
+  LinuxClock clock_;
+  LinuxProcesses processes_;
+  LinuxOutput output_;
+  UnsignedCodeSigning codeSigning_;
+  std::shared_ptr<XConnection> x_;
+  std::shared_ptr<wayland_impl::WaylandConnection> wl_;
+  std::unique_ptr<Diagnostics> diagnostics_;
+  std::unique_ptr<Application> application_;
+  std::unique_ptr<Input> xInput_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Workspace> workspace_;
+  std::unique_ptr<Accessibility> accessibility_;
+  std::unique_ptr<Platform> platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<LinuxPlatform> LinuxPlatform::create() { return std::make_unique<Desktop>(); }
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,124 @@
+#include "platform/x11/desktop_diagnostics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <X11/extensions/XTest.h>
+
+#include "common/text.h"
+#include "platform/atspi/atspi_bus.h"
+#include "platform/x11/x11_desktop_windows.h"
+#include "platform/linux/display_scale.h"
+#include "platform/x11/ewmh_windows.h"
+#include "platform/evdev/kernel_device_class.h"
+#include "platform/evdev/kernel_input.h"
+#include "platform/x11/x11_screens.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+// A value the person set, shown back: short, and without control characters.
+std::string printable(const std::string& value) {
+  // Whole characters, as valid UTF-8: in it an ASCII byte is only ever itself.
+  std::string out = common::firstGraphemes(value, 24);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return common::graphemeCount(value) > 24 ? out + "..." : out;
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+class LinuxDiagnostics : public Diagnostics {
+ public:
+  explicit LinuxDiagnostics(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+
+  DisplayFacts display(const std::vector<std::string>& ewmhNames) override {
+    DisplayFacts facts;
+    facts.name = environmentValue("DISPLAY");
+    if (!x_) return facts;
+    facts.reachable = true;
+    Display* d = x_->display();
+    facts.xinput22 = x_->hasXInput22();
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    facts.xtest = XTestQueryExtension(d, &event, &error, &major, &minor) != 0;
+
+    EwmhWindows ewmh(x_);
+    if (auto check = ewmh.supportingWmCheck()) {
+      facts.windowManager = true;
+      facts.windowManagerName = ewmh.textProperty(*check, "_NET_WM_NAME").value_or("");
+      const std::vector<Atom> supported = ewmh.supported();
+      for (const auto& name : ewmhNames) {
+        if (std::find(supported.begin(), supported.end(), x_->atom(name.c_str())) != supported.end()) {
+          facts.supported.push_back(name);
+        }
+      }
+    }
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
+    facts.compositor = XGetSelectionOwner(d, x_->atom(selection.c_str())) != None;
+    return facts;
+  }
+
+  AccessibilityBusFacts accessibilityBus() override {
+    AtspiBus::Location where = AtspiBus::locate([this]() -> std::string {
+      return x_ ? rootWindowBusAddress(*x_) : std::string();
+    });
+    return {where.source, AtspiBus::registryAnswers(where.address)};
+  }
+
+  KernelInputFacts kernelInput() override {
+    // The devices as the overlay's reader opens them (read only, never grabbed), closed again
+    // when it goes at the end of this look.
+    const std::filesystem::path root = inputRoot();
+    KernelInputFacts facts;
+    facts.folder = (root / "dev/input").lexically_normal().string();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(facts.folder, ec), end; !ec && it != end; it.increment(ec)) {
+      if (isEventDeviceName(it->path().filename().string())) ++facts.devices;
+    }
+    const KernelInputDevices reader(root, [] { return 0.0; });
+    for (const auto& [name, kind] : reader.openDevices()) {
+      ++facts.readable;
+      if (kind == KernelDeviceClass::Physical) ++facts.physical;
+      if (kind == KernelDeviceClass::Virtual) ++facts.software;
+    }
+    facts.authority = reader.active();
+    return facts;
+  }
+
+  ScaleFacts scale() override {
+    // The same inputs and rule as the screens the overlay draws on.
+    std::optional<std::string> xftDpi;
+    if (x_) xftDpi = xftDpiResource(XResourceManagerString(x_->display()));
+    const ScaleInputs inputs = scaleInputsFromEnvironment(std::move(xftDpi));
+    std::vector<std::string> given;
+    for (const auto& [name, value] : {std::pair{"WATCHPANE_SCALE", &inputs.watchpaneScale},
+                                      std::pair{"GDK_SCALE", &inputs.gdkScale}, std::pair{"Xft.dpi", &inputs.xftDpi}}) {
+      if (value->has_value()) given.push_back(std::string(name) + "=" + printable(**value));
+    }
+    std::string described;
+    for (const auto& item : given) described += (described.empty() ? "" : ", ") + item;
+    if (described.empty()) described = "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset";
+    return {displayScale(inputs), described};
+  }
+
+ private:
+  std::shared_ptr<XConnection> x_;
+};
+
+}  // namespace
+
+std::unique_ptr<Diagnostics> makeLinuxDiagnostics(std::shared_ptr<XConnection> x) {
+  return std::make_unique<LinuxDiagnostics>(std::move(x));
+}
+
+}  // namespace platform::linux_impl

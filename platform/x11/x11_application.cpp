@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/linux/cairo_painter.h"
+#include "platform/x11/desktop_services.h"
+#include "platform/x11/x11_panel.h"
+#include "platform/x11/x11_screens.h"
+#include "platform/x11/x11_stacking.h"
+
+#include <X11/Xutil.h>
+
+namespace platform::linux_impl {
+
+namespace {
+
+class X11Application : public Application {
+ public:
+  X11Application(std::shared_ptr<XConnection> x, Clock& clock)
+      : x_(std::move(x)), clock_(clock), screens_(x_), stacking_(x_) {
+    Display* d = x_->display();
+    XVisualInfo info{};
+    host_.x = x_;
+    host_.screens = &screens_;
+    host_.stacking = &stacking_;
+    if (XMatchVisualInfo(d, x_->screenNumber(), 32, TrueColor, &info)) {
+      host_.visual = info.visual;
+      host_.depth = 32;
+      host_.colormap = XCreateColormap(d, x_->root(), info.visual, AllocNone);
+    } else {
+      // Without an ARGB visual the undrawn parts are cut away by the shape all the same.
+      host_.visual = DefaultVisual(d, x_->screenNumber());
+      host_.depth = DefaultDepth(d, x_->screenNumber());
+      host_.colormap = DefaultColormap(d, x_->screenNumber());
+    }
+    host_.compositing = &compositing_;
+    checkCompositor();
+    host_.ownership = [this](Window w) {
+      X11Panel* p = panelOf(w);
+      if (p == nullptr) return X11Stacking::Own::No;
+      return p->mapped() ? X11Stacking::Own::Mapped : X11Stacking::Own::Unmapped;
+    };
+
+    x_->addHandler([this](XEvent& ev) {
+      stacking_.observe(ev);
+      screens_.observe(ev);
+      if (ev.type == Expose) {
+        if (X11Panel* p = panelOf(ev.xexpose.window)) {
+          p->invalidate();
+          return true;
+        }
+      }
+      return false;
+    });
+    x_->panelForWindow = [this](Window w) -> std::optional<PanelWindowInfo> {
+      X11Panel* p = panelOf(w);
+      if (p == nullptr) return std::nullopt;
+      return PanelWindowInfo{p->windowId(), p->height(), p->contentLeft(), p->contentTop(), p->scale()};
+    };
+  }
+
+  ~X11Application() override {
+    x_->panelForWindow = nullptr;
+    panels_.clear();
+    releaseDrawingCaches();
+  }
+
+  void setActivationPolicy(ActivationPolicy policy) override { policy_ = policy; }
+  void finishLaunching() override { XFlush(x_->display()); }
+  void yieldActivationToApplication(const RunningApplication&) override {}
+
+  std::vector<std::shared_ptr<Screen>> screens() override { return screens_.screens(); }
+
+  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
+    auto panel = std::make_shared<X11Panel>(host_, contentRect);
+    panels_.push_back(panel);
+    return panel;
+  }
+
+  void runUntilDate(double deadline) override {
+    for (;;) {
+      serve(deadline);
+      double left = deadline - clock_.absoluteTime();
+      if (left <= 0) return;
+      x_->waitReadable(left);
+    }
+  }
+
+  std::optional<AppEvent> nextEventUntilDate(double deadline) override {
+    for (;;) {
+      serve(deadline);
+      if (!x_->appEvents.empty()) {
+        AppEvent e = x_->appEvents.front();
+        x_->appEvents.pop_front();
+        return e;
+      }
+      double left = deadline - clock_.absoluteTime();
+      if (left <= 0) return std::nullopt;
+      x_->waitReadable(left);
+    }
+  }
+
+  HandlerExit sendEvent(const AppEvent& event) override {
+    for (auto& p : panels_) {
+      if (p->windowId() == event.windowId) return dispatchMouseEvent(*p, event);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  X11Panel* panelOf(Window w) const {
+    for (auto& p : panels_) {
+      if (p->xWindow() == w) return p.get();
+    }
+    return nullptr;
+  }
+
+  // Whether a compositing manager runs, looked at about once a second.
+  void checkCompositor() {
+    const double now = clock_.absoluteTime();
+    if (compositorCheckedAt_ > 0 && now - compositorCheckedAt_ < 1.0 && now >= compositorCheckedAt_) return;
+    compositorCheckedAt_ = now;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
+    const bool running = XGetSelectionOwner(x_->display(), x_->atom(name.c_str())) != None;
+    if (running == compositing_) return;
+    compositing_ = running;
+    for (auto& p : panels_) p->refreshShape();
+  }
+
+  // One pass of the run loop: paint what needs it, read and hand out what X and the other
+  // sources sent. X events are taken in batches and the pass ends at the deadline even while
+  // more keep coming, so no flood delays a tick; the other sources (the kernel's devices, where
+  // the person's input is) are read between batches, so none of it waits behind the flood.
+  void serve(double deadline) {
+    checkCompositor();
+    for (auto& p : panels_) p->displayIfNeeded();
+    for (;;) {
+      x_->serveWaitSources();
+      const int dispatched = x_->dispatchPending(kDispatchBatch);
+      if (dispatched < kDispatchBatch || clock_.absoluteTime() >= deadline) break;
+    }
+    // Once more: what the X events just asked for (a click waiting for its kernel press).
+    x_->serveWaitSources();
+    for (auto& p : panels_) p->displayIfNeeded();
+    XFlush(x_->display());
+  }
+
+  // X events read between two looks at the clock and the other sources.
+  static constexpr int kDispatchBatch = 64;
+
+  std::shared_ptr<XConnection> x_;
+  Clock& clock_;
+  X11Screens screens_;
+  X11Stacking stacking_;
+  PanelHost host_;
+  ActivationPolicy policy_ = ActivationPolicy::Regular;
+  bool compositing_ = false;
+  double compositorCheckedAt_ = 0;
+  std::vector<std::shared_ptr<X11Panel>> panels_;
+};
+
+}  // namespace
+
+std::unique_ptr<Application> makeX11Application(std::shared_ptr<XConnection> x, Clock& clock, Processes&) {
+  return std::make_unique<X11Application>(std::move(x), clock);
+}
+
+}  // namespace platform::linux_impl

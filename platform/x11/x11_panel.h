@@ -1,0 +1,94 @@
+#pragma once
+// A panel as an override-redirect X window: above managed windows, unmanaged (no focus, every
+// workspace, out of the window cycle), on a 32-bit ARGB visual where the server has one.
+#include <memory>
+
+#include "platform/linux/draw_list.h"
+#include "platform/linux/panel_shadow.h"
+#include "platform/x11/x11_panel_painter.h"
+#include "platform/x11/x11_screens.h"
+#include "platform/x11/x11_stacking.h"
+#include "platform/x11/x_connection.h"
+#include "platform/panel.h"
+
+namespace platform::linux_impl {
+
+// What the panels of one application share.
+struct PanelHost {
+  std::shared_ptr<XConnection> x;
+  X11Screens* screens = nullptr;
+  X11Stacking* stacking = nullptr;
+  Visual* visual = nullptr;
+  int depth = 0;
+  Colormap colormap = 0;
+  std::function<X11Stacking::Own(Window)> ownership;
+  // A compositing manager runs: it blends the transparent pixels itself, and a bounding shape
+  // would only get in its way (it paints shaped ARGB windows as if their edges were opaque).
+  const bool* compositing = nullptr;
+};
+
+class X11Panel : public Panel {
+ public:
+  X11Panel(const PanelHost& host, Rect contentRect);
+  ~X11Panel() override;
+
+  // Override-redirect windows already sit above managed windows: level, sharing, collection
+  // behaviour and hiding on deactivation are kept as settings only. The shadow is drawn by the
+  // panel itself while a compositing manager runs.
+  void setIgnoresMouseEvents(bool ignores) override;
+  void setAlphaValue(double alpha) override;
+  void setHasShadow(bool shadow) override;
+
+  void setContentView(std::shared_ptr<View> view) override;
+
+  void orderFrontRegardless() override;
+  void orderOut() override;
+  void setFrame(Rect frame, bool display) override;
+  void setFrameOrigin(Point origin) override;
+  // Where the panel is now, in the desktop's current coordinates: after the reference monitor
+  // moved, that is no longer the rectangle last set.
+  Rect frame() const override;
+  bool isVisible() const override;
+
+  Window xWindow() const { return window_; }
+  bool mapped() const { return mapped_; }
+  // The content's place in the window and its height, in pixels, and the pixels per point:
+  // what turns a click's window position into the views' points.
+  double contentLeft() const { return static_cast<double>(margins_.left); }
+  double contentTop() const { return static_cast<double>(margins_.top); }
+  double height() const { return static_cast<double>(content_.height); }
+  double scale() const { return host_.screens->scale(); }
+  // The whole window in root coordinates, shadow included.
+  XRect windowRect() const;
+  // Draws the view tree when it or the window asks for it.
+  void displayIfNeeded();
+  // The window's content was lost (exposed): paint everything again at the next display.
+  void invalidate() { forced_ = true; }
+  const PanelPainter& painter() const { return painter_; }
+  // Sets the bounding region and the room for the shadow again after the compositing manager
+  // came or went.
+  void refreshShape();
+
+ private:
+  void paint();
+  void applyBoundingShape();
+  void applyInputShape();
+  void moveResize(const XRect& content);
+  bool compositing() const { return host_.compositing != nullptr && *host_.compositing; }
+  ShadowMargins wantedMargins() const;
+
+  PanelHost host_;
+  Window window_ = 0;
+  Rect frame_;
+  XRect content_;           // the content in root coordinates
+  ShadowMargins margins_;   // room around it for the shadow
+  XRect windowShown_;       // the window's geometry as last sent
+  bool mapped_ = false;
+  bool forced_ = true;
+  std::vector<ShapeRect> shownShape_;
+  bool shapeSent_ = false;
+  bool shownWhole_ = false;
+  PanelPainter painter_;
+};
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,285 @@
+#include "platform/x11/x11_panel_painter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include <X11/Xutil.h>
+
+#include "platform/linux/cairo_painter.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+// Edge tiles are this long; the server repeats them along the straight part of each edge.
+constexpr int kTileLength = 32;
+
+void clearSurface(cairo_t* cr) {
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_restore(cr);
+}
+
+void renderInto(cairo_surface_t* surface, const DrawList& list, double panelHeight, double left, double top,
+                double scale) {
+  cairo_t* cr = cairo_create(surface);
+  clearSurface(cr);
+  paintDrawList(cr, list, panelHeight, left, top, scale);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+}
+
+uint8_t alphaAt(cairo_surface_t* s, int x, int y) {
+  const unsigned char* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+  uint32_t px = reinterpret_cast<const uint32_t*>(row)[x];
+  return static_cast<uint8_t>(px >> 24);
+}
+
+// Consecutive lines (rows or columns) with something drawn, as rectangles along the strip.
+void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std::vector<ShapeRect>& out) {
+  const int n = rows ? cairo_image_surface_get_height(tile) : cairo_image_surface_get_width(tile);
+  int start = -1;
+  for (int i = 0; i <= n; ++i) {
+    bool drawn = i < n && (rows ? alphaAt(tile, 0, i) : alphaAt(tile, i, 0)) > 0;
+    if (drawn && start < 0) start = i;
+    if (!drawn && start >= 0) {
+      if (rows) {
+        out.push_back({x, y + start, along, i - start});
+      } else {
+        out.push_back({x + start, y, i - start, along});
+      }
+      start = -1;
+    }
+  }
+}
+
+}  // namespace
+
+void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
+                     std::vector<ShapeRect>& out) {
+  std::vector<size_t> previous;  // runs of the row above, to extend instead of repeating them
+  std::vector<size_t> current;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+    current.clear();
+    int x = 0;
+    while (x < width) {
+      while (x < width && (row[x] >> 24) == 0) ++x;
+      if (x >= width) break;
+      int start = x;
+      while (x < width && (row[x] >> 24) != 0) ++x;
+      ShapeRect run{dx + start, dy + y, x - start, 1};
+      bool extended = false;
+      for (size_t i : previous) {
+        ShapeRect& p = out[i];
+        if (p.x == run.x && p.width == run.width && p.y + p.height == run.y) {
+          ++p.height;
+          current.push_back(i);
+          extended = true;
+          break;
+        }
+      }
+      if (!extended) {
+        out.push_back(run);
+        current.push_back(out.size() - 1);
+      }
+    }
+    previous.swap(current);
+  }
+}
+
+PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale)
+    : display_(display), window_(window), visual_(visual), depth_(depth), scale_(scale) {
+  gc_ = XCreateGC(display_, window_, 0, nullptr);
+  tileGc_ = XCreateGC(display_, window_, 0, nullptr);
+  XSetFillStyle(display_, tileGc_, FillTiled);
+}
+
+namespace {
+
+// The list without its colours: what decides the shape of every stroke.
+DrawList geometryOf(const DrawList& list) {
+  DrawList out = list;
+  for (DrawOp& op : out) op.color = {};
+  return out;
+}
+
+void destroyMasks(std::vector<cairo_surface_t*>& masks) {
+  for (auto* m : masks) cairo_surface_destroy(m);
+  masks.clear();
+}
+
+}  // namespace
+
+void PanelPainter::paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left,
+                               int top) {
+  const int w = cairo_image_surface_get_width(target);
+  const int h = cairo_image_surface_get_height(target);
+  std::vector<cairo_surface_t*>& masks = masks_[region];
+  if (masks.size() != list.size()) {
+    destroyMasks(masks);
+    for (const DrawOp& op : list) {
+      cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      DrawOp opaque = op;
+      opaque.color = Color::black();
+      renderInto(m, DrawList{opaque}, panelHeight, left, top, scale_);
+      masks.push_back(m);
+    }
+  }
+  cairo_t* cr = cairo_create(target);
+  clearSurface(cr);
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Color& c = list[i].color;
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+    cairo_mask_surface(cr, masks[i], 0, 0);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(target);
+}
+
+PanelPainter::~PanelPainter() {
+  for (auto& m : masks_) destroyMasks(m);
+  for (auto*& s : corners_) {
+    if (s) cairo_surface_destroy(s);
+  }
+  for (auto* s : {whole_, content_, hTile_, vTile_}) {
+    if (s) cairo_surface_destroy(s);
+  }
+  for (Pixmap p : tilePixmaps_) {
+    if (p) XFreePixmap(display_, p);
+  }
+  XFreeGC(display_, gc_);
+  XFreeGC(display_, tileGc_);
+}
+
+cairo_surface_t* PanelPainter::surfaceOf(cairo_surface_t*& cache, int w, int h) {
+  if (cache && cairo_image_surface_get_width(cache) == w && cairo_image_surface_get_height(cache) == h) return cache;
+  if (cache) cairo_surface_destroy(cache);
+  cache = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  return cache;
+}
+
+Pixmap PanelPainter::tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h) {
+  if (cache && cacheW == w && cacheH == h) return cache;
+  if (cache) XFreePixmap(display_, cache);
+  cache = XCreatePixmap(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                        static_cast<unsigned>(depth_));
+  cacheW = w;
+  cacheH = h;
+  return cache;
+}
+
+void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w,
+                            int h) {
+  if (w <= 0 || h <= 0) return;
+  XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+                               reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
+                               static_cast<unsigned>(cairo_image_surface_get_width(surface)),
+                               static_cast<unsigned>(cairo_image_surface_get_height(surface)), 32,
+                               cairo_image_surface_get_stride(surface));
+  if (image == nullptr) return;
+  // Cairo's pixels are native-endian 32-bit words; Xlib swaps them if the server differs.
+  const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  image->byte_order = order;
+  image->bitmap_bit_order = order;
+  XPutImage(display_, target, gc_, image, srcX, srcY, dstX, dstY, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  image->data = nullptr;  // cairo owns the pixels
+  XDestroyImage(image);
+}
+
+bool PanelPainter::paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow) {
+  if (!force && width == lastWidth_ && height == lastHeight_ && shadow == lastShadow_ && list == last_) return false;
+  std::optional<EdgeBands> bands;
+  if (!shadow.any()) bands = edgeBandsFor(list, width, height, scale_);
+  if (force && bands) {
+    // What the window held before is not ours (a compositor shows a new window's pixels as a
+    // copy of what lay below it): the middle, never painted, is made transparent once.
+    XSetForeground(display_, gc_, 0);
+    XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  }
+  if (bands) {
+    paintBands(list, width, height, *bands);
+  } else {
+    paintWhole(list, width, height, shadow);
+  }
+  lastShadow_ = shadow;
+  lastBands_ = bands;
+  last_ = list;
+  lastWidth_ = width;
+  lastHeight_ = height;
+  return true;
+}
+
+void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int contentHeight, ShadowMargins shadow) {
+  shape_.clear();
+  if (list.empty() || contentWidth <= 0 || contentHeight <= 0) return;
+  const int width = contentWidth + shadow.left + shadow.right;
+  const int height = contentHeight + shadow.top + shadow.bottom;
+  cairo_surface_t* s = surfaceOf(whole_, width, height);
+  if (shadow.any()) {
+    cairo_surface_t* content = surfaceOf(content_, contentWidth, contentHeight);
+    renderInto(content, list, contentHeight / scale_, 0, 0, scale_);
+    shadow_.paint(content, s, shadow, scale_);
+  } else {
+    renderInto(s, list, height / scale_, 0, 0, scale_);
+  }
+  appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
+  // Every pixel is sent, transparent ones too: a compositor shows the whole window, and what it
+  // held before (a copy of what lay below it, or an earlier, larger drawing) must not show.
+  putImage(s, window_, 0, 0, 0, 0, width, height);
+}
+
+void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
+  shape_.clear();
+  DrawList geometry = geometryOf(list);
+  if (geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_) {
+    for (auto& m : masks_) destroyMasks(m);
+    maskGeometry_ = std::move(geometry);
+    maskWidth_ = width;
+    maskHeight_ = height;
+  }
+  const int c = bands.corner;
+  const int d = bands.depth;
+  const int cornerX[4] = {0, width - c, 0, width - c};
+  const int cornerY[4] = {0, 0, height - c, height - c};
+  for (int i = 0; i < 4; ++i) {
+    cairo_surface_t* s = surfaceOf(corners_[i], c, c);
+    paintRegion(i, s, list, height / scale_, cornerX[i], cornerY[i]);
+    appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
+                    shape_);
+    putImage(s, window_, 0, 0, cornerX[i], cornerY[i], c, c);
+  }
+
+  // Straight parts: every line across an edge is the same all along it, so one short tile per
+  // edge is rendered and repeated by the server.
+  const int alongH = width - 2 * c;
+  const int alongV = height - 2 * c;
+  struct Edge {
+    bool horizontal;
+    int x, y;  // where the strip starts in the panel
+  };
+  const Edge edges[4] = {{true, c, 0}, {true, c, height - d}, {false, 0, c}, {false, width - d, c}};
+  for (int i = 0; i < 4; ++i) {
+    const Edge& e = edges[i];
+    const int along = e.horizontal ? alongH : alongV;
+    if (along <= 0) continue;
+    const int tileLen = std::min(kTileLength, along);
+    const int tw = e.horizontal ? tileLen : d;
+    const int th = e.horizontal ? d : tileLen;
+    cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
+    paintRegion(4 + i, s, list, height / scale_, e.x, e.y);
+    appendLines(s, e.horizontal, e.x, e.y, along, shape_);
+    Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
+    putImage(s, tile, 0, 0, 0, 0, tw, th);
+    // Re-set the tile after its pixels changed, so the server does not keep a stale copy.
+    XSetTile(display_, tileGc_, tile);
+    XSetTSOrigin(display_, tileGc_, e.x, e.y);
+    XFillRectangle(display_, window_, tileGc_, e.x, e.y, static_cast<unsigned>(e.horizontal ? along : d),
+                   static_cast<unsigned>(e.horizontal ? d : along));
+  }
+}
+
+}  // namespace platform::linux_impl

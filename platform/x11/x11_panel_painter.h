@@ -1,0 +1,94 @@
+#pragma once
+// Puts what a panel's views draw onto its X window and works out the window's shape (the
+// pixels that are drawn at all), so that the screen behind stays visible without a compositor.
+//
+// Two ways of painting:
+// - whole: the panel is rasterised in one image and sent;
+// - edge bands: a large panel that only strokes rounded rectangles along its edges (the glow)
+//   is painted as four corner squares plus one short tile per edge, which the X server repeats
+//   along the straight part of the edge. Only a few kilobytes cross the connection per frame and
+//   the middle of the panel is never touched.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/linux/draw_list.h"
+#include "platform/linux/edge_bands.h"
+#include "platform/linux/panel_shadow.h"
+#include "platform/x11/x_connection.h"
+
+// Cairo's own declaration, so that this header does not need Cairo's include path.
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform::linux_impl {
+
+struct ShapeRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
+};
+
+// Runs of drawn pixels (alpha above 0) in an ARGB32 image, one rectangle per run and row, offset
+// by (dx, dy).
+void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
+                     std::vector<ShapeRect>& out);
+
+class PanelPainter {
+ public:
+  PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale);
+  ~PanelPainter();
+  PanelPainter(const PanelPainter&) = delete;
+  PanelPainter& operator=(const PanelPainter&) = delete;
+
+  // Paints the list on content of width x height pixels unless it, the size and the shadow are
+  // what was last painted (force paints anyway). With shadow margins the window is that much
+  // larger and the content sits inside them over its shadow. Returns true when it painted.
+  bool paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow = {});
+  // The drawn pixels as last painted.
+  const std::vector<ShapeRect>& shape() const { return shape_; }
+
+  bool lastUsedEdgeBands() const { return lastBands_.has_value(); }
+
+ private:
+  void paintWhole(const DrawList& list, int width, int height, ShadowMargins shadow);
+  void paintBands(const DrawList& list, int width, int height, EdgeBands bands);
+  // Paints one region of an edge-band panel from the coverage masks of its strokes.
+  void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
+  void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
+  cairo_surface_t* surfaceOf(cairo_surface_t*& cache, int w, int h);
+  Pixmap tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h);
+
+  Display* display_;
+  Window window_;
+  Visual* visual_;
+  int depth_;
+  double scale_;
+  GC gc_ = nullptr;
+  GC tileGc_ = nullptr;
+  DrawList last_;
+  int lastWidth_ = -1;
+  int lastHeight_ = -1;
+  ShadowMargins lastShadow_;
+  std::optional<EdgeBands> lastBands_;
+  std::vector<ShapeRect> shape_;
+  cairo_surface_t* whole_ = nullptr;
+  cairo_surface_t* content_ = nullptr;  // the content alone, under a shadow
+  PanelShadow shadow_;
+  cairo_surface_t* corners_[4] = {nullptr, nullptr, nullptr, nullptr};
+  cairo_surface_t* hTile_ = nullptr;  // top and bottom edges
+  cairo_surface_t* vTile_ = nullptr;  // left and right edges
+  Pixmap tilePixmaps_[4] = {0, 0, 0, 0};
+  // The rings keep their shape from frame to frame and change only colour and strength, so
+  // each stroke's coverage is rasterised once per region (4 corners, 4 edge tiles) and every
+  // frame only lays the colours through these masks.
+  DrawList maskGeometry_;
+  int maskWidth_ = -1;
+  int maskHeight_ = -1;
+  std::vector<cairo_surface_t*> masks_[8];
+  int tileW_[4] = {0, 0, 0, 0};
+  int tileH_[4] = {0, 0, 0, 0};
+};
+
+}  // namespace platform::linux_impl

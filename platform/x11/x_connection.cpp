@@ -1,0 +1,115 @@
+#include "platform/x11/x_connection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <poll.h>
+#include <unistd.h>
+
+#include <X11/extensions/XInput2.h>
+
+#include "common/text.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+int gLastError = 0;
+
+// A protocol error (a window gone between two requests) becomes an absent value, never
+// Xlib's message and exit.
+int silentErrorHandler(Display*, XErrorEvent* e) {
+  gLastError = e->error_code;
+  return 0;
+}
+
+// The display went away: nothing can be shown or read any more. The controller learns of it
+// from the exit, which is the orderly status of every mode; this is the only place besides
+// main that ends the process, since Xlib does not survive the return of this handler.
+int lostConnectionHandler(Display*) { ::_exit(0); }
+
+}  // namespace
+
+std::shared_ptr<XConnection> XConnection::open() {
+  const char* name = std::getenv("DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  XSetErrorHandler(silentErrorHandler);
+  XSetIOErrorHandler(lostConnectionHandler);
+  Display* d = XOpenDisplay(nullptr);
+  if (d == nullptr) return nullptr;
+  return std::shared_ptr<XConnection>(new XConnection(d));
+}
+
+XConnection::XConnection(Display* d) : display_(d), screen_(DefaultScreen(d)), root_(RootWindow(d, DefaultScreen(d))) {
+  int event = 0;
+  int error = 0;
+  int opcode = 0;
+  if (XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) {
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(d, &major, &minor) == XSuccess && (major > 2 || (major == 2 && minor >= 2))) xiOpcode_ = opcode;
+  }
+}
+
+XConnection::~XConnection() { XCloseDisplay(display_); }
+
+Atom XConnection::atom(const char* name) {
+  auto it = atoms_.find(name);
+  if (it != atoms_.end()) return it->second;
+  Atom a = XInternAtom(display_, name, False);
+  atoms_[name] = a;
+  return a;
+}
+
+void XConnection::addHandler(Handler handler) { handlers_.push_back(std::move(handler)); }
+
+int XConnection::dispatchPending(int maxEvents) {
+  int count = 0;
+  while (count < maxEvents && XPending(display_) > 0) {
+    XEvent ev;
+    XNextEvent(display_, &ev);
+    ++count;
+    bool cookie = ev.type == GenericEvent && XGetEventData(display_, &ev.xcookie);
+    for (auto& h : handlers_) {
+      if (h(ev)) break;
+    }
+    if (cookie) XFreeEventData(display_, &ev.xcookie);
+  }
+  return count;
+}
+
+bool XConnection::waitReadable(double timeoutSec) {
+  XFlush(display_);
+  if (XPending(display_) > 0) return true;
+  std::vector<int> others;
+  for (auto& source : waitSources_) {
+    source.descriptors(others);
+    timeoutSec = std::min(timeoutSec, source.secondsUntilDue());
+  }
+  std::vector<pollfd> fds;
+  fds.push_back(pollfd{ConnectionNumber(display_), POLLIN, 0});
+  for (int fd : others) fds.push_back(pollfd{fd, POLLIN, 0});
+  int ms = timeoutSec <= 0 ? 0 : static_cast<int>(timeoutSec * 1000.0 + 0.999);
+  int n = 0;
+  do {
+    n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
+  } while (n < 0 && errno == EINTR);
+  return n > 0;
+}
+
+int XConnection::lastError() const { return gLastError; }
+void XConnection::resetErrors() { gLastError = 0; }
+bool XConnection::syncFailed() {
+  XSync(display_, False);
+  return gLastError != 0;
+}
+
+std::string latin1ToUtf8(const std::string& latin1) {
+  // Each Latin-1 byte is the code point of the same number.
+  std::u32string scalars;
+  scalars.reserve(latin1.size());
+  for (unsigned char c : latin1) scalars.push_back(c);
+  return common::fromScalars(scalars);
+}
+
+}  // namespace platform::linux_impl

@@ -1,0 +1,117 @@
+#include "platform/x11/xinput_devices.h"
+
+#include <cstring>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
+
+#include "platform/evdev/kernel_device_class.h"
+
+namespace platform::linux_impl {
+
+namespace {
+
+ValuatorAxis axisFrom(const XIValuatorClassInfo& v) {
+  ValuatorAxis axis;
+  axis.number = v.number;
+  axis.absolute = v.mode == XIModeAbsolute && v.max > v.min;
+  axis.min = v.min;
+  axis.max = v.max;
+  return axis;
+}
+
+}  // namespace
+
+XInputDevices::XInputDevices(std::shared_ptr<XConnection> x) : x_(std::move(x)), inputRoot_(inputRoot()) {
+  // Device ids come and go (and differ from server to server): follow the hierarchy.
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  XISetMask(bits, XI_HierarchyChanged);
+  XISetMask(bits, XI_DeviceChanged);
+  XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
+  XISelectEvents(x_->display(), x_->root(), &mask, 1);
+  refresh();
+}
+
+void XInputDevices::refresh() {
+  std::unordered_map<int, InputDevice> fresh;
+  int count = 0;
+  XIDeviceInfo* info = XIQueryDevice(x_->display(), XIAllDevices, &count);
+  for (int i = 0; info != nullptr && i < count; ++i) {
+    InputDevice device;
+    // XTEST devices are named so by the server ("Virtual core XTEST pointer", ...).
+    device.xtest = info[i].name != nullptr && std::strstr(info[i].name, "XTEST") != nullptr;
+    if (info[i].use == XISlavePointer || info[i].use == XISlaveKeyboard || info[i].use == XIFloatingSlave) {
+      device.softwareNode = softwareNode(info[i].deviceid);
+    }
+    for (int c = 0; c < info[i].num_classes; ++c) {
+      const XIAnyClassInfo* any = info[i].classes[c];
+      if (any->type == XIValuatorClass) {
+        const auto* v = reinterpret_cast<const XIValuatorClassInfo*>(any);
+        if (v->number == 0) device.x = axisFrom(*v);
+        if (v->number == 1) device.y = axisFrom(*v);
+      } else if (any->type == XIScrollClass) {
+        device.scrollValuators.push_back(reinterpret_cast<const XIScrollClassInfo*>(any)->number);
+      }
+    }
+    // An absolute device keeps its last position across a re-reading of the list.
+    if (auto old = devices_.find(info[i].deviceid); old != devices_.end()) {
+      if (device.x && old->second.x) device.x->lastValue = old->second.x->lastValue;
+      if (device.y && old->second.y) device.y->lastValue = old->second.y->lastValue;
+    }
+    fresh[info[i].deviceid] = std::move(device);
+  }
+  if (info != nullptr) XIFreeDeviceInfo(info);
+  devices_ = std::move(fresh);
+}
+
+InputDevice* XInputDevices::find(int deviceId) {
+  auto it = devices_.find(deviceId);
+  if (it == devices_.end()) {
+    refresh();
+    it = devices_.find(deviceId);
+  }
+  return it == devices_.end() ? nullptr : &it->second;
+}
+
+int64_t XInputDevices::sourceProcessId(int deviceId) {
+  const InputDevice* device = find(deviceId);
+  if (device == nullptr || device->xtest || device->softwareNode) return -1;
+  return 0;
+}
+
+bool XInputDevices::softwareNode(int deviceId) {
+  // The input driver names the kernel device it reads; sysfs, readable by everyone, says
+  // whether that device is hardware or made by software (uinput).
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const Atom property = x_->atom("Device Node");
+  const int status = XIGetProperty(x_->display(), deviceId, property, 0, 256, False, XA_STRING, &type, &format,
+                                   &items, &after, &data);
+  bool software = false;
+  if (status == XSuccess && data != nullptr && type == XA_STRING && format == 8) {
+    const std::string node(reinterpret_cast<const char*>(data), items);
+    software = classifyDeviceNode(inputRoot_, node.c_str()) == KernelDeviceClass::Virtual;
+  }
+  if (data != nullptr) XFree(data);
+  return software;
+}
+
+bool XInputDevices::handle(XEvent& event) {
+  if (event.type != GenericEvent || event.xcookie.extension != x_->xiOpcode() || event.xcookie.data == nullptr) {
+    return false;
+  }
+  if (event.xcookie.evtype == XI_HierarchyChanged) {
+    refresh();
+  } else if (event.xcookie.evtype == XI_DeviceChanged) {
+    // A master switching between its slaves changes nothing in the list.
+    const auto* changed = static_cast<const XIDeviceChangedEvent*>(event.xcookie.data);
+    if (changed->reason == XIDeviceChange) refresh();
+  }
+  // Others may want these too.
+  return false;
+}
+
+}  // namespace platform::linux_impl
