@@ -1,6 +1,5 @@
 #include "platform/session/linux_platform.h"
 
-#include <cstdlib>
 
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/linux/code_signing.h"
@@ -50,10 +49,11 @@ class Desktop : public LinuxPlatform {
       }
       // What doctor says of the session asks the input side only when doctor runs.
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
-        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
+        return wayland_impl::waylandSessionFacts(wl_, in->signalInEffect());
       });
       input_ = std::move(session);
+    } else {
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), wayland_impl::x11SessionFacts);
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
                                                     codeSigning_, files_, clock_, processes_, output_,

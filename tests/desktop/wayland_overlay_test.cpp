@@ -315,23 +315,24 @@ TEST_F(WaylandKernelTest, DoctorSaysTheSessionAndTheSignalInEffect) {
     std::string root;
     std::string status;
     std::string says;
+    std::string mode;
   };
   const std::string empty = session().dir();  // no devices there
-  for (const Case& c : {Case{tree.root(), "ok", "kernel's devices"}, Case{empty, "note", "idle signal (org_kde_kwin_idle)"}}) {
+  for (const Case& c : {Case{tree.root(), "ok", "kernel devices: 3 of 3", "kernel"},
+                        Case{empty, "note", "idle signal (org_kde_kwin_idle)", "idle_signal"}}) {
     auto r = desktop().run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20,
                            {{"WATCHPANE_INPUT_ROOT", c.root}});
     Json report = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(report.is_object()) << r.out << r.err;
-    Json found;
-    for (const auto& check : report["checks"]) {
-      if (check.value("name", "") == "session") found = check;
-    }
-    ASSERT_TRUE(found.is_object()) << r.out;
-    EXPECT_EQ(found.value("status", ""), c.status) << found.dump();
-    const std::string detail = found.value("detail", "");
-    EXPECT_NE(detail.find("Wayland (wayland-"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("layer-shell surfaces"), std::string::npos) << detail;
-    EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+    std::map<std::string, Json> checks;
+    for (const auto& check : report["checks"]) checks[check.value("name", "")] = check;
+    EXPECT_EQ(checks["session"].value("detail", ""), "Wayland (WAYLAND_DISPLAY " + desktop().env().at("WAYLAND_DISPLAY") + ")");
+    EXPECT_EQ(checks["panels"].value("detail", ""), "layer-shell surfaces on the overlay layer");
+    EXPECT_EQ(checks["input_provenance"].value("status", ""), c.status) << checks["input_provenance"].dump();
+    EXPECT_NE(checks["input_provenance"].value("detail", "").find(c.says), std::string::npos)
+        << checks["input_provenance"].dump();
+    EXPECT_EQ(report.value("input_mode", ""), c.mode);
+    EXPECT_EQ(report.value("panels", ""), "layer_shell");
   }
 }
 
