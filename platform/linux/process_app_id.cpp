@@ -135,9 +135,30 @@ std::vector<std::string> processAppIds(pid_t pid, const std::string& procRoot) {
     if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID=")) launchedThis = entry.substr(30) == std::to_string(pid);
   }
   if (launchedThis) addOnce(ids, withoutDesktopSuffix(baseName(launchedFile)));
-  const std::string cmdline = readSmall(dir + "/cmdline");
-  if (auto args = entries(cmdline); !args.empty()) addOnce(ids, baseName(args.front()));
   return ids;
+}
+
+std::vector<std::string> programNames(pid_t pid, const std::string& procRoot) {
+  std::vector<std::string> names;
+  if (pid < 1) return names;
+  const std::string cmdline = readSmall(procRoot + "/" + std::to_string(pid) + "/cmdline");
+  auto args = entries(cmdline);
+  if (args.empty()) return names;
+  std::string_view program = baseName(args.front());
+  addOnce(names, program);
+  static constexpr std::string_view kInterpreters[] = {"python", "perl", "ruby", "node", "gjs", "lua"};
+  bool interpreter = std::any_of(std::begin(kInterpreters), std::end(kInterpreters),
+                                 [&](std::string_view i) { return program.starts_with(i); });
+  if (interpreter) {
+    // The first argument that is no option: the script.
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (!args[i].empty() && args[i].front() != '-') {
+        addOnce(names, baseName(args[i]));
+        break;
+      }
+    }
+  }
+  return names;
 }
 
 bool appIdMatches(std::string_view appId, const std::vector<std::string>& ids) {

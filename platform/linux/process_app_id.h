@@ -11,11 +11,13 @@ namespace platform::linux_impl {
 
 // The identifiers that name a process's application, most telling first: its Flatpak
 // application id (the sandbox's .flatpak-info), the application id of the systemd unit the
-// session started it in (app-LAUNCHER-ID-RANDOM.scope, app-LAUNCHER-ID@RANDOM.service), the
-// desktop file it was launched from (GIO_LAUNCHED_DESKTOP_FILE, for that very process), and
-// the name of its program (as GTK and Qt name a window that has no application id).
+// session started it in (app-LAUNCHER-ID-RANDOM.scope, app-LAUNCHER-ID@RANDOM.service), and the
+// desktop file it was launched from (GIO_LAUNCHED_DESKTOP_FILE, for that very process).
 // `procRoot` is /proc but in tests.
 std::vector<std::string> processAppIds(pid_t pid, const std::string& procRoot = "/proc");
+// The names of its program, as GTK and Qt name a window that has no application id: the
+// program's file name, and for a script run by an interpreter the script's.
+std::vector<std::string> programNames(pid_t pid, const std::string& procRoot = "/proc");
 
 // The application id in a /proc/PID/cgroup text, when its unit is an application's.
 std::optional<std::string> appIdFromCgroup(std::string_view cgroup);

@@ -33,7 +33,7 @@ void ToplevelOwners::loadApplications() {
   for (auto& [busName, path] : bus_->applications(kTimeoutMs)) {
     pid_t pid = bus_->processOf(busName, kTimeoutMs);
     if (pid < 1) continue;
-    App app{busName, pid, {}, linux_impl::processAppIds(pid), std::nullopt};
+    App app{busName, pid, {}, linux_impl::processAppIds(pid), linux_impl::programNames(pid), std::nullopt};
     auto session = std::make_shared<linux_impl::AtspiSession>(*bus_, busName, pid);
     if (auto name = session->application()->name(); name.ok()) app.name = name.value;
     apps_.push_back(std::move(app));
@@ -64,6 +64,11 @@ pid_t ToplevelOwners::ownerOf(const Toplevel& window) {
     for (auto& app : apps_) {
       if (linux_impl::appIdMatches(window.appId, app.ids) || (!app.name.empty() && app.name == window.appId)) {
         named.push_back(&app);
+      }
+    }
+    if (named.empty()) {
+      for (auto& app : apps_) {
+        if (linux_impl::appIdMatches(window.appId, app.programs)) named.push_back(&app);
       }
     }
     if (named.size() == 1) {
@@ -97,6 +102,7 @@ std::optional<std::string> ToplevelOwners::identifierOf(const Toplevel& window, 
   }
   if (!window.appId.empty()) return window.appId;
   if (auto ids = linux_impl::processAppIds(pid); !ids.empty()) return ids.front();
+  if (auto names = linux_impl::programNames(pid); !names.empty()) return names.back();
   return std::nullopt;
 }
 

@@ -5,10 +5,11 @@
 //   1. the process that owns the app id as a name on the session bus (a GTK application owns
 //      its application id, which is also its windows' app id);
 //   2. the processes whose own identifiers name the app id (process_app_id.h: Flatpak id,
-//      systemd scope, launching desktop file, program name), or whose accessible application
-//      carries it as its name (Qt names it after the application's name);
+//      systemd scope, launching desktop file), or whose accessible application carries it as
+//      its name (Qt's application name); else those whose program is named so (a window
+//      without an application id carries its program's name);
 //   3. among several such processes, or when none matched, the one with a window of the same
-//      title.
+//      title (the first one the registry lists when several have one).
 // A window no process can be told for has process 0.
 #include <functional>
 #include <map>
@@ -46,6 +47,7 @@ class ToplevelOwners {
     pid_t pid = 0;
     std::string name;
     std::vector<std::string> ids;
+    std::vector<std::string> programs;
     std::optional<std::vector<std::string>> titles;  // read when first wanted
   };
   void loadApplications();
