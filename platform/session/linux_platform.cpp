@@ -53,7 +53,9 @@ class Desktop : public LinuxPlatform {
       // What doctor says of the session asks the input side only when doctor runs.
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
         const char* name = std::getenv("WAYLAND_DISPLAY");
-        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
+        const char* windows = wayland_impl::ForeignToplevels::offered(*wl_);
+        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect(),
+                            windows != nullptr ? windows : ""};
       });
       input_ = std::move(session);
       takeWindowsFromSession();
@@ -77,7 +79,7 @@ class Desktop : public LinuxPlatform {
   // there is one) only its own clients'. The accessibility bus is found without X too.
   void takeWindowsFromSession() {
     std::function<std::string()> announced = [x = x_] { return x ? rootWindowBusAddress(*x) : std::string(); };
-    if (wayland_impl::ForeignToplevels::offered(*wl_)) {
+    if (wayland_impl::ForeignToplevels::offered(*wl_) != nullptr) {
       auto desktop = std::make_shared<wayland_impl::ToplevelDesktop>(
           wl_, std::make_unique<wayland_impl::ToplevelOwners>(announced));
       workspace_ = wayland_impl::makeToplevelWorkspace(desktop);

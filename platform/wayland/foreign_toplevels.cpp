@@ -197,9 +197,10 @@ class ExtToplevels : public ForeignToplevels {
 
 }  // namespace
 
-bool ForeignToplevels::offered(const WaylandConnection& wl) {
-  return wl.offer(zwlr_foreign_toplevel_manager_v1_interface.name).name != 0 ||
-         wl.offer(ext_foreign_toplevel_list_v1_interface.name).name != 0;
+const char* ForeignToplevels::offered(const WaylandConnection& wl) {
+  if (wl.offer(zwlr_foreign_toplevel_manager_v1_interface.name).name != 0) return "wlr-foreign-toplevel-management";
+  if (wl.offer(ext_foreign_toplevel_list_v1_interface.name).name != 0) return "ext-foreign-toplevel-list";
+  return nullptr;
 }
 
 std::unique_ptr<ForeignToplevels> ForeignToplevels::bind(std::shared_ptr<WaylandConnection> wl) {

@@ -25,8 +25,9 @@ class ForeignToplevels {
  public:
   // Nothing when the compositor offers neither protocol.
   static std::unique_ptr<ForeignToplevels> bind(std::shared_ptr<WaylandConnection> wl);
-  // Whether bind() would give a list, without binding anything.
-  static bool offered(const WaylandConnection& wl);
+  // The protocol bind() would take (as protocol() names it), without binding anything; null
+  // when the compositor offers neither.
+  static const char* offered(const WaylandConnection& wl);
   virtual ~ForeignToplevels() = default;
 
   // "wlr-foreign-toplevel-management" or "ext-foreign-toplevel-list".

@@ -182,3 +182,20 @@ TEST_F(WaylandFocus, RowpeekReadsTheChatWindowInFrontAndRefusesAnotherApplicatio
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaylandFocus, DoctorSaysTheCompositorListsAndActivatesItsWindows) {
+  auto r = desktop().run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20);
+  auto report = parseLine(r.out);
+  ASSERT_TRUE(report.is_object()) << r.out << r.err;
+  nlohmann::json found;
+  for (const auto& check : report["checks"]) {
+    if (check.value("name", "") == "windows") found = check;
+  }
+  ASSERT_TRUE(found.is_object()) << r.out;
+  EXPECT_EQ(found.value("status", ""), "ok");
+  EXPECT_NE(found.value("detail", "").find("(wlr-foreign-toplevel-management)"), std::string::npos) << found.dump();
+}
+
+}  // namespace
