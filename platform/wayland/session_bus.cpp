@@ -90,37 +90,6 @@ class DBusSessionBus : public SessionBus {
     return ids;
   }
 
-  bool activateApplication(const std::string& appId, const std::string& token) override {
-    if (!dbus_validate_bus_name(appId.c_str(), nullptr) || appId.front() == ':') return false;
-    const std::string path = applicationPath(appId);
-    if (!dbus_validate_path(path.c_str(), nullptr)) return false;
-    DBusMessage* m = dbus_message_new_method_call(appId.c_str(), path.c_str(), "org.freedesktop.Application", "Activate");
-    if (m == nullptr) return false;
-    // Activate(a{sv} platform_data): the token under both names toolkits read.
-    DBusMessageIter iter;
-    DBusMessageIter dict;
-    dbus_message_iter_init_append(m, &iter);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    if (!token.empty()) {
-      for (const char* key : {"activation-token", "desktop-startup-id"}) {
-        DBusMessageIter entry;
-        DBusMessageIter variant;
-        const char* value = token.c_str();
-        dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
-        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
-        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "s", &variant);
-        dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &value);
-        dbus_message_iter_close_container(&entry, &variant);
-        dbus_message_iter_close_container(&dict, &entry);
-      }
-    }
-    dbus_message_iter_close_container(&iter, &dict);
-    DBusMessage* reply = send(m);
-    bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-    if (reply != nullptr) dbus_message_unref(reply);
-    return ok;
-  }
-
  private:
   // A GTK application answers for its Busy property at its id's path.
   bool isGtkApplication(const std::string& name) {

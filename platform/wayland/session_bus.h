@@ -1,8 +1,7 @@
 #pragma once
 // The few requests to the session bus that a Wayland session's workspace makes: which process
-// owns an application's well-known name (a GTK application owns its application id), and the
-// application's own activation (org.freedesktop.Application). Nothing is ever started: every
-// request goes without auto-start.
+// owns an application's well-known name (a GTK application owns its application id). Nothing
+// is ever started: every request goes without auto-start.
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -22,9 +21,6 @@ class SessionBus {
   // which a GTK application answers (org.gtk.Application). X tells the same id in a window
   // property; Wayland windows carry the program's name unless the application sets it.
   virtual std::vector<std::string> gtkApplicationIdsOf(pid_t pid) = 0;
-  // org.freedesktop.Application.Activate of the application at its id's bus name and path,
-  // with the activation token where there is one; false when the application did not accept.
-  virtual bool activateApplication(const std::string& appId, const std::string& activationToken) = 0;
 };
 
 }  // namespace platform::wayland_impl
