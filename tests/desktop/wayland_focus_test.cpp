@@ -35,6 +35,10 @@ class WaylandFocus : public ::testing::Test {
     desktop_->spawn({kPython, kNotesApp}, kGtkWayland);
     desktop_->spawn({kPython, kQtNotesApp}, kQtWayland);
     waitFor([] { return windows().size() == 5; }, 30);
+    // Each application is read through accessibility once it has joined the bus.
+    for (const std::string& bundle : {kChatBundle, kNotesBundle, kQtNotesBundle}) {
+      waitFor([&] { return !snapshot(bundle).value("target_window_title", "").empty(); }, 30);
+    }
   }
   static void TearDownTestSuite() {
     delete desktop_;
@@ -80,7 +84,7 @@ class WaylandFocus : public ::testing::Test {
     ASSERT_TRUE(waitFor([&] {
       last = snapshot();
       return last.value("bundle", "") == bundle && last.value("window_title", "") == title;
-    })) << "could not focus " << title << " of " << bundle << ": " << last.dump();
+    }, 20)) << "could not focus " << title << " of " << bundle << ": " << last.dump();
   }
   static nlohmann::json snapshot(const std::string& target = "") {
     std::vector<std::string> argv{testsupport::binaryPath("watchpane"), "snapshot"};
