@@ -36,8 +36,12 @@ std::unique_ptr<Diagnostics> withSession(std::unique_ptr<Diagnostics> desktop, s
 
 
 SessionFacts waylandSessionFacts(const std::shared_ptr<WaylandConnection>& wl, std::string inputSignal) {
-  SessionFacts facts{"wayland", environmentValue("WAYLAND_DISPLAY"), wl->layerShell() != nullptr,
-                     std::move(inputSignal), {}, environmentValue("WATCHPANE_OUTPUT")};
+  SessionFacts facts;
+  facts.type = "wayland";
+  facts.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+  facts.layerShell = wl->layerShell() != nullptr;
+  facts.inputSignal = std::move(inputSignal);
+  facts.wantedOutput = environmentValue("WATCHPANE_OUTPUT");
   for (const WaylandOutput* o : WaylandScreens(wl).ordered()) {
     const LayoutRect r = logicalRect(*o);
     if (r.width <= 0 || r.height <= 0) continue;  // not a screen the overlay would take

@@ -2,7 +2,9 @@
 // the two forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,8 @@ void giveWayland(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {};
   d.bus = {AccessibilityBusSource::SessionBus, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
-  d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", {{"HEADLESS-1", 720, 450, 2}}, ""};
+  d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
+                    {{"HEADLESS-1", 720, 450, 2}}, ""};
 }
 
 const watchpane::DoctorCheck& find(const watchpane::DoctorReport& report, const std::string& name) {
@@ -242,11 +245,47 @@ TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
   wayland.diagnostics.sessionFacts.inputSignal = "ext-idle-notify-v1";
   const auto report = watchpane::checkDesktop(wayland.diagnostics);
   EXPECT_EQ(names(report), (std::vector<std::string>{"session", "display", "panels", "input_provenance", "compositor",
-                                                     "accessibility", "scale_factor"}));
+                                                     "accessibility", "scale_factor", "windows"}));
   EXPECT_TRUE(watchpane::desktopReady(report.checks));
   const std::string text = watchpane::doctorText(report);
   for (const char* x : {"X only", "XTEST", "XInput", "X11", "EWMH", "over black"}) {
     EXPECT_EQ(text.find(x), std::string::npos) << x << " in:\n" << text;
+  }
+}
+
+TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCanBeTold) {
+  struct Case {
+    std::string type, windowList;
+    std::optional<CheckStatus> status;  // none: no windows line at all
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"x11", "", std::nullopt, {}},
+      {"wayland", "wlr-foreign-toplevel-management", CheckStatus::Ok, {"wlr-foreign-toplevel-management", "restore"}},
+      {"wayland", "ext-foreign-toplevel-list", CheckStatus::Fail, {"neither which one is active", "sway"}},
+      {"wayland", "", CheckStatus::Fail, {"lists no windows", "GNOME", "X11 session"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.windowList);
+    platform::fake::FakeDesktop desk;
+    if (c.type == "wayland") {
+      giveWayland(desk.diagnostics);
+    } else {
+      giveEverything(desk.diagnostics);
+    }
+    desk.diagnostics.sessionFacts.windowList = c.windowList;
+    const auto report = watchpane::checkDesktop(desk.diagnostics);
+    const auto& checks = report.checks;
+    auto it = std::find_if(checks.begin(), checks.end(), [](const auto& k) { return k.name == "windows"; });
+    if (!c.status) {
+      EXPECT_EQ(it, checks.end());
+      continue;
+    }
+    ASSERT_NE(it, checks.end());
+    EXPECT_EQ(it->status, *c.status);
+    EXPECT_EQ(watchpane::desktopReady(checks), *c.status == CheckStatus::Ok);
+    const std::string text = it->detail + " " + it->fix;
+    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   }
 }
 

@@ -128,7 +128,8 @@ TEST(DoctorOnSway, ReadyWithTheOutputsScaleAndNothingOfX) {
                                                              {"input_provenance", "note"},
                                                              {"compositor", "ok"},
                                                              {"accessibility", "ok"},
-                                                             {"scale_factor", "ok"}}))
+                                                             {"scale_factor", "ok"},
+                                                             {"windows", "ok"}}))
       << r.raw;
   EXPECT_NE(r.details["display"].find("output HEADLESS-1 (720 x 450 points at scale 2)"), std::string::npos) << r.raw;
   EXPECT_EQ(r.details["scale_factor"], "2 pixels per point (the scale of output HEADLESS-1)") << r.raw;

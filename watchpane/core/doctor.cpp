@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "watchpane/core/doctor_checks.h"
+#include "watchpane/core/doctor_windows.h"
 
 namespace watchpane {
 
@@ -60,7 +61,8 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
                 checks::waylandInputProvenance(kernel, session.inputSignal),
                 checks::waylandCompositor(),
                 checks::accessibility(bus),
-                checks::scaleFactor(r.scale, scaleFrom)};
+                checks::scaleFactor(r.scale, scaleFrom),
+                waylandWindowsCheck(session)};
     return r;
   }
   r.session = display.reachable ? "x11" : "none";

@@ -40,8 +40,8 @@ inline constexpr int kDoctorSchemaVersion = 1;
 
 // X11: session, display, input extensions, input provenance, window manager, compositor,
 // accessibility, scale factor. Wayland: session, display (the outputs), panels, input
-// provenance, compositor, accessibility, scale factor; nothing of X's own. Neither: the X11
-// list, what needs a display skipped.
+// provenance, compositor, accessibility, scale factor, windows; nothing of X's own. Neither:
+// the X11 list, what needs a display skipped.
 DoctorReport checkDesktop(platform::Diagnostics& diagnostics);
 
 // True when no check failed or was skipped.
