@@ -69,14 +69,17 @@ TEST_F(KernelInputTest, ClicksWithoutAPhysicalPressBehindThemAreRefused) {
   }
 }
 
-TEST_F(KernelInputTest, OnlyAMoveOfAtLeastTheJitterThresholdPauses) {
+TEST_F(KernelInputTest, OnlyAMoveOfAtLeastTheJitterThresholdPausesNotAModifierAlone) {
   auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
   ASSERT_TRUE(tree.move(kMouse, 1, 0));
   ASSERT_TRUE(tree.move(kMouse, 0, 1));
   ASSERT_TRUE(tree.move(kUinput, 40, 30));
   ASSERT_TRUE(tree.key(kUinput, KEY_A, 1));
+  // A modifier alone, held: no key-down of the person.
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_LEFTSHIFT, 1));
   pause(0.6);
-  EXPECT_FALSE(paused(*overlay)) << "jitter or a software device paused the agent";
+  EXPECT_FALSE(paused(*overlay)) << "jitter, a modifier or a software device paused the agent";
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_LEFTSHIFT, 0));
   ASSERT_TRUE(tree.move(kMouse, 3, 0));
   EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3));
 }
