@@ -38,7 +38,11 @@ void XPanelClicks::watch(Window window) {
   XISelectEvents(x_->display(), window, &mask, 1);
 }
 
-void XPanelClicks::physicalLeftPress() { rawPresses_.push_back(now_()); }
+void XPanelClicks::physicalLeftPress() {
+  const double now = now_();
+  forget(now);
+  rawPresses_.push_back(now);
+}
 
 void XPanelClicks::moved(int deviceId, int sourceId) {
   const double now = now_();
