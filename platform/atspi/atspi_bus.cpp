@@ -104,10 +104,8 @@ std::string sessionBusAddressOfA11yBus() {
   return address;
 }
 
-bool pingRegistry(const std::string& address) {
-  PrivateConnection bus(address);
-  if (bus.c == nullptr) return false;
-  DBusMessage* reply = callNoAutoStart(bus.c, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
+bool pingRegistry(DBusConnection* bus) {
+  DBusMessage* reply = callNoAutoStart(bus, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
   bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
   if (reply != nullptr) dbus_message_unref(reply);
   return ok;
@@ -237,7 +235,12 @@ AtspiBus::Location AtspiBus::locate(const std::function<std::string()>& announce
   return {};
 }
 
-bool AtspiBus::registryAnswers(const std::string& address) { return !address.empty() && pingRegistry(address); }
+AtspiBus::Probe AtspiBus::probe(const std::string& address) {
+  if (address.empty()) return {};
+  PrivateConnection bus(address);
+  if (bus.c == nullptr) return {};
+  return {true, pingRegistry(bus.c)};
+}
 
 std::unique_ptr<AtspiBus> AtspiBus::connect(const std::function<std::string()>& announced) {
   silenceGLib();
@@ -247,7 +250,9 @@ std::unique_ptr<AtspiBus> AtspiBus::connect(const std::function<std::string()>& 
   // libatspi finds its bus through the same variable first, so it connects where we checked
   // and never asks the session bus in a way that could start the launcher.
   ::setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
-  if (atspi_init() != 0) return nullptr;
+  // Initialised once per process: a second service asking for the bus (the Wayland session's
+  // window owners) shares libatspi's connection.
+  if (const int init = atspi_init(); init != 0 && init != 1) return nullptr;
   DBusConnection* connection = atspi_get_a11y_bus();
   if (connection == nullptr) return nullptr;
   dbus_connection_set_exit_on_disconnect(connection, FALSE);

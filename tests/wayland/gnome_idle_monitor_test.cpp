@@ -58,7 +58,7 @@ class GnomeIdleMonitorTest : public ::testing::Test {
     out_ = ::testing::TempDir() + "/idle-monitor-" + std::to_string(::getpid());
     service_ = ::fork();
     if (service_ == 0) {
-      ::freopen(out_.c_str(), "w", stdout);
+      if (::freopen(out_.c_str(), "w", stdout) == nullptr) ::_exit(127);
       ::execl("/usr/bin/python3", "python3", "-c", kMonitor, idleMs.c_str(), nullptr);
       ::_exit(127);
     }
