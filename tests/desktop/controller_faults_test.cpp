@@ -8,9 +8,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/desktop/x_input_driver.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/kernel_overlay_fixture.h"
 
 namespace {
 
@@ -18,19 +16,16 @@ using overlayinput::Json;
 using overlayinput::kFirstButton;
 using overlayinput::Launch;
 using overlayinput::Overlay;
-using overlayinput::OverlayInputTest;
 using overlayinput::seconds;
-using testsupport::InputTree;
+using namespace kernelinput;
 
-constexpr int kHand = 0;  // a keyboard with a touchpad, as the person's hardware
+constexpr int kDevices[] = {kMouse, kKeyboard, kUinput};
 // One tick is 0.08 s plus its work; a process start and a poll on a busy machine add more.
 constexpr double kWithinATick = 0.5;
 // A touch reaches the file within a tick or two.
 constexpr double kTakeover = 0.5;
 
-void pause(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-bool paused(const Json& s) { return s.is_object() && s.value("state", "") == "paused"; }
+bool pausedState(const Json& s) { return s.is_object() && s.value("state", "") == "paused"; }
 
 // The overlay's pause for the person's touch, found in the file's text without parsing what may
 // be a megabyte on every poll (the overlay writes compact JSON).
@@ -110,25 +105,27 @@ std::string linkTarget(const std::string& path) {
   return n < 0 ? std::string() : std::string(buf, static_cast<size_t>(n));
 }
 
-class ControllerFaultsTest : public OverlayInputTest {
+class ControllerFaultsTest : public KernelInputTest {
  protected:
-  void SetUp() override {
-    OverlayInputTest::SetUp();
-    tree.addDevice(kHand, InputTree::Kind::Physical);
-  }
-
-  // Started on the input tree; up once it holds the device open.
-  std::unique_ptr<Overlay> startOnTree(const Json& state, const Launch& launch = {}) {
-    auto overlay = std::make_unique<Overlay>(desktop(), state, tree.root(), launch);
-    EXPECT_TRUE(tree.connect(kHand, 10)) << "the overlay never opened the device: " << overlay->errors();
-    pause(0.4);
+  // Started on the input tree, as the launch says; up once it holds every device open.
+  std::unique_ptr<Overlay> launch(const Json& state, const Launch& how = {}) {
+    auto overlay = std::make_unique<Overlay>(desktop(), state, tree.root(), how);
+    connectDevices(*overlay);
     return overlay;
+  }
+  void connectDevices(Overlay& overlay) {
+    for (int n : kDevices) EXPECT_TRUE(tree.connect(n, 10)) << "event" << n << " was not opened: " << overlay.errors();
+    pause(0.4);
+  }
+  // For the next overlay of the same test.
+  void disconnectDevices() {
+    for (int n : kDevices) tree.disconnect(n);
   }
 
   // One move of the person's hand; the time it was made.
   double touch() {
     const double at = seconds();
-    EXPECT_TRUE(tree.move(kHand, 5, 0));
+    EXPECT_TRUE(tree.move(kMouse, 5, 0));
     return at;
   }
 
@@ -151,13 +148,9 @@ class ControllerFaultsTest : public OverlayInputTest {
 
   // The person presses the prompt's first button.
   void answerPrompt() {
-    hardwareMoveTo(kFirstButton);
-    ASSERT_TRUE(tree.key(kHand, BTN_LEFT, 1));
-    ASSERT_TRUE(xdriver::click(desktop().outerDisplay()));
-    ASSERT_TRUE(tree.key(kHand, BTN_LEFT, 0));
+    personMoveTo(kFirstButton);
+    kernelPressAndClick(kMouse);
   }
-
-  InputTree tree;
 };
 
 // Reads, merges its own key and writes the state file back, a thousand times a second, keeping
@@ -182,7 +175,7 @@ class BusyController {
       text << in.rdbuf();
       Json state = Json::parse(text.str(), nullptr, false);
       if (state.is_object()) {
-        const bool isPaused = paused(state);
+        const bool isPaused = pausedState(state);
         if (isPaused && !wasPaused) ++pauses_;
         wasPaused = isPaused;
         lastActive_ = state.value("state", "") == "active";
@@ -202,7 +195,7 @@ class BusyController {
 };
 
 TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume) {
-  auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
+  auto overlay = launch({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
   BusyController controller(overlay->statePath);
   pause(0.3);
   constexpr int kTouches = 20;
@@ -222,7 +215,7 @@ TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInO
   Pipe pipe;
   const size_t filled = pipe.fill();
   Controller controller(desktop());
-  auto overlay = startOnTree({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send?"}}}},
+  auto overlay = launch({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send?"}}}},
                              {.output = pipe.writerPath(), .controller = controller.pid});
   answerPrompt();
   pause(0.4);
@@ -251,8 +244,7 @@ TEST_F(ControllerFaultsTest, AReaderThatClosedItsEndNeitherKillsNorStallsTheOver
     return linkTarget("/proc/" + std::to_string(overlay->pid) + "/fd/1").rfind("pipe:", 0) == 0;
   }, 5));
   pipe.closeReader();
-  ASSERT_TRUE(tree.connect(kHand, 10));
-  pause(0.4);
+  connectDevices(*overlay);
   answerPrompt();
   pause(0.4);
   ASSERT_TRUE(overlay->running()) << "signal " << overlay->exitSignal();
@@ -283,17 +275,17 @@ TEST_F(ControllerFaultsTest, TextNoLineCanShowIsCutBeforeItCostsATick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Controller controller(desktop());
-    auto overlay = startOnTree(c.state, {.controller = controller.pid});
+    auto overlay = launch(c.state, {.controller = controller.pid});
     ASSERT_TRUE(overlay->waitReady()) << overlay->errors();
     if (c.touchPauses) expectTouchPauses(*overlay);
     expectEndsWithItsController(*overlay, controller, 1.0);
-    tree.disconnect(kHand);
+    disconnectDevices();
   }
 }
 
 TEST_F(ControllerFaultsTest, AStateFileLargerThanTheBoundReadsAsUnreadable) {
   Controller controller(desktop());
-  auto overlay = startOnTree({{"state", "active"}}, {.controller = controller.pid});
+  auto overlay = launch({{"state", "active"}}, {.controller = controller.pid});
   // Two megabytes of a paused state: as unreadable as a malformed file, so the run is active.
   overlay->writeState({{"state", "paused"}, {"padding", std::string(2 << 20, 'p')}});
   pause(0.3);
@@ -347,7 +339,7 @@ TEST_F(ControllerFaultsTest, TermIntAndHupEndTheOverlayWithStatusZeroWritingNoth
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     for (const bool holding : {false, true}) {
       SCOPED_TRACE(std::string(strsignal(sig)) + (holding ? ", during a hold" : ""));
-      auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 5}});
+      auto overlay = launch({{"state", "active"}, {"idle_settle_sec", 5}});
       ASSERT_TRUE(overlay->waitReady());
       if (holding) expectTouchPauses(*overlay);
       const std::string before = overlay->output();
@@ -356,7 +348,7 @@ TEST_F(ControllerFaultsTest, TermIntAndHupEndTheOverlayWithStatusZeroWritingNoth
       EXPECT_EQ(overlay->waitExit(3), 0) << "signal " << overlay->exitSignal();
       EXPECT_EQ(overlay->output(), before);
       EXPECT_EQ(overlay->state(), state);
-      tree.disconnect(kHand);
+      disconnectDevices();
     }
   }
 }
