@@ -132,8 +132,8 @@ class ControllerFaultsTest : public KernelInputTest {
   // A touch pauses the agent within the takeover time.
   void expectTouchPauses(Overlay& overlay) {
     const double at = touch();
-    ASSERT_TRUE(testsupport::waitFor([&] { return heldForThePerson(overlay.stateText()); }, 3, std::chrono::milliseconds(10)))
-        << head(overlay.stateText());
+    const auto held = [&] { return heldForThePerson(overlay.stateText()); };
+    ASSERT_TRUE(testsupport::waitFor(held, 3, std::chrono::milliseconds(10))) << head(overlay.stateText());
     EXPECT_LT(seconds() - at, kTakeover);
   }
 
@@ -237,8 +237,9 @@ TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInO
 TEST_F(ControllerFaultsTest, AReaderThatClosedItsEndNeitherKillsNorStallsTheOverlay) {
   Controller controller(desktop());
   Pipe pipe;
-  auto overlay = std::make_unique<Overlay>(desktop(), Json{{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send?"}}}},
-                                           tree.root(), Launch{.output = pipe.writerPath(), .controller = controller.pid});
+  const Json prompt{{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send?"}}}};
+  auto overlay = std::make_unique<Overlay>(desktop(), prompt, tree.root(),
+                                           Launch{.output = pipe.writerPath(), .controller = controller.pid});
   // Closed as soon as the overlay holds the pipe: its readiness line, or its answer, meets no reader.
   ASSERT_TRUE(Overlay::waitFor([&] {
     return linkTarget("/proc/" + std::to_string(overlay->pid) + "/fd/1").rfind("pipe:", 0) == 0;

@@ -71,11 +71,10 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
   }
 
   const double m = (kPromptPillWidth - 60) / 2;
-  auto first = std::make_shared<PersonButton>(overlay.process, oneLine(common::stringMember(ask, "yes").value_or("Submit")),
-                                              "yes", true, platform::Rect{20, 12, m, 32});
-  auto second = std::make_shared<PersonButton>(overlay.process,
-                                               oneLine(common::stringMember(ask, "back").value_or("Cancel")), "back",
-                                               false, platform::Rect{m + 40, 12, m, 32});
+  const std::string yes = oneLine(common::stringMember(ask, "yes").value_or("Submit"));
+  const std::string back = oneLine(common::stringMember(ask, "back").value_or("Cancel"));
+  auto first = std::make_shared<PersonButton>(overlay.process, yes, "yes", true, platform::Rect{20, 12, m, 32});
+  auto second = std::make_shared<PersonButton>(overlay.process, back, "back", false, platform::Rect{m + 40, 12, m, 32});
   prompt.promptButtons = {first, second};
   for (auto& button : prompt.promptButtons) {
     button->said = [&overlay, askId](const std::string& answer) -> platform::HandlerExit {
