@@ -228,10 +228,13 @@ class AtspiAccessibility : public Accessibility {
   }
 
   AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
+    // A hidden view is absent, as on a desktop that leaves it out of the tree: a long list's
+    // hidden child, handed out before it was read, answers nothing.
+    if (node.hidden()) return fail(AXError::InvalidUIElement);
     // AT-SPI has one order of children; a second attribute giving the same list would only make
     // the walk go through every list twice.
     if (attribute == "AXChildren") {
-      auto children = node.children();
+      auto children = shownChildren(node);
       return children.ok() ? ok(elements(children.value)) : fail(children.error);
     }
     auto read = roleOf(node);
@@ -276,7 +279,7 @@ class AtspiAccessibility : public Accessibility {
     }
     if (attribute == "AXContents") {
       if (role != ATSPI_ROLE_SCROLL_PANE) return fail(AXError::AttributeUnsupported);
-      auto children = node.children();
+      auto children = shownChildren(node);
       if (!children.ok()) return fail(children.error);
       // A scroll area's contents are what it scrolls, not its scroll bars.
       std::vector<Element> out;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/atspi/atspi_requests.h"
+#include "platform/atspi/atspi_roles.h"
 
 namespace platform::linux_impl {
 
@@ -93,6 +94,7 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
+  send(states_, kAccessible, "GetState", nullptr, nullptr);
   send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
 }
 
@@ -293,9 +295,9 @@ Reply AtspiNode::callOwn(const char* interface, const char* method, void (*appen
 }
 
 std::optional<uint64_t> AtspiNode::states() {
-  if (!states_) {
-    states_.emplace();
-    Reply reply = callOwn(kAccessible, "GetState");
+  if (!states_.settled) {
+    request();
+    Reply reply = settle(states_);
     DBusMessageIter iter;
     if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
       DBusMessageIter array;
@@ -307,10 +309,23 @@ std::optional<uint64_t> AtspiNode::states() {
         bits |= static_cast<uint64_t>(w) << (32 * word);
         dbus_message_iter_next(&array);
       }
-      *states_ = bits;
+      statesValue_ = bits;
     }
   }
-  return *states_;
+  return statesValue_;
+}
+
+bool AtspiNode::hidden() {
+  auto p = parent_.lock();
+  if (!p || p->isApplication()) return false;
+  auto own = states();
+  if (!own) return false;
+  if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
+  if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
+  // Not showing is also what a row scrolled out of its list says: only a menu's items, off
+  // screen while it is closed, are hidden by it.
+  auto parentRole = p->role();
+  return parentRole.ok() && (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value));
 }
 
 std::optional<std::string> AtspiNode::textContents() {

@@ -57,8 +57,17 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   // Whether the children come from one short list (all read) or are found one by one.
   bool childrenByIndex();
 
-  // Read when wanted, one call each, then kept.
+  // Asked for with the role, then kept.
   std::optional<uint64_t> states();
+  // Not on screen as the toolkit says, so absent as a hidden view is: without the "visible"
+  // state (Qt's hidden widgets, a stack's other pages), or a menu's item without "showing" (the
+  // menu is closed). A window, the application's child, is never hidden here; an element whose
+  // states cannot be read is not either.
+  bool hidden();
+  // Sends the basic requests (see request()) for this node alone.
+  void prefetch() { requestOwn(); }
+
+  // Read when wanted, one call each, then kept.
   std::optional<std::string> textContents();
   std::optional<double> currentValue();
   // Not kept: a component's focus request.
@@ -73,7 +82,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   };
 
   int timeoutMs() const;
-  // Sends the basic requests (role, name, description, extents, child count) if not yet sent,
+  // Sends the basic requests (role, name, description, extents, states, child count) if not yet sent,
   // for this node and the siblings a walk reads next.
   void request();
   void requestOwn();
@@ -105,7 +114,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   size_t indexInParent_ = 0;
   Field where_;  // GetChildAtIndex on the parent, for a node known by its place
 
-  Field role_, name_, description_, extents_, childCount_, childList_;
+  Field role_, name_, description_, extents_, states_, childCount_, childList_;
   uint32_t roleValue_ = 0;
   std::string nameValue_, descriptionValue_;
   std::optional<Rect> extentsValue_;
@@ -117,7 +126,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   AXError childrenError_ = AXError::Failure;
   std::vector<std::shared_ptr<AtspiNode>> children_;
 
-  std::optional<std::optional<uint64_t>> states_;
+  std::optional<uint64_t> statesValue_;
   std::optional<std::optional<std::string>> text_;
   std::optional<std::optional<double>> value_;
 };

@@ -105,6 +105,44 @@ TEST_F(ReaderTest, RefusesWhenWhatsAppIsNotInFront) {
   }
 }
 
+TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
+  struct Case {
+    const char* name;
+    const char* identifier;
+    const char* windowTitle;
+    bool read;
+  };
+  const Case cases[] = {
+      {"desktop wrapper", "com.github.xeco23.WasIstLos", "WasIstLos", true},
+      {"installed web app", "chrome-hnpfjngllnobngcgfapefoaidbinmjnm-Default", "WhatsApp", true},
+      {"browser tab", "Chromium", "(2) WhatsApp - Chromium", true},
+      {"browser, another page", "Chromium", "Notes - Chromium", false},
+      {"browser without a readable window", "firefox-esr", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop d;
+    d.workspace.frontmost = RunningApplication{kWhatsAppPid, c.identifier, "client"};
+    if (c.windowTitle != nullptr) {
+      auto window = d.accessibility.newElement("window");
+      FakeAccessibility::set(window, "AXTitle", AXText{c.windowTitle});
+      FakeAccessibility::set(d.accessibility.application(kWhatsAppPid), "AXFocusedWindow", Element(window));
+    }
+    EXPECT_EQ(runReader(d.platform()), 0) << c.name;
+    if (c.read) {
+      // Callers compare the one identifier, whichever client is in front.
+      EXPECT_EQ(d.output.printed.rfind("{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,", 0),
+                0u)
+          << c.name << ": " << d.output.printed;
+      EXPECT_EQ(d.processes.sleeps, std::vector<uint64_t>{320000}) << c.name;
+    } else {
+      EXPECT_EQ(d.output.printed,
+                std::string("{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"") + c.identifier + "\",\"rows\":[]}\n")
+          << c.name;
+      EXPECT_TRUE(d.processes.sleeps.empty()) << c.name;
+    }
+  }
+}
+
 TEST_F(ReaderTest, SwitchesTheTreeOnAndWaitsBeforeReading) {
   whatsAppInFront();
   focusedWindow(Rect{0, 0, 1000, 700});
