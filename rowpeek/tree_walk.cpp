@@ -153,8 +153,10 @@ void walkWindow(TreeWalk& walk, const Element& window) {
   size_t kept = 0;
   for (size_t i = 0; i < state.items.size(); ++i) {
     if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) continue;
-    state.items[kept] = std::move(state.items[i]);
-    state.itemFrames[kept] = state.itemFrames[i];
+    if (kept != i) {
+      state.items[kept] = std::move(state.items[i]);
+      state.itemFrames[kept] = state.itemFrames[i];
+    }
     ++kept;
   }
   state.items.resize(kept);

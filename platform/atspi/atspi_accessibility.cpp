@@ -1,6 +1,7 @@
 #include "platform/atspi/atspi_accessibility.h"
 
 #include "platform/atspi/atspi_bus.h"
+#include "platform/atspi/atspi_documents.h"
 #include "platform/atspi/atspi_lists.h"
 #include "platform/atspi/atspi_menus.h"
 #include "platform/atspi/atspi_node.h"
@@ -181,6 +182,11 @@ class AtspiAccessibility : public Accessibility {
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
       auto main = windows_.mainWindow(app);
       if (!main) return fail(AXError::NoValue);
+      // A web document that fills the window (a browser's focused tab, a wrapper's web view)
+      // stands for it: its frame is the page's, and nothing of the browser's interface is in it.
+      if (attribute == "AXFocusedWindow") {
+        if (auto document = shownDocument(*main->frame)) return ok(Element(document));
+      }
       return ok(Element(main->frame));
     }
     if (attribute == "AXFrontmost") {

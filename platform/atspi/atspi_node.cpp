@@ -251,8 +251,8 @@ void AtspiNode::takeChildList() {
       while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
         DBusMessageIter ref;
         dbus_message_iter_recurse(&array, &ref);
-        if (auto found = referencedPath(ref, session_->busName())) {
-          auto child = session_->node(*found);
+        auto found = referencedObject(ref);
+        if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
           child->parent_ = self;
           child->indexInParent_ = children_.size();
           children_.push_back(std::move(child));
@@ -352,6 +352,33 @@ std::optional<double> AtspiNode::currentValue() {
     }
   }
   return *value_;
+}
+
+std::vector<std::shared_ptr<AtspiNode>> AtspiNode::relationTargets(uint32_t type) {
+  std::vector<std::shared_ptr<AtspiNode>> out;
+  Reply reply = callOwn(kAccessible, "GetRelationSet");
+  DBusMessageIter iter;
+  if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return out;
+  DBusMessageIter relations;
+  dbus_message_iter_recurse(&iter, &relations);
+  for (; dbus_message_iter_get_arg_type(&relations) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&relations)) {
+    DBusMessageIter relation;
+    dbus_message_iter_recurse(&relations, &relation);
+    if (dbus_message_iter_get_arg_type(&relation) != DBUS_TYPE_UINT32) continue;
+    dbus_uint32_t kind = 0;
+    dbus_message_iter_get_basic(&relation, &kind);
+    dbus_message_iter_next(&relation);
+    if (kind != type || dbus_message_iter_get_arg_type(&relation) != DBUS_TYPE_ARRAY) continue;
+    DBusMessageIter targets;
+    dbus_message_iter_recurse(&relation, &targets);
+    for (; dbus_message_iter_get_arg_type(&targets) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&targets)) {
+      DBusMessageIter ref;
+      dbus_message_iter_recurse(&targets, &ref);
+      auto found = referencedObject(ref);
+      if (auto target = found ? session_->referenced(found->bus, found->path) : nullptr) out.push_back(target);
+    }
+  }
+  return out;
 }
 
 bool AtspiNode::grabFocus() {

@@ -70,6 +70,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   // Read when wanted, one call each, then kept.
   std::optional<std::string> textContents();
   std::optional<double> currentValue();
+  // Not kept: the targets of the node's relations of one type (an ATSPI_RELATION_ value).
+  std::vector<std::shared_ptr<AtspiNode>> relationTargets(uint32_t type);
   // Not kept: a component's focus request.
   bool grabFocus();
 

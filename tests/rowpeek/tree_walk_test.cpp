@@ -354,8 +354,8 @@ TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
     Rect paneFrame;
     std::vector<std::string> listed;
   };
-  const std::vector<std::string> all{"header", "Chat 1", "Chat 2", "Hello", "Draft"};
-  const std::vector<std::string> chats{"Chat 1", "Chat 2"};
+  const std::vector<std::string> all{"Search", "header", "Chat 1", "Chat 2", "Hello", "Draft"};
+  const std::vector<std::string> chats{"Search", "Chat 1", "Chat 2"};
   const Case cases[] = {
       {"side pane spanning the height", "AXGroup", {100, 50, 400, 800}, chats},
       {"the list itself", "AXList", {100, 130, 400, 600}, chats},
@@ -376,7 +376,8 @@ TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
     auto conversation = element("AXGroup", "", Rect{500, 50, 800, 800});
     setChildren(conversation, {element("AXStaticText", "Hello", Rect{520, 200, 100, 20}),
                                element("AXTextArea", "Draft", Rect{520, 780, 200, 30})});
-    setChildren(root, {header, pane, conversation});
+    auto search = element("AXTextField", "Search", Rect{110, 60, 300, 30});
+    setChildren(root, {search, header, pane, conversation});
     TreeWalk w{ax, window, 640, {}};
     walkWindow(w, root);
     EXPECT_EQ(titles(w.state), c.listed) << c.name;
