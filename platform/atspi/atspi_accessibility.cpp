@@ -220,6 +220,20 @@ class AtspiAccessibility : public Accessibility {
       case Source::TextContents:
         if (auto text = node.textContents()) return ok(AXText{*text});
         return fail(AXError::NoValue);
+      case Source::NameOrText: {
+        auto name = node.name();
+        if (name.ok() && !name.value.empty()) return ok(AXText{name.value});
+        auto text = node.textContents();
+        if (!text) return name.ok() ? ok(AXText{}) : fail(name.error);
+        // The places of embedded objects (U+FFFC) are not text.
+        std::string plain;
+        for (size_t at = 0, next; at <= text->size(); at = next + 3) {
+          next = text->find("\xEF\xBF\xBC", at);
+          plain.append(*text, at, next == std::string::npos ? std::string::npos : next - at);
+          if (next == std::string::npos) break;
+        }
+        return ok(AXText{plain});
+      }
       case Source::Checked:
         if (auto states = node.states()) {
           bool on = (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) != 0;

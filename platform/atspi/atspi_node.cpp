@@ -20,6 +20,9 @@ constexpr uint32_t kMaxChildren = 1u << 16;
 // children per level.
 constexpr size_t kAdvanceSiblings = 3;
 constexpr int kAdvanceDepth = 4;
+// A list this short that GetChildren answers empty is asked child by child: an embedding socket
+// (a web view's) counts its embedded object but lists it only so.
+constexpr uint32_t kSocketChildren = 2;
 constexpr size_t kAdvanceWidth = 8;
 
 }  // namespace
@@ -259,6 +262,8 @@ void AtspiNode::takeChildList() {
         }
         dbus_message_iter_next(&array);
       }
+      // An embedding socket counts the embedded object but lists it only by index.
+      if (children_.empty() && childCountValue_ <= kSocketChildren) adoptChildrenByIndex();
       return;
     }
     // Gone, or not answering: no children. Any other refusal: try them one by one.
@@ -271,6 +276,24 @@ void AtspiNode::takeChildList() {
   size_t length = std::min(childCountValue_, kMaxChildren);
   children_.reserve(length);
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
+}
+
+void AtspiNode::adoptChildrenByIndex() {
+  auto self = shared_from_this();
+  for (uint32_t i = 0; i < childCountValue_; ++i) {
+    auto index = static_cast<dbus_int32_t>(i);
+    Reply reply = callOwn(kAccessible, "GetChildAtIndex", appendIndex, &index);
+    DBusMessageIter iter;
+    if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRUCT) continue;
+    DBusMessageIter ref;
+    dbus_message_iter_recurse(&iter, &ref);
+    auto found = referencedObject(ref);
+    if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
+      child->parent_ = self;
+      child->indexInParent_ = children_.size();
+      children_.push_back(std::move(child));
+    }
+  }
 }
 
 Answer<std::vector<std::shared_ptr<AtspiNode>>> AtspiNode::children() {
@@ -318,8 +341,11 @@ std::optional<uint64_t> AtspiNode::states() {
 bool AtspiNode::hidden() {
   auto p = parent_.lock();
   if (!p || p->isApplication()) return false;
+  // A web view's content, served by another process, leaves "visible" off containers on screen
+  // (WebKit's scroll pane); an embedding socket reports no state at all.
+  if (session_->embedded) return false;
   auto own = states();
-  if (!own) return false;
+  if (!own || *own == 0) return false;
   if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
   if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
   // Not showing is also what a row scrolled out of its list says: only a menu's items, off

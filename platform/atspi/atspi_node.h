@@ -61,8 +61,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   std::optional<uint64_t> states();
   // Not on screen as the toolkit says, so absent as a hidden view is: without the "visible"
   // state (Qt's hidden widgets, a stack's other pages), or a menu's item without "showing" (the
-  // menu is closed). A window, the application's child, is never hidden here; an element whose
-  // states cannot be read is not either.
+  // menu is closed). A window, the application's child, is never hidden here; nor is an element
+  // whose states cannot be read or are empty, or one a web view's web process serves.
   bool hidden();
   // Sends the basic requests (see request()) for this node alone.
   void prefetch() { requestOwn(); }
@@ -93,6 +93,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void askForChildList();
   // Parses this node's child list (waiting for it), no more.
   void takeChildList();
+  // Finds a short list's children one index at a time, each wherever it is served.
+  void adoptChildrenByIndex();
   // Reads the children for a walk: this node's list, and the siblings' reading moved on.
   void readChildren();
   // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its

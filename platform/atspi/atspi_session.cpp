@@ -49,6 +49,7 @@ std::shared_ptr<AtspiNode> AtspiSession::referenced(const std::string& busName, 
     if (peer > 0 && (peer == pid_ || startedBy(peer, pid_))) {
       slot->second = std::make_shared<AtspiSession>(bus_, busName, peer);
       slot->second->applicationTimeoutMs = applicationTimeoutMs;
+      slot->second->embedded = embedded || peer != pid_;
       slot->second->connectDirectly(kProbeTimeoutMs);
     }
   }

@@ -63,6 +63,8 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   int applicationTimeoutMs = kDefaultTimeoutMs;
   int readingApplication = 0;
   bool unresponsive = false;
+  // Serves objects embedded in another application's (a web view's web process).
+  bool embedded = false;
 
   static constexpr int kDefaultTimeoutMs = 6000;
   // The cheap request that tells a slow application from a stopped one waits at most this.
