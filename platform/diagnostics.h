@@ -1,6 +1,7 @@
 #pragma once
 // What a look at the desktop finds, for `watchpane doctor`. Every read only asks: it starts no
 // process, grabs nothing and changes nothing on the desktop.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ enum class AccessibilityBusSource { NotFound, EnvironmentVariable, RootWindowPro
 struct AccessibilityBusFacts {
   AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
   bool registryAnswers = false;
+  // The session's org.a11y.Status IsEnabled switch, which Chromium, Electron and Qt wait for;
+  // nothing when the session bus does not say.
+  std::optional<bool> statusSwitch;
 };
 
 struct KernelInputFacts {

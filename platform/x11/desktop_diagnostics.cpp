@@ -72,7 +72,7 @@ class LinuxDiagnostics : public Diagnostics {
     AtspiBus::Location where = AtspiBus::locate([this]() -> std::string {
       return x_ ? rootWindowBusAddress(*x_) : std::string();
     });
-    return {where.source, AtspiBus::registryAnswers(where.address)};
+    return {where.source, AtspiBus::registryAnswers(where.address), AtspiBus::statusSwitch()};
   }
 
   KernelInputFacts kernelInput() override {

@@ -23,7 +23,7 @@ const std::vector<std::string> kAllHints = {"_NET_ACTIVE_WINDOW",   "_NET_CLIENT
 // hint, a compositor, readable kernel devices, the accessibility bus and its registry.
 void giveEverything(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
-  d.bus = {AccessibilityBusSource::RootWindowProperty, true};
+  d.bus = {AccessibilityBusSource::RootWindowProperty, true, true};
   d.kernel = {"/dev/input", 3, 3, 3, 0, true};
 }
 
@@ -88,10 +88,17 @@ const DesktopCase kCases[] = {
     {"no accessibility bus", [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
      "no accessibility bus is running", "toolkit-accessibility true"},
     {"registry silent",
-     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false}; }, "accessibility", CheckStatus::Fail,
+     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, std::nullopt}; }, "accessibility", CheckStatus::Fail,
      false, "named by AT_SPI_BUS_ADDRESS but its registry does not answer", "at-spi2-registryd"},
-    {"bus from the session bus", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true}; }, "accessibility",
+    {"bus from the session bus", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true}; }, "accessibility",
      CheckStatus::Ok, true, "org.a11y.Bus on the session bus", ""},
+    {"accessibility switch on", [](auto&) {}, "accessibility_switch", CheckStatus::Ok, true,
+     "IsEnabled is on", ""},
+    {"accessibility switch off", [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
+     CheckStatus::Note, true, "Chromium and Electron applications (a browser tab of the chat client) and Qt",
+     "string:IsEnabled variant:boolean:true"},
+    {"accessibility switch unknown", [](auto& d) { d.bus.statusSwitch.reset(); }, "accessibility_switch",
+     CheckStatus::Note, true, "does not say", "DBUS_SESSION_BUS_ADDRESS"},
     {"scale 2", [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok, true,
      "2 pixels per point (GDK_SCALE=2)", ""},
     {"scale 1.5", [](auto& d) { d.scaleFacts = {1.5, "Xft.dpi=144"}; }, "scale_factor", CheckStatus::Ok, true,
@@ -117,6 +124,10 @@ TEST(Doctor, EachCheckSaysWhatWasFoundAndWhatToDo) {
     // need one are skipped.
     for (const auto& [name, status] : statuses(checks)) {
       if (name == c.check) continue;
+      if (name == "accessibility_switch" && !desk.diagnostics.bus.registryAnswers) {
+        EXPECT_EQ(status, CheckStatus::Skipped) << c.what;
+        continue;
+      }
       if (!desk.diagnostics.displayFacts.reachable &&
           (name == "input_extensions" || name == "window_manager" || name == "compositor")) {
         EXPECT_EQ(status, CheckStatus::Skipped) << c.what << ": " << name;
@@ -133,7 +144,8 @@ TEST(Doctor, ChecksComeInTheirOrder) {
   std::vector<std::string> names;
   for (const auto& c : checks) names.push_back(c.name);
   EXPECT_EQ(names, (std::vector<std::string>{"display", "input_extensions", "input_provenance", "window_manager",
-                                             "compositor", "accessibility", "scale_factor", "session"}));
+                                             "compositor", "accessibility", "accessibility_switch", "scale_factor",
+                                             "session"}));
 }
 
 TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
@@ -169,7 +181,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   desk.diagnostics.bus = {};
   EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor"}), 1);
   const std::string& text = desk.output.printed;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.rfind("ok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
                       "snapshot reads no window titles. Fix: turn accessibility on"),
@@ -191,7 +203,7 @@ TEST(Doctor, JsonIsOneObjectWithTheSameChecks) {
   ASSERT_TRUE(report) << out;
   EXPECT_EQ(report->at("ready"), true);
   const auto& checks = report->at("checks");
-  ASSERT_EQ(checks.size(), 8u);
+  ASSERT_EQ(checks.size(), 9u);
   EXPECT_EQ(checks[4].at("name"), "compositor");
   EXPECT_EQ(checks[4].at("status"), "note");
   EXPECT_TRUE(checks[4].contains("fix"));
@@ -203,7 +215,7 @@ TEST(Doctor, JsonIsOneObjectWithTheSameChecks) {
 
 TEST(Doctor, NoDisplayFailsAndSkipsWhatNeedsOne) {
   platform::fake::FakeDesktop desk;
-  desk.diagnostics.bus = {AccessibilityBusSource::SessionBus, true};
+  desk.diagnostics.bus = {AccessibilityBusSource::SessionBus, true, true};
   EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor", "--json"}), 1);
   auto report = common::parseJsonObject(desk.output.printed);
   ASSERT_TRUE(report);

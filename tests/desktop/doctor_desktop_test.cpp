@@ -67,6 +67,7 @@ TEST_F(DoctorDesktop, ReadyWithAWindowManagerAndTheAccessibilityBus) {
                                                              {"window_manager", "ok"},
                                                              {"compositor", "note"},
                                                              {"accessibility", "ok"},
+                                                             {"accessibility_switch", "ok"},
                                                              {"scale_factor", "ok"}, {"session", "ok"}}))
       << r.raw;
   EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");

@@ -66,6 +66,7 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "titles. Fix: turn accessibility on in the desktop's settings (GNOME: gsettings set org.gnome.desktop.interface "
       "toolkit-accessibility true) and log in again, or start the bus in the session: "
       "/usr/libexec/at-spi-bus-launcher --launch-immediately & (package at-spi2-core).\n"
+      "skip  accessibility switch: not looked at: no accessibility bus.\n"
       "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"
       "ok    session: X11.\n";
   EXPECT_EQ(r.out, expected);

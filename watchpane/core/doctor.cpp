@@ -182,6 +182,29 @@ DoctorCheck accessibilityCheck(const platform::AccessibilityBusFacts& bus) {
   return c;
 }
 
+DoctorCheck accessibilitySwitchCheck(const platform::AccessibilityBusFacts& bus) {
+  DoctorCheck c{"accessibility_switch", "accessibility switch", CheckStatus::Ok, "", ""};
+  if (!bus.registryAnswers) {
+    c.status = CheckStatus::Skipped;
+    c.detail = "not looked at: no accessibility bus";
+  } else if (!bus.statusSwitch) {
+    c.status = CheckStatus::Note;
+    c.detail = "the session bus does not say whether org.a11y.Status IsEnabled is on: Chromium, Electron and Qt "
+               "applications show their trees only while it is";
+    c.fix = "run it inside the person's session, with DBUS_SESSION_BUS_ADDRESS set";
+  } else if (*bus.statusSwitch) {
+    c.detail = "org.a11y.Status IsEnabled is on: Chromium, Electron and Qt applications show their trees";
+  } else {
+    c.status = CheckStatus::Note;
+    c.detail = "org.a11y.Status IsEnabled is off: GTK and Firefox windows can be read, Chromium and Electron "
+               "applications (a browser tab of the chat client) and Qt applications cannot";
+    c.fix = "switch it on for the session: dbus-send --session --type=method_call --dest=org.a11y.Bus "
+            "/org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
+            "variant:boolean:true (or start a Qt application with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)";
+  }
+  return c;
+}
+
 DoctorCheck scaleCheck(const platform::ScaleFacts& s) {
   DoctorCheck c{"scale_factor", "scale factor", CheckStatus::Ok, "", ""};
   c.detail = number(s.scale) + (s.scale == 1 ? " pixel" : " pixels") + " per point" +
@@ -230,13 +253,15 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
   std::vector<std::string> hints = kNeededHints;
   for (const auto& hint : kHelpfulHints) hints.push_back(hint.first);
   const platform::DisplayFacts display = diagnostics.display(hints);
+  const platform::AccessibilityBusFacts bus = diagnostics.accessibilityBus();
   return {
       displayCheck(display),
       inputExtensionsCheck(display),
       inputProvenanceCheck(diagnostics.kernelInput()),
       windowManagerCheck(display),
       compositorCheck(display),
-      accessibilityCheck(diagnostics.accessibilityBus()),
+      accessibilityCheck(bus),
+      accessibilitySwitchCheck(bus),
       scaleCheck(diagnostics.scale()),
       sessionCheck(diagnostics.session()),
   };
