@@ -97,7 +97,8 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
-  send(states_, kAccessible, "GetState", nullptr, nullptr);
+  // A page's hidden content is not in its tree: its visibility is not asked for.
+  if (!inDocument_) send(states_, kAccessible, "GetState", nullptr, nullptr);
   send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
 }
 
@@ -257,6 +258,7 @@ void AtspiNode::takeChildList() {
         auto found = referencedObject(ref);
         if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
           child->parent_ = self;
+          child->inDocument_ = holdsWebContent();
           child->indexInParent_ = children_.size();
           children_.push_back(std::move(child));
         }
@@ -290,6 +292,7 @@ void AtspiNode::adoptChildrenByIndex() {
     auto found = referencedObject(ref);
     if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
       child->parent_ = self;
+      child->inDocument_ = holdsWebContent();
       child->indexInParent_ = children_.size();
       children_.push_back(std::move(child));
     }
@@ -320,6 +323,10 @@ Reply AtspiNode::callOwn(const char* interface, const char* method, void (*appen
 std::optional<uint64_t> AtspiNode::states() {
   if (!states_.settled) {
     request();
+    if (!states_.sent && !session_->unresponsive && !path().empty()) {
+      states_.call = session_->send(path_, kAccessible, "GetState", timeoutMs());
+      states_.sent = states_.call.sent();
+    }
     Reply reply = settle(states_);
     DBusMessageIter iter;
     if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
@@ -343,7 +350,7 @@ bool AtspiNode::hidden() {
   if (!p || p->isApplication()) return false;
   // A web view's content, served by another process, leaves "visible" off containers on screen
   // (WebKit's scroll pane); an embedding socket reports no state at all.
-  if (session_->embedded) return false;
+  if (session_->embedded || inDocument_) return false;
   auto own = states();
   if (!own || *own == 0) return false;
   if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;

@@ -35,7 +35,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
       : session_(std::move(session)), path_(std::move(path)), located_(true), isApplication_(isApplication) {}
   // A child known so far only by its place among its parent's children.
   AtspiNode(std::shared_ptr<AtspiSession> session, const std::shared_ptr<AtspiNode>& parent, size_t index)
-      : session_(std::move(session)), parent_(parent), indexInParent_(index) {}
+      : session_(std::move(session)), parent_(parent), indexInParent_(index), inDocument_(parent->holdsWebContent()) {}
 
   AtspiSession& session() { return *session_; }
   bool isApplication() const { return isApplication_; }
@@ -47,6 +47,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   Answer<uint32_t> role();
   // Whether the role has been read already (reading it costs nothing more then).
   bool roleKnown() const { return role_.settled && role_.error == AXError::Success; }
+  // A web document, or inside one as far as the walk has seen: a page's hidden content is left
+  // out of its tree by the browser, so its children's visibility need not be asked for.
+  bool holdsWebContent() const { return inDocument_ || (roleKnown() && roleValue_ == ATSPI_ROLE_DOCUMENT_WEB); }
   Answer<std::string> name();
   Answer<std::string> description();
   // Screen coordinates; no rectangle for an object that is not on screen.
@@ -116,6 +119,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   bool isApplication_ = false;
   std::weak_ptr<AtspiNode> parent_;
   size_t indexInParent_ = 0;
+  bool inDocument_ = false;
   Field where_;  // GetChildAtIndex on the parent, for a node known by its place
 
   Field role_, name_, description_, extents_, states_, childCount_, childList_;
