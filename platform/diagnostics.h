@@ -49,6 +49,9 @@ struct SessionFacts {
   std::string waylandDisplay;    // that name
   bool layerShell = false;       // the compositor offers the layer shell: the panels are its surfaces
   std::string inputSignal;       // Wayland: "kernel devices", the idle signal's name, or "none"
+  // Wayland: the protocol the compositor lists its windows with to an ordinary client
+  // ("wlr-foreign-toplevel-management", "ext-foreign-toplevel-list"); empty when it lists none.
+  std::string windowList;
 };
 
 class Diagnostics {

@@ -309,6 +309,39 @@ TEST_F(WaylandKernelTest, OnlyAClickWithAPhysicalPressBehindItAnswers) {
   EXPECT_EQ(answer.value("ask", ""), "a1");
 }
 
+// The pointer position the compositor gives the panel must have been reached by a hand: a
+// virtual pointer put on the button just before the person's press answers nothing; the same
+// move with the mouse's counts read all the while answers.
+TEST_F(WaylandKernelTest, OnlyAPointerBroughtThereByAHandAnswers) {
+  startOnTree({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string go = session().dir() + "/go";
+  for (bool hand : {false, true}) {
+    desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "move", "700", "500", std::to_string(kWidth),
+                   std::to_string(kHeight)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::filesystem::remove(go);
+    pid_t tool = desktop().spawn({testsupport::binaryPath("wp-virtual-pointer"), "click", "605", "78",
+                                  std::to_string(kWidth), std::to_string(kHeight), go});
+    for (int i = 0; i < 15; ++i) {
+      if (hand) {
+        ASSERT_TRUE(tree.move(kMouse, 2, 0));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 1));
+    ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 0));
+    std::ofstream(go) << "";
+    ::waitpid(tool, nullptr, 0);
+    if (!hand) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n") << "a pointer no hand moved answered";
+    }
+  }
+  ASSERT_TRUE(waitFor([&] { return session().output().find("\"answer\":\"yes\"") != std::string::npos; }, 2))
+      << session().output();
+}
+
 // doctor in the Wayland session: which desktop, and which signal tells of the person.
 TEST_F(WaylandKernelTest, DoctorSaysTheSessionAndTheSignalInEffect) {
   struct Case {

@@ -1,4 +1,5 @@
 #include "watchpane/core/doctor.h"
+#include "watchpane/core/doctor_windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -254,7 +255,8 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
   for (const auto& hint : kHelpfulHints) hints.push_back(hint.first);
   const platform::DisplayFacts display = diagnostics.display(hints);
   const platform::AccessibilityBusFacts bus = diagnostics.accessibilityBus();
-  return {
+  const platform::SessionFacts session = diagnostics.session();
+  std::vector<DoctorCheck> checks{
       displayCheck(display),
       inputExtensionsCheck(display),
       inputProvenanceCheck(diagnostics.kernelInput()),
@@ -263,8 +265,10 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
       accessibilityCheck(bus),
       accessibilitySwitchCheck(bus),
       scaleCheck(diagnostics.scale()),
-      sessionCheck(diagnostics.session()),
+      sessionCheck(session),
   };
+  if (session.type == "wayland") checks.push_back(waylandWindowsCheck(session));
+  return checks;
 }
 
 bool desktopReady(const std::vector<DoctorCheck>& checks) {
