@@ -1,6 +1,7 @@
 #pragma once
 // What a look at the desktop finds, for `watchpane doctor`. Every read only asks: it starts no
 // process, grabs nothing and changes nothing on the desktop.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct AccessibilityBusFacts {
   AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
   bool busAnswers = false;       // a connection to that address is taken by a bus
   bool registryAnswers = false;  // and the registry on it answers
+  // The session's org.a11y.Status IsEnabled switch, which Chromium, Electron and Qt wait for;
+  // nothing when the session bus does not say.
+  std::optional<bool> statusSwitch;
 };
 
 struct KernelInputFacts {

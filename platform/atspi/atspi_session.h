@@ -46,6 +46,11 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::shared_ptr<AtspiNode> node(const std::string& path);
   // The application object itself (the registry's root object of the bus name).
   std::shared_ptr<AtspiNode> application();
+  // The object a reference names: one of this application's, or one that a process the
+  // application started serves for it (a web view's content, served by its web process and
+  // embedded here). Nothing for any other process's objects: a reference is the application's
+  // word, the bus's record of the peer's process is checked.
+  std::shared_ptr<AtspiNode> referenced(const std::string& busName, const std::string& path);
 
   // Called when a request timed out: the application is dropped (later reads fail at once)
   // only when it no longer answers a cheap request either; one slow answer is not an
@@ -58,6 +63,8 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   int applicationTimeoutMs = kDefaultTimeoutMs;
   int readingApplication = 0;
   bool unresponsive = false;
+  // Serves objects embedded in another application's (a web view's web process).
+  bool embedded = false;
 
   static constexpr int kDefaultTimeoutMs = 6000;
   // The cheap request that tells a slow application from a stopped one waits at most this.
@@ -72,6 +79,8 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::string busName_;
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
+  // Sessions of processes the application started, by bus name; null for a refused name.
+  std::unordered_map<std::string, std::shared_ptr<AtspiSession>> embedded_;
   std::chrono::steady_clock::time_point answeredAt_{};
   DBusConnection* direct_ = nullptr;
   uint32_t coordinateType_ = 0;  // screen

@@ -61,6 +61,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
                 checks::waylandInputProvenance(kernel, session.inputSignal),
                 checks::waylandCompositor(),
                 checks::accessibility(bus),
+              checks::accessibilitySwitch(bus),
                 checks::scaleFactor(r.scale, scaleFrom),
                 waylandWindowsCheck(session)};
     return r;
@@ -85,6 +86,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
               checks::windowManager(display),
               checks::x11Compositor(display),
               checks::accessibility(bus),
+              checks::accessibilitySwitch(bus),
               checks::scaleFactor(xScale.scale, xScale.inputs)};
   return r;
 }
