@@ -57,6 +57,8 @@ class GnomeIdleMonitorTest : public ::testing::Test {
   }
   void startMonitor(const std::string& idleMs, const std::string& delayMs = "0") {
     out_ = ::testing::TempDir() + "/idle-monitor-" + std::to_string(::getpid());
+    // An earlier test's service left its "ready" there.
+    ::unlink(out_.c_str());
     service_ = ::fork();
     if (service_ == 0) {
       ::freopen(out_.c_str(), "w", stdout);
