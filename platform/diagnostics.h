@@ -44,7 +44,9 @@ struct SessionFacts {
   std::string type = "x11";      // "x11", or "wayland" when WAYLAND_DISPLAY names a live compositor
   std::string waylandDisplay;    // that name
   bool layerShell = false;       // the compositor offers the layer shell: the panels are its surfaces
-  std::string inputSignal;       // Wayland: "kernel devices", the idle signal's name, or "none"
+  // Wayland: "kernel devices", the idle signal's name, or "none"; X11: empty, or "none" when
+  // the server has neither XInput2 nor the screen saver's idle time.
+  std::string inputSignal;
 };
 
 class Diagnostics {

@@ -54,6 +54,10 @@ class Desktop : public LinuxPlatform {
         return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
       });
       input_ = std::move(session);
+    } else if (x_) {
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [in = input_.get()] {
+        return SessionFacts{"x11", "", false, in->seesPersonInput() ? "" : "none"};
+      });
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
                                                     codeSigning_, files_, clock_, processes_, output_,

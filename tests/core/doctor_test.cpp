@@ -150,7 +150,10 @@ TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
        {"idle signal (org_kde_kwin_idle)", "any source counts", "refuse every click", "/dev/input"}},
       {{"wayland", "wayland-0", false, "org.gnome.Mutter.IdleMonitor"}, CheckStatus::Note,
        {"compatibility X server", "org.gnome.Mutter.IdleMonitor"}},
-      {{"wayland", "wayland-0", true, "none"}, CheckStatus::Fail, {"nothing tells", "/dev/input"}},
+      {{"wayland", "wayland-0", true, "none"}, CheckStatus::Fail,
+       {"nothing tells", "/dev/input", "ends at start-up with status 0 and no readiness line"}},
+      {{"x11", "", false, "none"}, CheckStatus::Fail,
+       {"X11", "neither XInput2 nor the MIT-SCREEN-SAVER idle time", "no readiness line", "XInput 2.2"}},
   };
   for (const Case& c : cases) {
     platform::fake::FakeDesktop desk;

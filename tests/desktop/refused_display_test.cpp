@@ -3,15 +3,10 @@
 // prints the server's reason by itself.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <csignal>
-#include <fcntl.h>
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "tests/support/desktop_harness.h"
 #include "tests/support/run_binary.h"
@@ -48,35 +43,15 @@ class RefusedDisplay : public ::testing::Test {
     // A server with an authority file of its own admits only clients that show its cookie.
     std::ofstream(dir_ / "server.auth", std::ios::binary) << authorityEntry();
     std::ofstream(dir_ / "state.json") << R"({"state":"active"})";
-
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const std::string auth = (dir_ / "server.auth").string();
-    server_ = ::fork();
-    ASSERT_GE(server_, 0);
-    if (server_ == 0) {
-      ::close(fds[0]);
-      ::dup2(fds[1], 3);
-      const int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      ::execlp("Xvfb", "Xvfb", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-auth", auth.c_str(),
-               "-displayfd", "3", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::array<char, 32> buffer{};
-    const ssize_t n = ::read(fds[0], buffer.data(), buffer.size() - 1);
-    ::close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(buffer.data(), static_cast<size_t>(n));
-    while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' ')) display_.pop_back();
+    testsupport::DesktopOptions options;
+    options.windowManager = false;  // nothing but the server: no client of the session's own
+    desktop_ = std::make_unique<testsupport::DesktopHarness>(
+        options, std::vector<std::string>{"-auth", (dir_ / "server.auth").string()});
+    ASSERT_TRUE(desktop_->ok()) << desktop_->error();
+    display_ = desktop_->display();
   }
   void TearDown() override {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-    }
+    desktop_.reset();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -91,7 +66,7 @@ class RefusedDisplay : public ::testing::Test {
   }
 
   fs::path dir_;
-  pid_t server_ = -1;
+  std::unique_ptr<testsupport::DesktopHarness> desktop_;
   std::string display_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/json.h"
+#include "watchpane/core/doctor_input_source.h"
 
 namespace watchpane {
 
@@ -193,18 +194,15 @@ DoctorCheck sessionCheck(const platform::SessionFacts& s) {
   DoctorCheck c{"session", "session", CheckStatus::Ok, "", ""};
   if (s.type != "wayland") {
     c.detail = "X11";
-    return c;
+    return noPersonInput(s) ? noPersonInputCheck(std::move(c), s) : c;
   }
   c.detail = "Wayland (" + s.waylandDisplay + "): " +
              (s.layerShell ? std::string("the panels are layer-shell surfaces on the overlay layer")
                            : std::string("no layer shell, the panels are X windows on the compatibility X server"));
   if (s.inputSignal == "kernel devices") {
     c.detail += "; the person's input comes from the kernel's devices";
-  } else if (s.inputSignal.empty() || s.inputSignal == "none") {
-    c.status = CheckStatus::Fail;
-    c.detail += "; nothing tells of the person's input: the kernel's devices cannot be read and the compositor "
-                "offers no idle signal";
-    c.fix = "give the user read access to /dev/input/event* (the input group on most systems)";
+  } else if (noPersonInput(s)) {
+    return noPersonInputCheck(std::move(c), s);
   } else {
     c.status = CheckStatus::Note;
     c.detail += "; the person's input comes from the compositor's idle signal (" + s.inputSignal +
