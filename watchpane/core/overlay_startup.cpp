@@ -62,6 +62,7 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   overlay.prompt.biometricAsk = false;
   overlay.prompt.promptButtons.clear();
   overlay.prompt.closeButton.reset();
+  overlay.prompt.closeBoundDict.reset();
   display::preparePrompt(overlay);
   p.application.finishLaunching();
 
