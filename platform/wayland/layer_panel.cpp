@@ -244,7 +244,7 @@ void LayerPanel::paint() {
   const double alpha = alphaValue();
   if (alpha > 0) {
     if (alpha < 1) cairo_push_group(cr);
-    if (!layout || !rings_.paint(cr, list, width, height, scale)) {
+    if (!layout || !rings_.paint(cr, list, width, height, layout->depth, scale)) {
       paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
     }
     if (alpha < 1) {
