@@ -47,6 +47,9 @@ struct SessionFacts {
   // Wayland: "kernel devices", the idle signal's name, or "none"; X11: empty, or "none" when
   // the server has neither XInput2 nor the screen saver's idle time.
   std::string inputSignal;
+  // Wayland: the protocol the compositor lists its windows with to an ordinary client
+  // ("wlr-foreign-toplevel-management", "ext-foreign-toplevel-list"); empty when it lists none.
+  std::string windowList;
 };
 
 class Diagnostics {

@@ -174,7 +174,9 @@ std::unique_ptr<AtspiBus> AtspiBus::connect(const std::function<std::string()>& 
   // libatspi finds its bus through the same variable first, so it connects where we checked
   // and never asks the session bus in a way that could start the launcher.
   ::setenv("AT_SPI_BUS_ADDRESS", address.c_str(), 1);
-  if (atspi_init() != 0) return nullptr;
+  // Initialised once per process: a second service asking for the bus (the Wayland session's
+  // window owners) shares libatspi's connection.
+  if (const int init = atspi_init(); init != 0 && init != 1) return nullptr;
   DBusConnection* connection = atspi_get_a11y_bus();
   if (connection == nullptr) return nullptr;
   dbus_connection_set_exit_on_disconnect(connection, FALSE);

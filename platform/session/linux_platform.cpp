@@ -9,7 +9,9 @@
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
 #include "platform/x11/x11_desktop_windows.h"
+#include "platform/wayland/foreign_toplevels.h"
 #include "platform/wayland/session_clicks.h"
+#include "platform/wayland/toplevel_windows.h"
 #include "platform/wayland/session_diagnostics.h"
 #include "platform/wayland/wayland_desktop.h"
 
@@ -51,12 +53,15 @@ class Desktop : public LinuxPlatform {
       // What doctor says of the session asks the input side only when doctor runs.
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
         const char* name = std::getenv("WAYLAND_DISPLAY");
-        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect()};
+        const char* windows = wayland_impl::ForeignToplevels::offered(*wl_);
+        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect(),
+                            windows != nullptr ? windows : ""};
       });
       input_ = std::move(session);
+      takeWindowsFromSession();
     } else if (x_) {
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [in = input_.get()] {
-        return SessionFacts{"x11", "", false, in->seesPersonInput() ? "" : "none"};
+        return SessionFacts{"x11", "", false, in->seesPersonInput() ? "" : "none", ""};
       });
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
@@ -73,6 +78,20 @@ class Desktop : public LinuxPlatform {
     application_.reset();
   }
   Platform& platform() override { return *platform_; }
+
+  // In a Wayland session the compositor lists the windows, the compatibility X server (where
+  // there is one) only its own clients'. The accessibility bus is found without X too.
+  void takeWindowsFromSession() {
+    std::function<std::string()> announced = [x = x_] { return x ? rootWindowBusAddress(*x) : std::string(); };
+    if (wayland_impl::ForeignToplevels::offered(*wl_) != nullptr) {
+      auto desktop = std::make_shared<wayland_impl::ToplevelDesktop>(
+          wl_, std::make_unique<wayland_impl::ToplevelOwners>(announced));
+      workspace_ = wayland_impl::makeToplevelWorkspace(desktop);
+      accessibility_ = makeAtspiAccessibility(wayland_impl::makeToplevelWindows(desktop, announced));
+    } else if (!x_) {
+      accessibility_ = makeAtspiAccessibility(std::make_shared<NoDesktopWindows>());
+    }
+  }
   void flushOutput() override { output_.flush(); }
 
  private:

@@ -140,6 +140,7 @@ WaylandConnection::~WaylandConnection() {
 
 void WaylandConnection::globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   const std::string iface = interface;
+  offers_.emplace_back(iface, Offer{name, version});
   if (iface == wl_compositor_interface.name && compositor_ == nullptr) {
     compositor_ = bindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, 4);
   } else if (iface == wl_shm_interface.name && shm_ == nullptr) {
@@ -172,7 +173,15 @@ void WaylandConnection::watchOutput(WaylandOutput& out) {
   zxdg_output_v1_add_listener(out.xdgOutput, &kXdgOutputListener, &out);
 }
 
+WaylandConnection::Offer WaylandConnection::offer(const std::string& interface) const {
+  for (const auto& [iface, offer] : offers_) {
+    if (iface == interface) return offer;
+  }
+  return {};
+}
+
 void WaylandConnection::globalRemoved(uint32_t name) {
+  std::erase_if(offers_, [name](const auto& o) { return o.second.name == name; });
   for (auto& out : outputs_) {
     if (out->globalName == name) out->gone = true;
   }

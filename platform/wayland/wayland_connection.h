@@ -58,6 +58,15 @@ class WaylandConnection {
   ext_idle_notifier_v1* idleNotifier() const { return idleNotifier_; }
   org_kde_kwin_idle* kdeIdle() const { return kdeIdle_; }
 
+  // Globals bound only by the service that needs them (the window lists, activation): their
+  // registry name and version, name 0 when the compositor offers none.
+  struct Offer {
+    uint32_t name = 0;
+    uint32_t version = 0;
+  };
+  wl_registry* registry() const { return registry_; }
+  Offer offer(const std::string& interface) const;
+
   // Outputs in the order the compositor announced them; gone ones are dropped.
   std::vector<const WaylandOutput*> outputs() const;
 
@@ -110,6 +119,7 @@ class WaylandConnection {
   ext_idle_notifier_v1* idleNotifier_ = nullptr;
   org_kde_kwin_idle* kdeIdle_ = nullptr;
   std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+  std::vector<std::pair<std::string, Offer>> offers_;
   std::vector<WaitSource> sources_;
   wl_surface* pointerSurface_ = nullptr;
   double pointerX_ = 0;

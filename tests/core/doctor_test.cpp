@@ -143,16 +143,16 @@ TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
     std::vector<std::string> says;
   };
   const std::vector<Case> cases = {
-      {{"x11", "", false, ""}, CheckStatus::Ok, {"X11"}},
-      {{"wayland", "wayland-1", true, "kernel devices"}, CheckStatus::Ok,
+      {{"x11", "", false, "", ""}, CheckStatus::Ok, {"X11"}},
+      {{"wayland", "wayland-1", true, "kernel devices", ""}, CheckStatus::Ok,
        {"Wayland (wayland-1)", "layer-shell surfaces", "kernel's devices"}},
-      {{"wayland", "wayland-0", true, "org_kde_kwin_idle"}, CheckStatus::Note,
+      {{"wayland", "wayland-0", true, "org_kde_kwin_idle", ""}, CheckStatus::Note,
        {"idle signal (org_kde_kwin_idle)", "any source counts", "refuse every click", "/dev/input"}},
-      {{"wayland", "wayland-0", false, "org.gnome.Mutter.IdleMonitor"}, CheckStatus::Note,
+      {{"wayland", "wayland-0", false, "org.gnome.Mutter.IdleMonitor", ""}, CheckStatus::Note,
        {"compatibility X server", "org.gnome.Mutter.IdleMonitor"}},
-      {{"wayland", "wayland-0", true, "none"}, CheckStatus::Fail,
+      {{"wayland", "wayland-0", true, "none", ""}, CheckStatus::Fail,
        {"nothing tells", "/dev/input", "ends at start-up with status 0 and no readiness line"}},
-      {{"x11", "", false, "none"}, CheckStatus::Fail,
+      {{"x11", "", false, "none", ""}, CheckStatus::Fail,
        {"X11", "neither XInput2 nor the MIT-SCREEN-SAVER idle time", "no readiness line", "XInput 2.2"}},
   };
   for (const Case& c : cases) {
@@ -162,6 +162,38 @@ TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
     const auto& s = find(checks, "session");
     EXPECT_EQ(s.status, c.status) << c.facts.type << " " << c.facts.inputSignal;
     const std::string text = s.detail + " " + s.fix;
+    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+  }
+}
+
+TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCanBeTold) {
+  struct Case {
+    std::string type, windowList;
+    std::optional<CheckStatus> status;  // none: no windows line at all
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"x11", "", std::nullopt, {}},
+      {"wayland", "wlr-foreign-toplevel-management", CheckStatus::Ok, {"wlr-foreign-toplevel-management", "restore"}},
+      {"wayland", "ext-foreign-toplevel-list", CheckStatus::Fail, {"neither which one is active", "sway"}},
+      {"wayland", "", CheckStatus::Fail, {"lists no windows", "GNOME", "X11 session"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.windowList);
+    platform::fake::FakeDesktop desk;
+    giveEverything(desk.diagnostics);
+    desk.diagnostics.sessionFacts = {c.type, "wayland-1", true, "kernel devices", c.windowList};
+    const auto checks = watchpane::checkDesktop(desk.diagnostics);
+    auto it = std::find_if(checks.begin(), checks.end(), [](const auto& k) { return k.name == "windows"; });
+    if (!c.status) {
+      EXPECT_EQ(it, checks.end());
+      continue;
+    }
+    ASSERT_NE(it, checks.end());
+    EXPECT_EQ(it - checks.begin(), static_cast<long>(checks.size()) - 1) << "after the session line";
+    EXPECT_EQ(it->status, *c.status);
+    EXPECT_EQ(watchpane::desktopReady(checks), *c.status == CheckStatus::Ok);
+    const std::string text = it->detail + " " + it->fix;
     for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   }
 }

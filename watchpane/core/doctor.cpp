@@ -1,4 +1,5 @@
 #include "watchpane/core/doctor.h"
+#include "watchpane/core/doctor_windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -228,7 +229,8 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
   std::vector<std::string> hints = kNeededHints;
   for (const auto& hint : kHelpfulHints) hints.push_back(hint.first);
   const platform::DisplayFacts display = diagnostics.display(hints);
-  return {
+  const platform::SessionFacts session = diagnostics.session();
+  std::vector<DoctorCheck> checks{
       displayCheck(display),
       inputExtensionsCheck(display),
       inputProvenanceCheck(diagnostics.kernelInput()),
@@ -236,8 +238,10 @@ std::vector<DoctorCheck> checkDesktop(platform::Diagnostics& diagnostics) {
       compositorCheck(display),
       accessibilityCheck(diagnostics.accessibilityBus()),
       scaleCheck(diagnostics.scale()),
-      sessionCheck(diagnostics.session()),
+      sessionCheck(session),
   };
+  if (session.type == "wayland") checks.push_back(waylandWindowsCheck(session));
+  return checks;
 }
 
 bool desktopReady(const std::vector<DoctorCheck>& checks) {
