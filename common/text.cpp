@@ -173,4 +173,13 @@ std::string firstGraphemes(std::string_view utf8, size_t n) {
   return toUtf8(icu::UnicodeString(u, 0, ends[n - 1]));
 }
 
+std::string shownBack(std::string_view value, size_t n) {
+  // Whole characters, as valid UTF-8: in it an ASCII byte is only ever itself.
+  std::string out = firstGraphemes(value, n);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  return graphemeCount(value) > n ? out + "..." : out;
+}
+
 }  // namespace common

@@ -38,4 +38,9 @@ size_t graphemeCount(std::string_view utf8);
 // The first n grapheme clusters.
 std::string firstGraphemes(std::string_view utf8, size_t n);
 
+// A value someone set (a variable, a name a server gave), to show back inside a line of text:
+// its first n grapheme clusters and "..." when there were more, control characters as "?",
+// valid UTF-8.
+std::string shownBack(std::string_view value, size_t n);
+
 }  // namespace common

@@ -22,7 +22,8 @@ enum class AccessibilityBusSource { NotFound, EnvironmentVariable, RootWindowPro
 
 struct AccessibilityBusFacts {
   AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
-  bool registryAnswers = false;
+  bool busAnswers = false;       // a connection to that address is taken by a bus
+  bool registryAnswers = false;  // and the registry on it answers
 };
 
 struct KernelInputFacts {
@@ -32,6 +33,7 @@ struct KernelInputFacts {
   int physical = 0;    // of the readable ones, the person's hardware
   int software = 0;    // and the software devices (uinput and the like)
   bool authority = false;  // a physical keyboard and pointing device among them: the kernel decides
+  std::string user;        // the user the programs run as, whom a read-only rule would name
 };
 
 struct ScaleFacts {
@@ -39,10 +41,18 @@ struct ScaleFacts {
   std::string inputs;  // what it was worked out from, for the person to read
 };
 
+// A Wayland output as the overlay would take it.
+struct OutputFacts {
+  std::string name;
+  long width = 0;   // logical size, in points
+  long height = 0;
+  int scale = 1;    // the scale the compositor announces: the panels' pixels per point
+};
+
 // Which desktop the overlay stands on, and what tells it of the person's input there.
 struct SessionFacts {
   std::string type = "x11";      // "x11", or "wayland" when WAYLAND_DISPLAY names a live compositor
-  std::string waylandDisplay;    // that name
+  std::string waylandDisplay;    // WAYLAND_DISPLAY as set, answering or not; empty when unset
   bool layerShell = false;       // the compositor offers the layer shell: the panels are its surfaces
   // Wayland: "kernel devices", the idle signal's name, or "none"; X11: empty, or "none" when
   // the server has neither XInput2 nor the screen saver's idle time.
@@ -50,6 +60,8 @@ struct SessionFacts {
   // Wayland: the protocol the compositor lists its windows with to an ordinary client
   // ("wlr-foreign-toplevel-management", "ext-foreign-toplevel-list"); empty when it lists none.
   std::string windowList;
+  std::vector<OutputFacts> outputs;  // Wayland: the overlay's output first
+  std::string wantedOutput;      // WATCHPANE_OUTPUT as set
 };
 
 class Diagnostics {

@@ -88,10 +88,8 @@ std::string sessionBusAddressOfA11yBus() {
   return address;
 }
 
-bool pingRegistry(const std::string& address) {
-  PrivateConnection bus(address);
-  if (bus.c == nullptr) return false;
-  DBusMessage* reply = callNoAutoStart(bus.c, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
+bool pingRegistry(DBusConnection* bus) {
+  DBusMessage* reply = callNoAutoStart(bus, kRegistry, kRootPath, "org.freedesktop.DBus.Peer", "Ping");
   bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
   if (reply != nullptr) dbus_message_unref(reply);
   return ok;
@@ -164,7 +162,12 @@ AtspiBus::Location AtspiBus::locate(const std::function<std::string()>& announce
   return {};
 }
 
-bool AtspiBus::registryAnswers(const std::string& address) { return !address.empty() && pingRegistry(address); }
+AtspiBus::Probe AtspiBus::probe(const std::string& address) {
+  if (address.empty()) return {};
+  PrivateConnection bus(address);
+  if (bus.c == nullptr) return {};
+  return {true, pingRegistry(bus.c)};
+}
 
 std::unique_ptr<AtspiBus> AtspiBus::connect(const std::function<std::string()>& announced) {
   silenceGLib();

@@ -65,8 +65,14 @@ class AtspiBus {
     std::string address;
   };
   static Location locate(const std::function<std::string()>& announced);
-  // Whether the registry on the bus at `address` answers a ping; starts nothing.
-  static bool registryAnswers(const std::string& address);
+  // Whether a bus takes a connection at `address`, and whether the registry on it answers a
+  // ping; starts nothing.
+  struct Probe {
+    bool busAnswers = false;
+    bool registryAnswers = false;
+  };
+  static Probe probe(const std::string& address);
+  static bool registryAnswers(const std::string& address) { return probe(address).registryAnswers; }
 
   // The bus when an accessibility bus is already running and its registry answers: its address
   // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus

@@ -19,7 +19,7 @@ namespace {
 // The folder is looked at again this often in any case: it may appear after start, and a
 // device may become readable without an event on the folder.
 constexpr double kRescanSec = 1.0;
-// Left presses older than this can back no click.
+// Presses and moves older than this can back no click.
 constexpr double kPressMemorySec = 1.0;
 
 }  // namespace
@@ -222,21 +222,13 @@ void KernelInputDevices::serve(std::vector<KernelEvent>& out) {
   }
 
   const double now = now_();
-  std::erase_if(leftPresses_, [now](const Press& p) { return !p.touching && now - p.to > kPressMemorySec; });
+  std::erase_if(leftPresses_, [now](const Press& p) { return now - p.to > kPressMemorySec; });
+  while (!moves_.empty() && now - moves_.front() > kPressMemorySec) moves_.pop_front();
   for (size_t i = first; i < out.size(); ++i) {
     const KernelEvent& e = out[i];
-    if (!e.leftPress || e.sourceUnixProcessId != 0) continue;
-    if (!e.touchLift) {
-      const bool touch = e.type == 0;  // a landing finger stands for no event of its own
-      leftPresses_.push_back(Press{e.readAt, e.readAt, touch});
-      continue;
-    }
-    // The lift ends the touch still open; one whose landing already backed a click is gone.
-    const auto open = std::find_if(leftPresses_.rbegin(), leftPresses_.rend(), [](const Press& p) { return p.touching; });
-    if (open != leftPresses_.rend()) {
-      open->to = e.readAt;
-      open->touching = false;
-    }
+    if (e.sourceUnixProcessId != 0) continue;
+    if (e.leftPress) leftPresses_.push_back(Press{e.tapLandedAt > 0 ? e.tapLandedAt : e.readAt, e.readAt});
+    if (e.deltaX != 0 || e.deltaY != 0) moves_.push_back(e.readAt);
   }
 }
 
@@ -247,14 +239,49 @@ bool KernelInputDevices::holding() const {
   return false;
 }
 
+namespace {
+
+template <typename P>
+bool near(const P& press, double t, double window) {
+  return std::fabs(press.from - t) <= window || std::fabs(press.to - t) <= window;
+}
+
+}  // namespace
+
 bool KernelInputDevices::takeLeftPressNear(double t, double window) {
-  for (auto it = leftPresses_.begin(); it != leftPresses_.end(); ++it) {
-    if (std::fabs(it->from - t) <= window || std::fabs(it->to - t) <= window) {
-      leftPresses_.erase(it);
+  for (Press& p : leftPresses_) {
+    if (!p.taken && near(p, t, window)) {
+      p.taken = true;
       return true;
     }
   }
   return false;
+}
+
+int KernelInputDevices::leftPressesNear(double t, double window) const {
+  return static_cast<int>(std::count_if(leftPresses_.begin(), leftPresses_.end(),
+                                        [&](const Press& p) { return near(p, t, window); }));
+}
+
+int KernelInputDevices::untakenLeftPressesNear(double t, double window) const {
+  return static_cast<int>(std::count_if(leftPresses_.begin(), leftPresses_.end(),
+                                        [&](const Press& p) { return !p.taken && near(p, t, window); }));
+}
+
+bool KernelInputDevices::tapPendingNear(double t, double window) const {
+  const double now = now_();
+  for (const auto& [name, device] : devices_) {
+    if (device->kind != KernelDeviceClass::Physical) continue;
+    const std::optional<double> landed = device->decoder.tapLandedAt();
+    if (landed && std::fabs(*landed - t) <= window && now - *landed <= KernelInputDecoder::tapSec) return true;
+  }
+  return false;
+}
+
+bool KernelInputDevices::movedNear(double t, double window) const {
+  // Newest last: the first move not before t - window decides.
+  const auto it = std::lower_bound(moves_.begin(), moves_.end(), t - window);
+  return it != moves_.end() && *it <= t + window;
 }
 
 }  // namespace platform::linux_impl

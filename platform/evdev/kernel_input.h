@@ -40,11 +40,22 @@ class KernelInputDevices {
 
   // A physical device holds a key or button down.
   bool holding() const;
-  // Takes one physical left press (or touch) read within window seconds of t, before or after;
-  // each press backs one click only.
-  bool takeLeftPressNear(double t, double window);
+
+  // What backs a click on a panel. A physical left press, or a tap, is "near" t when it was
+  // read within window seconds of t, before or after (a tap: its landing or its lift).
   // How close to a click its physical press must be read for the click to be the person's.
   static constexpr double clickBackingSec = 0.1;
+  // Takes one press near t that no click has taken yet; each press backs one click only.
+  bool takeLeftPressNear(double t, double window);
+  // Every press near t, taken or not: X's presses of physical devices may not outnumber them.
+  int leftPressesNear(double t, double window) const;
+  // The presses near t that no click has taken.
+  int untakenLeftPressesNear(double t, double window) const;
+  // A finger is down that landed near t and may still lift as a tap: a click at its landing
+  // (a touchscreen's) waits for the lift.
+  bool tapPendingNear(double t, double window) const;
+  // A physical device moved the pointer within window seconds of t.
+  bool movedNear(double t, double window) const;
 
   // The screen's size in points, for absolute devices.
   void setScreenSize(double width, double height);
@@ -71,15 +82,17 @@ class KernelInputDevices {
   double screenWidth_ = 0;
   double screenHeight_ = 0;
   double pixelsPerPoint_ = 1;
-  // Physical left presses, newest last: a button's press is one moment, a touch lasts from its
+  // Physical left presses, newest last: a button's press is one moment, a tap lasts from its
   // landing to its lift (a touchscreen clicks as it lands, a touchpad's tap as it lifts), and
   // either backs one click.
   struct Press {
     double from;
     double to;
-    bool touching;
+    bool taken = false;
   };
   std::deque<Press> leftPresses_;
+  // When physical devices moved the pointer, newest last.
+  std::deque<double> moves_;
 };
 
 }  // namespace platform::linux_impl

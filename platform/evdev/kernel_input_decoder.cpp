@@ -1,5 +1,7 @@
 #include "platform/evdev/kernel_input_decoder.h"
 
+#include <cmath>
+
 #include "platform/events.h"
 
 namespace platform::linux_impl {
@@ -66,7 +68,7 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
       dropping_ = true;
       frame_.clear();
       relX_ = relY_ = 0;
-      scrolled_ = touchDown_ = false;
+      scrolled_ = touchLanding_ = touchLifting_ = touching_ = false;
       absX_.pending.reset();
       absY_.pending.reset();
     } else if (record.code == SYN_REPORT) {
@@ -91,14 +93,10 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
       const int value = record.value;
       if (code == BTN_TOUCH) {
         // A touch is no click of its own, but a tap on a touchpad or screen becomes one on the
-        // desktop: it stands behind a click like a left press. Resting on a pad is no hold.
-        if (value == 1) touchDown_ = true;
-        if (value == 0 || value == 1) {
-          event.type = 0;
-          event.leftPress = true;
-          event.touchLift = value == 0;
-          frame_.push_back(event);
-        }
+        // desktop: decided when the frame ends, with the frame's motion. Resting on a pad is no
+        // hold.
+        if (value == 1) touchLanding_ = true;
+        if (value == 0) touchLifting_ = true;
         return;
       }
       if (isMouseButton(code) || code == BTN_STYLUS || code == BTN_STYLUS2) {
@@ -141,9 +139,12 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
 
 void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
   // A finger that lands again starts from where it lands: no jump from where it left.
-  if (touchDown_) {
+  if (touchLanding_) {
     absX_.last.reset();
     absY_.last.reset();
+    touching_ = true;
+    landedAt_ = readAt;
+    travel_ = 0;
   }
   auto absDelta = [](Axis& axis, double screen) {
     if (!axis.pending) return 0.0;
@@ -166,6 +167,20 @@ void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
   frame_.clear();
   const double dx = relX_ / pixelsPerPoint_ + ax;
   const double dy = relY_ / pixelsPerPoint_ + ay;
+  if (touching_) travel_ += std::hypot(dx, dy);
+  if (touchLifting_ && touching_) {
+    touching_ = false;
+    if (readAt - landedAt_ <= tapSec && travel_ < tapTravelPoints) {
+      // A tap: it stands behind one click like a left press, at its lift.
+      KernelEvent tap;
+      tap.type = 0;
+      tap.sourceUnixProcessId = source_;
+      tap.readAt = readAt;
+      tap.leftPress = true;
+      tap.tapLandedAt = landedAt_;
+      out.push_back(tap);
+    }
+  }
   if (dx != 0 || dy != 0) {
     KernelEvent motion;
     motion.type = motionType();
@@ -182,12 +197,13 @@ void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
     out.push_back(scroll);
   }
   relX_ = relY_ = 0;
-  scrolled_ = touchDown_ = false;
+  scrolled_ = touchLanding_ = touchLifting_ = false;
 }
 
 void KernelInputDecoder::resync(const std::optional<std::bitset<KEY_CNT>>& keysDown) {
   needsResync_ = false;
   held_.reset();
+  touching_ = false;  // a touch cut by the loss is no tap
   if (keysDown) {
     for (unsigned code = 0; code < KEY_CNT; ++code) {
       if (keysDown->test(code) && !isModifierKeyCode(code) && !isToolCode(code) && code != BTN_TOUCH) held_.set(code);

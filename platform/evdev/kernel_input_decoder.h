@@ -19,8 +19,8 @@ struct KernelEvent {
   double readAt = 0;                // absolute time the record was read, not the record's own stamp
   double deltaX = 0;                // points
   double deltaY = 0;
-  bool leftPress = false;           // a left-button press or a touch: what stands behind a click
-  bool touchLift = false;           // with leftPress: the end of the touch that began before
+  bool leftPress = false;           // a left-button press or a tap: what stands behind a click
+  double tapLandedAt = 0;           // a tap (at its lift): when its finger landed; 0 for a button
 };
 
 class KernelInputDecoder {
@@ -38,6 +38,13 @@ class KernelInputDecoder {
   void setPixelsPerPoint(double scale) { pixelsPerPoint_ = scale >= 1 ? scale : 1; }
   // Absolute motion of this device is not a person's (an accelerometer follows the tilt).
   void ignoreAbsoluteMotion() { ignoreAbsolute_ = true; }
+
+  // A touch backs a click only as a tap: lifted within tapSec of landing, having moved less
+  // than tapTravelPoints. A swipe that only moves the pointer backs none.
+  static constexpr double tapSec = 0.25;
+  static constexpr double tapTravelPoints = 16;
+  // When the finger now down landed, while it may still become a tap.
+  std::optional<double> tapLandedAt() const { return touching_ ? std::optional<double>(landedAt_) : std::nullopt; }
 
   // One record, read at readAt; the events of a finished frame are appended to out.
   void feed(const input_event& record, double readAt, std::vector<KernelEvent>& out);
@@ -81,7 +88,12 @@ class KernelInputDecoder {
   double relX_ = 0;
   double relY_ = 0;
   bool scrolled_ = false;
-  bool touchDown_ = false;
+  bool touchLanding_ = false;  // this frame: BTN_TOUCH went down / up
+  bool touchLifting_ = false;
+  // The touch in progress: when it landed and how far it moved since.
+  bool touching_ = false;
+  double landedAt_ = 0;
+  double travel_ = 0;
   // What is held: keys that are not modifiers, and buttons.
   std::bitset<KEY_CNT> held_;
 };

@@ -1,6 +1,5 @@
 #include "platform/session/linux_platform.h"
 
-#include <cstdlib>
 
 #include "platform/atspi/atspi_accessibility.h"
 #include "platform/linux/code_signing.h"
@@ -52,16 +51,18 @@ class Desktop : public LinuxPlatform {
       }
       // What doctor says of the session asks the input side only when doctor runs.
       diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [this, in = session.get()] {
-        const char* name = std::getenv("WAYLAND_DISPLAY");
+        SessionFacts facts = wayland_impl::waylandSessionFacts(wl_, in->signalInEffect());
         const char* windows = wayland_impl::ForeignToplevels::offered(*wl_);
-        return SessionFacts{"wayland", name != nullptr ? name : "", wl_->layerShell() != nullptr, in->signalInEffect(),
-                            windows != nullptr ? windows : ""};
+        facts.windowList = windows != nullptr ? windows : "";
+        return facts;
       });
       input_ = std::move(session);
       takeWindowsFromSession();
-    } else if (x_) {
-      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [in = input_.get()] {
-        return SessionFacts{"x11", "", false, in->seesPersonInput() ? "" : "none", ""};
+    } else {
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [in = x_ ? input_.get() : nullptr] {
+        SessionFacts facts = wayland_impl::x11SessionFacts();
+        if (in != nullptr && !in->seesPersonInput()) facts.inputSignal = "none";
+        return facts;
       });
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,

@@ -29,13 +29,26 @@ KernelTaps::KernelTaps(std::shared_ptr<WaylandConnection> wl, Clock& clock, doub
                     taps_.secondsUntilHeldDue(devices_->holding(), clock_.absoluteTime()));
   };
   wl_->addWaitSource(std::move(source));
+  wl_->onPointerPosition = [this] { pointerPositioned(); };
 }
 
-KernelTaps::~KernelTaps() = default;
+KernelTaps::~KernelTaps() { wl_->onPointerPosition = nullptr; }
 
-bool KernelTaps::takeLeftPressNow() {
+void KernelTaps::pointerPositioned() {
+  const double now = clock_.absoluteTime();
+  while (!positioned_.empty() && now - positioned_.front() > aimSec) positioned_.pop_front();
+  positioned_.push_back(now);
+}
+
+bool KernelTaps::takeAimedPressNow() {
+  // The compositor read the devices before it told us; what it read is read here too.
   serve();
-  return devices_->takeLeftPressNear(clock_.absoluteTime(), linux_impl::KernelInputDevices::clickBackingSec);
+  const double now = clock_.absoluteTime();
+  constexpr double w = linux_impl::KernelInputDevices::clickBackingSec;
+  for (double at : positioned_) {
+    if (now - at <= aimSec && !devices_->movedNear(at, w)) return false;
+  }
+  return devices_->takeLeftPressNear(now, w);
 }
 
 void KernelTaps::serve() {

@@ -1,8 +1,17 @@
 #include "platform/wayland/session_diagnostics.h"
 
+#include <cstdlib>
+
+#include "platform/wayland/wayland_screens.h"
+
 namespace platform::wayland_impl {
 
 namespace {
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 class SessionDiagnostics : public Diagnostics {
  public:
@@ -23,6 +32,28 @@ class SessionDiagnostics : public Diagnostics {
 
 std::unique_ptr<Diagnostics> withSession(std::unique_ptr<Diagnostics> desktop, std::function<SessionFacts()> session) {
   return std::make_unique<SessionDiagnostics>(std::move(desktop), std::move(session));
+}
+
+
+SessionFacts waylandSessionFacts(const std::shared_ptr<WaylandConnection>& wl, std::string inputSignal) {
+  SessionFacts facts;
+  facts.type = "wayland";
+  facts.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+  facts.layerShell = wl->layerShell() != nullptr;
+  facts.inputSignal = std::move(inputSignal);
+  facts.wantedOutput = environmentValue("WATCHPANE_OUTPUT");
+  for (const WaylandOutput* o : WaylandScreens(wl).ordered()) {
+    const LayoutRect r = logicalRect(*o);
+    if (r.width <= 0 || r.height <= 0) continue;  // not a screen the overlay would take
+    facts.outputs.push_back({o->name, r.width, r.height, o->scale});
+  }
+  return facts;
+}
+
+SessionFacts x11SessionFacts() {
+  SessionFacts facts;
+  facts.waylandDisplay = environmentValue("WAYLAND_DISPLAY");
+  return facts;
 }
 
 }  // namespace platform::wayland_impl

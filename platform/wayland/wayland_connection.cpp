@@ -211,6 +211,7 @@ void WaylandConnection::pointerEntered(wl_surface* surface, double x, double y) 
   pointerSurface_ = surface;
   pointerX_ = x;
   pointerY_ = y;
+  if (onPointerPosition) onPointerPosition();
 }
 
 void WaylandConnection::pointerLeft(wl_surface* surface) {
@@ -220,6 +221,7 @@ void WaylandConnection::pointerLeft(wl_surface* surface) {
 void WaylandConnection::pointerMoved(double x, double y) {
   pointerX_ = x;
   pointerY_ = y;
+  if (onPointerPosition) onPointerPosition();
 }
 
 void WaylandConnection::pointerButton(uint32_t button, uint32_t state) {

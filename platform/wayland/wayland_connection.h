@@ -94,6 +94,9 @@ class WaylandConnection {
   // The seat's left-button presses on one of our surfaces, in surface coordinates (top left,
   // y down); set by the application. Other buttons and the wheel are no clicks.
   std::function<void(wl_surface* surface, double x, double y)> onPointerPress;
+  // The compositor gave the pointer a new position on one of our surfaces (it entered one, or
+  // moved over it); set by the input side, which weighs it against the kernel's motion.
+  std::function<void()> onPointerPosition;
 
   // Called from the C listeners.
   void globalAdded(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);

@@ -56,12 +56,13 @@ class SessionInput : public WaylandInput {
     IdleSource* idle = idleSource();
     return idle ? idle->name() : "none";
   }
-  // A click is the person's with a physical press read by the kernel behind it; without the
-  // kernel's devices no click can be vouched for, and every one is refused.
+  // A click is the person's with a physical press read by the kernel behind it, at a pointer
+  // position the person's hand brought it to; without the kernel's devices no click can be
+  // vouched for, and every one is refused.
   ClickSource clickSource() override {
     return [this] {
       KernelTaps* k = kernel();
-      return k->active() && k->takeLeftPressNow() ? int64_t{0} : int64_t{-1};
+      return k->active() && k->takeAimedPressNow() ? int64_t{0} : int64_t{-1};
     };
   }
 

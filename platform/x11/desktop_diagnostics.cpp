@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <X11/extensions/XTest.h>
 
 #include "common/text.h"
@@ -19,16 +22,6 @@
 namespace platform::linux_impl {
 
 namespace {
-
-// A value the person set, shown back: short, and without control characters.
-std::string printable(const std::string& value) {
-  // Whole characters, as valid UTF-8: in it an ASCII byte is only ever itself.
-  std::string out = common::firstGraphemes(value, 24);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  }
-  return common::graphemeCount(value) > 24 ? out + "..." : out;
-}
 
 std::string environmentValue(const char* name) {
   const char* value = std::getenv(name);
@@ -72,7 +65,8 @@ class LinuxDiagnostics : public Diagnostics {
     AtspiBus::Location where = AtspiBus::locate([this]() -> std::string {
       return x_ ? rootWindowBusAddress(*x_) : std::string();
     });
-    return {where.source, AtspiBus::registryAnswers(where.address)};
+    const AtspiBus::Probe probe = AtspiBus::probe(where.address);
+    return {where.source, probe.busAnswers, probe.registryAnswers};
   }
 
   KernelInputFacts kernelInput() override {
@@ -92,6 +86,7 @@ class LinuxDiagnostics : public Diagnostics {
       if (kind == KernelDeviceClass::Virtual) ++facts.software;
     }
     facts.authority = reader.active();
+    if (const passwd* me = ::getpwuid(::geteuid()); me != nullptr && me->pw_name != nullptr) facts.user = me->pw_name;
     return facts;
   }
 
@@ -103,7 +98,7 @@ class LinuxDiagnostics : public Diagnostics {
     std::vector<std::string> given;
     for (const auto& [name, value] : {std::pair{"WATCHPANE_SCALE", &inputs.watchpaneScale},
                                       std::pair{"GDK_SCALE", &inputs.gdkScale}, std::pair{"Xft.dpi", &inputs.xftDpi}}) {
-      if (value->has_value()) given.push_back(std::string(name) + "=" + printable(**value));
+      if (value->has_value()) given.push_back(std::string(name) + "=" + common::shownBack(**value, 24));
     }
     std::string described;
     for (const auto& item : given) described += (described.empty() ? "" : ", ") + item;

@@ -45,11 +45,11 @@ XRawInput::XRawInput(std::shared_ptr<XConnection> x, std::shared_ptr<XInputDevic
 
 bool XRawInput::select() { return selectRaw(true); }
 
-bool XRawInput::selectRaw(bool on) {
+bool XRawInput::selectRaw(bool all) {
   unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-  if (on) {
+  XISetMask(bits, XI_RawButtonPress);
+  if (all) {
     XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawButtonPress);
     XISetMask(bits, XI_RawButtonRelease);
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
@@ -58,15 +58,16 @@ bool XRawInput::selectRaw(bool on) {
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   x_->resetErrors();
   XISelectEvents(x_->display(), x_->root(), &mask, 1);
-  rawSelected_ = on;
+  allSelected_ = all;
   return !x_->syncFailed();
 }
 
 void XRawInput::followAuthority() {
-  // While the kernel's devices decide, X's raw events are not even asked for: a flood of
-  // synthetic motion then never reaches this connection at all.
+  // While the kernel's devices decide, X's raw events are not even asked for, but for the
+  // button presses the clicks are weighed against: a flood of synthetic motion then never
+  // reaches this connection at all.
   const bool wanted = !kernelInEffect();
-  if (wanted == rawSelected_) return;
+  if (wanted == allSelected_) return;
   heldKeys_.clear();
   heldButtons_.clear();
   held_.reset();
@@ -156,6 +157,10 @@ bool XRawInput::handle(XEvent& event) {
   if (evtype != XI_RawMotion && evtype != XI_RawButtonPress && evtype != XI_RawButtonRelease &&
       evtype != XI_RawKeyPress && evtype != XI_RawKeyRelease) {
     return false;
+  }
+  if (evtype == XI_RawButtonPress && physicalLeftPress_) {
+    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+    if (raw->detail == 1 && devices_->sourceProcessId(raw->sourceid) == 0) physicalLeftPress_();
   }
   // With the kernel's devices readable, X cannot add anything they do not say better.
   if (kernelInEffect()) return true;

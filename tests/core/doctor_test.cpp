@@ -1,7 +1,10 @@
-// doctor over an in-memory desktop: which check says what, the exit status, the two forms.
+// doctor over an in-memory desktop: which check says what in each session, the exit status,
+// the two forms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,150 +22,234 @@ using watchpane::CheckStatus;
 const std::vector<std::string> kAllHints = {"_NET_ACTIVE_WINDOW",   "_NET_CLIENT_LIST",     "_NET_CLIENT_LIST_STACKING",
                                             "_NET_WORKAREA",        "_NET_CURRENT_DESKTOP", "_NET_FRAME_EXTENTS"};
 
-// A desktop where everything is there: X with both extensions, a window manager keeping every
-// hint, a compositor, readable kernel devices, the accessibility bus and its registry.
+platform::KernelInputFacts kernel(const char* folder, int devices, int readable, int physical = 0, int software = 0,
+                                  bool authority = false) {
+  return {folder, devices, readable, physical, software, authority, "alice"};
+}
+
+// An X11 desktop where everything is there: X with both extensions, a window manager keeping
+// every hint, a compositor, readable kernel devices, the accessibility bus and its registry.
 void giveEverything(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
-  d.bus = {AccessibilityBusSource::RootWindowProperty, true};
-  d.kernel = {"/dev/input", 3, 3, 3, 0, true};
+  d.bus = {AccessibilityBusSource::RootWindowProperty, true, true};
+  d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
 }
 
-std::map<std::string, CheckStatus> statuses(const std::vector<watchpane::DoctorCheck>& checks) {
-  std::map<std::string, CheckStatus> out;
-  for (const auto& c : checks) out[c.name] = c.status;
-  return out;
+// A Wayland desktop with the layer shell on one output at scale 2, no X display, the kernel's
+// devices readable.
+void giveWayland(platform::fake::FakeDiagnostics& d) {
+  d.displayFacts = {};
+  d.bus = {AccessibilityBusSource::SessionBus, true, true};
+  d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
+  d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
+                    {{"HEADLESS-1", 720, 450, 2}}, ""};
 }
 
-const watchpane::DoctorCheck& find(const std::vector<watchpane::DoctorCheck>& checks, const std::string& name) {
-  for (const auto& c : checks) {
+const watchpane::DoctorCheck& find(const watchpane::DoctorReport& report, const std::string& name) {
+  for (const auto& c : report.checks) {
     if (c.name == name) return c;
   }
   throw std::runtime_error("no check " + name);
 }
 
+std::vector<std::string> names(const watchpane::DoctorReport& report) {
+  std::vector<std::string> out;
+  for (const auto& c : report.checks) out.push_back(c.name);
+  return out;
+}
+
 struct DesktopCase {
   const char* what;
+  void (*give)(platform::fake::FakeDiagnostics&);
   void (*change)(platform::fake::FakeDiagnostics&);
-  std::string check;       // the check the change is about
-  CheckStatus status;      // what it then says
-  bool ready;              // and whether the desktop is still ready
-  std::string detailPart;  // a piece of its detail
-  std::string fixPart;     // a piece of its fix; empty: no fix
+  std::string check;                 // the check the change is about
+  CheckStatus status;                // what it then says
+  bool ready;                        // and whether the desktop is still ready
+  std::vector<std::string> detail;   // pieces of its detail
+  std::vector<std::string> fix;      // pieces of its fix; empty: no fix
+  std::vector<std::string> alsoNot;  // checks that may say otherwise too
 };
 
 const DesktopCase kCases[] = {
-    {"everything", [](auto&) {}, "accessibility", CheckStatus::Ok, true, "root window's AT_SPI_BUS", ""},
-    {"no DISPLAY", [](auto& d) { d.displayFacts = {}; }, "display", CheckStatus::Fail, false, "DISPLAY is not set",
-     "DISPLAY set"},
-    {"display not answering", [](auto& d) {
+    {"everything", giveEverything, [](auto&) {}, "accessibility", CheckStatus::Ok, true, {"root window's AT_SPI_BUS"}, {}, {}},
+    {"X11 session", giveEverything, [](auto&) {}, "session", CheckStatus::Ok, true, {"X11 (DISPLAY :7)"}, {}, {}},
+    {"X11 beside a WAYLAND_DISPLAY that does not answer", giveEverything,
+     [](auto& d) { d.sessionFacts.waylandDisplay = "wayland-9"; }, "session", CheckStatus::Note, true,
+     {"X11", "no compositor answers at WAYLAND_DISPLAY wayland-9", "only the input of X's own clients"},
+     {"XDG_RUNTIME_DIR"}, {}},
+    {"no DISPLAY", giveEverything, [](auto& d) { d.displayFacts = {}; }, "display", CheckStatus::Fail, false,
+     {"DISPLAY is not set"}, {"DISPLAY set"}, {"session"}},
+    {"neither display", giveEverything, [](auto& d) { d.displayFacts = {}; }, "session", CheckStatus::Fail, false,
+     {"none: WAYLAND_DISPLAY is not set and DISPLAY is not set", "overlay exits at once"},
+     {"WAYLAND_DISPLAY", "DISPLAY"}, {"display"}},
+    {"display not answering", giveEverything,
+     [](auto& d) {
        d.displayFacts = {};
        d.displayFacts.name = ":9";
-     }, "display", CheckStatus::Fail, false,
-     ":9 does not answer", "X session"},
-    {"no XInput 2.2", [](auto& d) { d.displayFacts.xinput22 = false; }, "input_extensions", CheckStatus::Fail, false,
-     "XInput2 2.2 is missing", "XInput 2.2"},
-    {"no XTEST", [](auto& d) { d.displayFacts.xtest = false; }, "input_extensions", CheckStatus::Fail, false,
-     "XTEST is missing", "XTEST"},
-    {"kernel devices unreadable", [](auto& d) { d.kernel = {"/dev/input", 4, 0}; }, "input_provenance",
-     CheckStatus::Note, true, "X only: none of the 4 event devices", "input group"},
-    {"only a gamepad readable", [](auto& d) { d.kernel = {"/dev/input", 4, 1, 1, 0, false}; }, "input_provenance",
-     CheckStatus::Note, true, "include no physical keyboard and pointing device", "input group"},
-    {"no kernel devices", [](auto& d) { d.kernel = {"/dev/input", 0, 0}; }, "input_provenance", CheckStatus::Note, true,
-     "X only: no event devices in /dev/input", ""},
-    {"some kernel devices readable", [](auto& d) { d.kernel = {"/r/dev/input", 5, 3, 2, 1, true}; }, "input_provenance",
-     CheckStatus::Ok, true, "3 of 5 event devices in /r/dev/input read (2 physical, 1 software)", ""},
-    {"a device sysfs does not place", [](auto& d) { d.kernel = {"/dev/input", 2, 2, 1, 0, true}; }, "input_provenance",
-     CheckStatus::Ok, true, "(1 physical, 0 software, 1 that sysfs does not place)", ""},
-    {"no window manager", [](auto& d) { d.displayFacts.windowManager = false; }, "window_manager", CheckStatus::Fail,
-     false, "_NET_SUPPORTING_WM_CHECK", "EWMH"},
-    {"no _NET_ACTIVE_WINDOW", [](auto& d) { d.displayFacts.supported = {"_NET_CLIENT_LIST"}; }, "window_manager",
-     CheckStatus::Fail, false, "Openbox does not keep _NET_ACTIVE_WINDOW:", "EWMH"},
-    {"no _NET_WORKAREA",
+     },
+     "display", CheckStatus::Fail, false, {":9 does not answer"}, {"X session"}, {"session"}},
+    {"no XInput 2.2", giveEverything, [](auto& d) { d.displayFacts.xinput22 = false; }, "input_extensions",
+     CheckStatus::Fail, false, {"XInput2 2.2 is missing"}, {"XInput 2.2"}, {}},
+    {"no XTEST", giveEverything, [](auto& d) { d.displayFacts.xtest = false; }, "input_extensions", CheckStatus::Fail,
+     false, {"XTEST is missing"}, {"XTEST"}, {}},
+    {"kernel devices unreadable", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 4, 0); },
+     "input_provenance", CheckStatus::Note, true, {"X only: none of the 4 event devices"},
+     {"udev rule", "setfacl -m u:alice:r /dev/input/%k", "Not the input group", "may also write"}, {}},
+    {"only a gamepad readable", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 4, 1, 1, 0, false); },
+     "input_provenance", CheckStatus::Note, true, {"include no physical keyboard and pointing device"},
+     {"setfacl -m u:alice:r"}, {}},
+    {"no kernel devices", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 0, 0); }, "input_provenance",
+     CheckStatus::Note, true, {"X only: no event devices in /dev/input"}, {}, {}},
+    {"some kernel devices readable", giveEverything, [](auto& d) { d.kernel = kernel("/r/dev/input", 5, 3, 2, 1, true); },
+     "input_provenance", CheckStatus::Ok, true, {"3 of 5 event devices in /r/dev/input read (2 physical, 1 software)"},
+     {}, {}},
+    {"a device sysfs does not place", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 2, 2, 1, 0, true); },
+     "input_provenance", CheckStatus::Ok, true, {"(1 physical, 0 software, 1 that sysfs does not place)"}, {}, {}},
+    {"no window manager", giveEverything, [](auto& d) { d.displayFacts.windowManager = false; }, "window_manager",
+     CheckStatus::Fail, false, {"_NET_SUPPORTING_WM_CHECK"}, {"EWMH"}, {}},
+    {"no _NET_ACTIVE_WINDOW", giveEverything, [](auto& d) { d.displayFacts.supported = {"_NET_CLIENT_LIST"}; },
+     "window_manager", CheckStatus::Fail, false, {"Openbox does not keep _NET_ACTIVE_WINDOW:"}, {"EWMH"}, {}},
+    {"no _NET_WORKAREA", giveEverything,
      [](auto& d) {
        d.displayFacts.supported = {"_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING",
                                    "_NET_CURRENT_DESKTOP", "_NET_FRAME_EXTENTS"};
      },
-     "window_manager", CheckStatus::Note, true, "does not keep _NET_WORKAREA (", ""},
-    {"no compositor", [](auto& d) { d.displayFacts.compositor = false; }, "compositor", CheckStatus::Note, true,
-     "over black", "compositing manager"},
-    {"no accessibility bus", [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
-     "no accessibility bus is running", "toolkit-accessibility true"},
-    {"registry silent",
-     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false}; }, "accessibility", CheckStatus::Fail,
-     false, "named by AT_SPI_BUS_ADDRESS but its registry does not answer", "at-spi2-registryd"},
-    {"bus from the session bus", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true}; }, "accessibility",
-     CheckStatus::Ok, true, "org.a11y.Bus on the session bus", ""},
-    {"scale 2", [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok, true,
-     "2 pixels per point (GDK_SCALE=2)", ""},
-    {"scale 1.5", [](auto& d) { d.scaleFacts = {1.5, "Xft.dpi=144"}; }, "scale_factor", CheckStatus::Ok, true,
-     "1.5 pixels per point (Xft.dpi=144)", ""},
+     "window_manager", CheckStatus::Note, true, {"does not keep _NET_WORKAREA ("}, {}, {}},
+    {"no compositor", giveEverything, [](auto& d) { d.displayFacts.compositor = false; }, "compositor",
+     CheckStatus::Note, true, {"over black"}, {"compositing manager"}, {}},
+    // One fix brings up the bus and its registry; a bus that does not answer is not taken for
+    // a registry that does not.
+    {"no accessibility bus", giveEverything, [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
+     {"no accessibility bus is running"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+    {"a bus address with no bus behind it", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, false}; }, "accessibility",
+     CheckStatus::Fail, false, {"bus named by AT_SPI_BUS_ADDRESS does not answer"},
+     {"unset AT_SPI_BUS_ADDRESS", "org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+    {"a stale root window property", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::RootWindowProperty, false, false}; }, "accessibility",
+     CheckStatus::Fail, false, {"root window's AT_SPI_BUS does not answer"},
+     {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+    {"registry silent on the variable's bus", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, true, false}; }, "accessibility",
+     CheckStatus::Fail, false, {"named by AT_SPI_BUS_ADDRESS answers, but its registry does not"},
+     {"--bus=\"$AT_SPI_BUS_ADDRESS\"", "--dest=org.a11y.atspi.Registry"}, {}},
+    {"registry silent on the session's bus", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, false}; }, "accessibility", CheckStatus::Fail,
+     false, {"its registry does not"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+    {"bus from the session bus", giveEverything, [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true}; },
+     "accessibility", CheckStatus::Ok, true, {"org.a11y.Bus on the session bus"}, {}, {}},
+    {"scale 2", giveEverything, [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok,
+     true, {"2 pixels per point (GDK_SCALE=2)"}, {}, {}},
+    {"scale 1.5", giveEverything, [](auto& d) { d.scaleFacts = {1.5, "Xft.dpi=144"}; }, "scale_factor",
+     CheckStatus::Ok, true, {"1.5 pixels per point (Xft.dpi=144)"}, {}, {}},
+
+    // Wayland: what the Wayland overlay needs, nothing of X's.
+    {"Wayland with the layer shell", giveWayland, [](auto&) {}, "panels", CheckStatus::Ok, true,
+     {"layer-shell surfaces"}, {}, {}},
+    {"Wayland session line", giveWayland, [](auto&) {}, "session", CheckStatus::Ok, true,
+     {"Wayland (WAYLAND_DISPLAY wayland-1)"}, {}, {}},
+    {"Wayland outputs", giveWayland, [](auto&) {}, "display", CheckStatus::Ok, true,
+     {"the compositor at wayland-1 answers", "output HEADLESS-1 (720 x 450 points at scale 2), the first announced"},
+     {}, {}},
+    {"Wayland scale is the output's", giveWayland, [](auto& d) { d.scaleFacts = {3, "GDK_SCALE=3"}; }, "scale_factor",
+     CheckStatus::Ok, true, {"2 pixels per point (the scale of output HEADLESS-1)"}, {}, {}},
+    {"Wayland kernel devices", giveWayland, [](auto&) {}, "input_provenance", CheckStatus::Ok, true,
+     {"kernel devices: 3 of 3", "virtual keyboard and pointer"}, {}, {}},
+    {"Wayland composites", giveWayland, [](auto&) {}, "compositor", CheckStatus::Ok, true, {"composites"}, {}, {}},
+    {"Wayland idle signal, devices unreadable", giveWayland,
+     [](auto& d) {
+       d.kernel = kernel("/dev/input", 6, 0);
+       d.sessionFacts.inputSignal = "ext-idle-notify-v1";
+     },
+     "input_provenance", CheckStatus::Note, true,
+     {"idle signal (ext-idle-notify-v1)", "none of the 6 event devices", "any source counts", "refuse every click"},
+     {"setfacl -m u:alice:r", "Not the input group"}, {}},
+    {"Wayland idle signal, no devices at all", giveWayland,
+     [](auto& d) {
+       d.kernel = kernel("/dev/input", 0, 0);
+       d.sessionFacts.inputSignal = "org_kde_kwin_idle";
+     },
+     "input_provenance", CheckStatus::Note, true, {"idle signal (org_kde_kwin_idle)", "no event devices"}, {}, {}},
+    {"Wayland with nothing to tell of the person", giveWayland,
+     [](auto& d) {
+       d.kernel = kernel("/dev/input", 2, 0);
+       d.sessionFacts.inputSignal = "none";
+     },
+     "input_provenance", CheckStatus::Fail, false, {"nothing tells of the person's input"}, {"setfacl"}, {}},
+    {"Wayland without the layer shell, X there", giveWayland,
+     [](auto& d) {
+       d.sessionFacts.layerShell = false;
+       d.displayFacts = {":1", true, true, true, false, "", {}, true};
+     },
+     "panels", CheckStatus::Ok, true, {"no layer shell: X windows on the compatibility X server (DISPLAY :1)"}, {}, {}},
+    {"Wayland without the layer shell or X", giveWayland, [](auto& d) { d.sessionFacts.layerShell = false; }, "panels",
+     CheckStatus::Fail, false, {"no layer shell and DISPLAY is not set", "exits at once"}, {"layer shell", "Xwayland"},
+     {}},
+    {"Wayland without outputs", giveWayland, [](auto& d) { d.sessionFacts.outputs.clear(); }, "display",
+     CheckStatus::Fail, false, {"shows no output"}, {"output"}, {"scale_factor"}},
+    {"WATCHPANE_OUTPUT names one", giveWayland,
+     [](auto& d) {
+       d.sessionFacts.outputs = {{"HDMI-A-1", 1920, 1080, 1}, {"HEADLESS-1", 720, 450, 2}};
+       d.sessionFacts.wantedOutput = "HDMI-A-1";
+     },
+     "display", CheckStatus::Ok, true, {"output HDMI-A-1 (1920 x 1080 points at scale 1), named by WATCHPANE_OUTPUT"},
+     {}, {"scale_factor"}},
+    {"WATCHPANE_OUTPUT names none", giveWayland, [](auto& d) { d.sessionFacts.wantedOutput = "DP-9"; }, "display",
+     CheckStatus::Note, true, {"WATCHPANE_OUTPUT names DP-9, which is none of them"}, {"one of HEADLESS-1"}, {}},
 };
 
 TEST(Doctor, EachCheckSaysWhatWasFoundAndWhatToDo) {
   for (const auto& c : kCases) {
     platform::fake::FakeDesktop desk;
-    giveEverything(desk.diagnostics);
+    c.give(desk.diagnostics);
     c.change(desk.diagnostics);
-    const auto checks = watchpane::checkDesktop(desk.diagnostics);
-    const auto& check = find(checks, c.check);
+    const auto report = watchpane::checkDesktop(desk.diagnostics);
+    const auto& check = find(report, c.check);
     EXPECT_EQ(check.status, c.status) << c.what;
-    EXPECT_NE(check.detail.find(c.detailPart), std::string::npos) << c.what << ": " << check.detail;
-    if (c.fixPart.empty()) {
+    for (const auto& part : c.detail) EXPECT_NE(check.detail.find(part), std::string::npos) << c.what << ": " << check.detail;
+    if (c.fix.empty()) {
       EXPECT_EQ(check.fix, "") << c.what;
-    } else {
-      EXPECT_NE(check.fix.find(c.fixPart), std::string::npos) << c.what << ": " << check.fix;
     }
-    EXPECT_EQ(watchpane::desktopReady(checks), c.ready) << c.what;
+    for (const auto& part : c.fix) EXPECT_NE(check.fix.find(part), std::string::npos) << c.what << ": " << check.fix;
+    EXPECT_EQ(watchpane::desktopReady(report.checks), c.ready) << c.what;
     // The change touches only its own check, except that without a display the checks that
     // need one are skipped.
-    for (const auto& [name, status] : statuses(checks)) {
-      if (name == c.check) continue;
-      if (!desk.diagnostics.displayFacts.reachable &&
-          (name == "input_extensions" || name == "window_manager" || name == "compositor")) {
-        EXPECT_EQ(status, CheckStatus::Skipped) << c.what << ": " << name;
-      } else {
-        EXPECT_EQ(status, CheckStatus::Ok) << c.what << ": " << name;
+    for (const auto& other : report.checks) {
+      if (other.name == c.check) continue;
+      const bool may = std::find(c.alsoNot.begin(), c.alsoNot.end(), other.name) != c.alsoNot.end();
+      if (report.session == "none" && (other.name == "input_extensions" || other.name == "window_manager" ||
+                                       other.name == "compositor")) {
+        EXPECT_EQ(other.status, CheckStatus::Skipped) << c.what << ": " << other.name;
+      } else if (!may) {
+        EXPECT_EQ(other.status, CheckStatus::Ok) << c.what << ": " << other.name << ": " << other.detail;
       }
+      // Read access is granted read-only, never through the input group.
+      EXPECT_EQ(other.fix.find("adduser"), std::string::npos) << c.what;
     }
   }
 }
 
-TEST(Doctor, ChecksComeInTheirOrder) {
-  platform::fake::FakeDesktop desk;
-  const auto checks = watchpane::checkDesktop(desk.diagnostics);
-  std::vector<std::string> names;
-  for (const auto& c : checks) names.push_back(c.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"display", "input_extensions", "input_provenance", "window_manager",
-                                             "compositor", "accessibility", "scale_factor", "session"}));
-}
+TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
+  platform::fake::FakeDesktop x11;
+  giveEverything(x11.diagnostics);
+  EXPECT_EQ(names(watchpane::checkDesktop(x11.diagnostics)),
+            (std::vector<std::string>{"session", "display", "input_extensions", "input_provenance", "window_manager",
+                                      "compositor", "accessibility", "scale_factor"}));
 
-TEST(Doctor, SessionSaysWhichDesktopAndWhichSignalTellsOfThePerson) {
-  struct Case {
-    platform::SessionFacts facts;
-    CheckStatus status;
-    std::vector<std::string> says;
-  };
-  const std::vector<Case> cases = {
-      {{"x11", "", false, "", ""}, CheckStatus::Ok, {"X11"}},
-      {{"wayland", "wayland-1", true, "kernel devices", ""}, CheckStatus::Ok,
-       {"Wayland (wayland-1)", "layer-shell surfaces", "kernel's devices"}},
-      {{"wayland", "wayland-0", true, "org_kde_kwin_idle", ""}, CheckStatus::Note,
-       {"idle signal (org_kde_kwin_idle)", "any source counts", "refuse every click", "/dev/input"}},
-      {{"wayland", "wayland-0", false, "org.gnome.Mutter.IdleMonitor", ""}, CheckStatus::Note,
-       {"compatibility X server", "org.gnome.Mutter.IdleMonitor"}},
-      {{"wayland", "wayland-0", true, "none", ""}, CheckStatus::Fail,
-       {"nothing tells", "/dev/input", "ends at start-up with status 0 and no readiness line"}},
-      {{"x11", "", false, "none", ""}, CheckStatus::Fail,
-       {"X11", "neither XInput2 nor the MIT-SCREEN-SAVER idle time", "no readiness line", "XInput 2.2"}},
-  };
-  for (const Case& c : cases) {
-    platform::fake::FakeDesktop desk;
-    desk.diagnostics.sessionFacts = c.facts;
-    const auto checks = watchpane::checkDesktop(desk.diagnostics);
-    const auto& s = find(checks, "session");
-    EXPECT_EQ(s.status, c.status) << c.facts.type << " " << c.facts.inputSignal;
-    const std::string text = s.detail + " " + s.fix;
-    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+  // Wayland, even with an X server beside it: X's input, window manager and compositor are
+  // not what the overlay uses.
+  platform::fake::FakeDesktop wayland;
+  giveWayland(wayland.diagnostics);
+  wayland.diagnostics.displayFacts = {":1", true, false, false, false, "", {}, false};
+  wayland.diagnostics.kernel = kernel("/dev/input", 0, 0);
+  wayland.diagnostics.sessionFacts.inputSignal = "ext-idle-notify-v1";
+  const auto report = watchpane::checkDesktop(wayland.diagnostics);
+  EXPECT_EQ(names(report), (std::vector<std::string>{"session", "display", "panels", "input_provenance", "compositor",
+                                                     "accessibility", "scale_factor", "windows"}));
+  EXPECT_TRUE(watchpane::desktopReady(report.checks));
+  const std::string text = watchpane::doctorText(report);
+  for (const char* x : {"X only", "XTEST", "XInput", "X11", "EWMH", "over black"}) {
+    EXPECT_EQ(text.find(x), std::string::npos) << x << " in:\n" << text;
   }
 }
 
@@ -181,16 +268,20 @@ TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCan
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type + " " + c.windowList);
     platform::fake::FakeDesktop desk;
-    giveEverything(desk.diagnostics);
-    desk.diagnostics.sessionFacts = {c.type, "wayland-1", true, "kernel devices", c.windowList};
-    const auto checks = watchpane::checkDesktop(desk.diagnostics);
+    if (c.type == "wayland") {
+      giveWayland(desk.diagnostics);
+    } else {
+      giveEverything(desk.diagnostics);
+    }
+    desk.diagnostics.sessionFacts.windowList = c.windowList;
+    const auto report = watchpane::checkDesktop(desk.diagnostics);
+    const auto& checks = report.checks;
     auto it = std::find_if(checks.begin(), checks.end(), [](const auto& k) { return k.name == "windows"; });
     if (!c.status) {
       EXPECT_EQ(it, checks.end());
       continue;
     }
     ASSERT_NE(it, checks.end());
-    EXPECT_EQ(it - checks.begin(), static_cast<long>(checks.size()) - 1) << "after the session line";
     EXPECT_EQ(it->status, *c.status);
     EXPECT_EQ(watchpane::desktopReady(checks), *c.status == CheckStatus::Ok);
     const std::string text = it->detail + " " + it->fix;
@@ -205,54 +296,99 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor"}), 1);
   const std::string& text = desk.output.printed;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
-  EXPECT_EQ(text.rfind("ok    display: X display :7 answers.\n", 0), 0u) << text;
+  EXPECT_EQ(text.rfind("ok    session: X11 (DISPLAY :7).\nok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
-                      "snapshot reads no window titles. Fix: turn accessibility on"),
+                      "snapshot reads no window titles. Fix: bring up the bus and its registry: run a=$(dbus-send"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"), std::string::npos) << text;
   EXPECT_TRUE(desk.output.unbufferedWrites.empty());
 }
 
-TEST(Doctor, JsonIsOneObjectWithTheSameChecks) {
-  platform::fake::FakeDesktop desk;
-  giveEverything(desk.diagnostics);
-  desk.diagnostics.displayFacts.compositor = false;
-  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor", "--json"}), 0);
-  const std::string& out = desk.output.printed;
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.find('\n'), out.size() - 1);
-  auto report = common::parseJsonObject(out);
-  ASSERT_TRUE(report) << out;
-  EXPECT_EQ(report->at("ready"), true);
-  const auto& checks = report->at("checks");
-  ASSERT_EQ(checks.size(), 8u);
-  EXPECT_EQ(checks[4].at("name"), "compositor");
-  EXPECT_EQ(checks[4].at("status"), "note");
-  EXPECT_TRUE(checks[4].contains("fix"));
-  EXPECT_EQ(checks[0].at("status"), "ok");
-  EXPECT_FALSE(checks[0].contains("fix"));
-  // Sorted keys, as every JSON line of the program.
-  EXPECT_EQ(out.rfind("{\"checks\":[{\"detail\":", 0), 0u) << out;
-}
-
-TEST(Doctor, NoDisplayFailsAndSkipsWhatNeedsOne) {
-  platform::fake::FakeDesktop desk;
-  desk.diagnostics.bus = {AccessibilityBusSource::SessionBus, true};
-  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor", "--json"}), 1);
-  auto report = common::parseJsonObject(desk.output.printed);
-  ASSERT_TRUE(report);
-  EXPECT_EQ(report->at("ready"), false);
-  EXPECT_EQ(report->at("checks")[0].at("status"), "fail");
-  EXPECT_EQ(report->at("checks")[1].at("status"), "skip");
+TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
+  struct Case {
+    const char* what;
+    void (*give)(platform::fake::FakeDiagnostics&);
+    int status;
+    std::map<std::string, common::JsonValue> fields;
+    bool hasIdleSignal;
+  };
+  const Case cases[] = {
+      {"X11, kernel devices, a compositor missing",
+       [](auto& d) {
+         giveEverything(d);
+         d.displayFacts.compositor = false;
+       },
+       0, {{"session", "x11"}, {"panels", "x11"}, {"input_mode", "kernel"}, {"scale", 1}, {"ready", true}}, false},
+      {"X11 without kernel devices",
+       [](auto& d) {
+         giveEverything(d);
+         d.kernel = kernel("/dev/input", 0, 0);
+       },
+       0, {{"input_mode", "x"}}, false},
+      {"X11 without XInput2: the idle counters",
+       [](auto& d) {
+         giveEverything(d);
+         d.kernel = kernel("/dev/input", 0, 0);
+         d.displayFacts.xinput22 = false;
+       },
+       1, {{"input_mode", "idle_signal"}, {"idle_signal", "MIT-SCREEN-SAVER"}, {"ready", false}}, true},
+      {"Wayland, layer shell, scale 2", giveWayland, 0,
+       {{"session", "wayland"}, {"panels", "layer_shell"}, {"input_mode", "kernel"}, {"scale", 2}}, false},
+      {"Wayland, GNOME's idle monitor, X panels",
+       [](auto& d) {
+         giveWayland(d);
+         d.sessionFacts.layerShell = false;
+         d.sessionFacts.inputSignal = "org.gnome.Mutter.IdleMonitor";
+         d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+         d.scaleFacts = {1, ""};
+       },
+       0,
+       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 1}},
+       true},
+      {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true}; }, 1,
+       {{"session", "none"}, {"panels", "none"}, {"input_mode", "none"}, {"ready", false}}, false},
+  };
+  for (const auto& c : cases) {
+    platform::fake::FakeDesktop desk;
+    c.give(desk.diagnostics);
+    EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor", "--json"}), c.status) << c.what;
+    const std::string& out = desk.output.printed;
+    ASSERT_FALSE(out.empty()) << c.what;
+    EXPECT_EQ(out.find('\n'), out.size() - 1);
+    auto report = common::parseJsonObject(out);
+    ASSERT_TRUE(report) << out;
+    EXPECT_EQ(report->at("schema_version"), 1) << c.what;
+    for (const auto& [key, value] : c.fields) EXPECT_EQ(report->at(key), value) << c.what << ": " << key;
+    EXPECT_EQ(report->contains("idle_signal"), c.hasIdleSignal) << c.what;
+    for (const auto& check : report->at("checks")) {
+      EXPECT_TRUE(check.at("name").is_string() && check.at("status").is_string() && check.at("detail").is_string());
+      if (check.contains("fix")) {
+        EXPECT_FALSE(check.at("fix").get<std::string>().empty()) << c.what;
+      }
+    }
+    // Sorted keys, as every JSON line of the program.
+    EXPECT_EQ(out.rfind("{\"checks\":[{\"detail\":", 0), 0u) << out;
+  }
 }
 
 TEST(Doctor, AsksTheWindowManagerOnlyForTheHintsItJudges) {
   platform::fake::FakeDesktop desk;
   giveEverything(desk.diagnostics);
   desk.diagnostics.displayFacts.supported.push_back("_NET_WM_STATE");
-  const auto checks = watchpane::checkDesktop(desk.diagnostics);
-  EXPECT_EQ(find(checks, "window_manager").detail, "Openbox, keeping every EWMH hint used");
+  const auto report = watchpane::checkDesktop(desk.diagnostics);
+  EXPECT_EQ(find(report, "window_manager").detail, "Openbox, keeping every EWMH hint used");
+}
+
+TEST(Doctor, NamesFromOutsideAreShownBackShortAndClean) {
+  platform::fake::FakeDesktop desk;
+  giveWayland(desk.diagnostics);
+  desk.diagnostics.sessionFacts.waylandDisplay = "wayland-\x1b[31m" + std::string(60, 'x');
+  const auto report = watchpane::checkDesktop(desk.diagnostics);
+  const std::string& detail = find(report, "session").detail;
+  EXPECT_EQ(detail.find('\x1b'), std::string::npos) << detail;
+  EXPECT_NE(detail.find("wayland-?[31m"), std::string::npos) << detail;
+  EXPECT_NE(detail.find("...)"), std::string::npos) << detail;
 }
 
 TEST(VersionAndHelp, PrintAndExitZero) {

@@ -17,6 +17,7 @@ struct Report {
   std::map<std::string, std::string> details;
   bool ready = false;
   std::string raw;
+  nlohmann::json json;
 };
 
 Report doctor(testsupport::DesktopHarness& desk) {
@@ -32,6 +33,7 @@ Report doctor(testsupport::DesktopHarness& desk) {
   EXPECT_EQ(r.err, "");
   auto json = nlohmann::json::parse(r.out, nullptr, false);
   if (!json.is_object()) return report;
+  report.json = json;
   report.ready = json.value("ready", false);
   for (const auto& check : json["checks"]) {
     report.statuses[check["name"]] = check["status"];
@@ -105,6 +107,38 @@ TEST_F(DoctorDesktop, WithoutAWindowManagerFailsThatCheckAndSeesTheCompositor) {
   ASSERT_EQ(xrdb.status, 0) << xrdb.err;
   r = doctor(desk);
   EXPECT_EQ(r.details["scale_factor"], "2 pixels per point (Xft.dpi=192)") << r.raw;
+}
+
+// The harness's headless sway, with the accessibility bus, its output at scale 2, no X at all:
+// everything the overlay and rowpeek need there, and nothing of X's.
+TEST(DoctorOnSway, ReadyWithTheOutputsScaleAndNothingOfX) {
+  if (!testsupport::DesktopHarness::swayInstalled()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopOptions options;
+  options.wayland = true;
+  options.accessibility = true;
+  testsupport::DesktopHarness desk(options);
+  ASSERT_TRUE(desk.ok()) << desk.error();
+  ASSERT_EQ(desk.run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}).status, 0);
+  Report r = doctor(desk);
+  EXPECT_EQ(r.status, 0) << r.raw;
+  EXPECT_TRUE(r.ready) << r.raw;
+  EXPECT_EQ(r.statuses, (std::map<std::string, std::string>{{"session", "ok"},
+                                                             {"display", "ok"},
+                                                             {"panels", "ok"},
+                                                             {"input_provenance", "note"},
+                                                             {"compositor", "ok"},
+                                                             {"accessibility", "ok"},
+                                                             {"scale_factor", "ok"},
+                                                             {"windows", "ok"}}))
+      << r.raw;
+  EXPECT_NE(r.details["display"].find("output HEADLESS-1 (720 x 450 points at scale 2)"), std::string::npos) << r.raw;
+  EXPECT_EQ(r.details["scale_factor"], "2 pixels per point (the scale of output HEADLESS-1)") << r.raw;
+  EXPECT_EQ(r.json.value("scale", 0.0), 2.0) << r.raw;
+  EXPECT_EQ(r.json.value("session", ""), "wayland");
+  EXPECT_EQ(r.json.value("input_mode", ""), "idle_signal");
+  for (const char* x : {"X only", "XTEST", "XInput", "X display", "X11", "EWMH"}) {
+    EXPECT_EQ(r.raw.find(x), std::string::npos) << x << " in " << r.raw;
+  }
 }
 
 }  // namespace

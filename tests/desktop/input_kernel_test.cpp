@@ -2,9 +2,7 @@
 // mouse, a USB keyboard and a uinput device): they alone say what the person did. Every way
 // another program could pass for the person is tried: X's click without a hand behind it, XTEST
 // aimed at the physical device, a press from a software device.
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/desktop/x_input_driver.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/kernel_overlay_fixture.h"
 
 namespace {
 
@@ -13,49 +11,7 @@ using overlayinput::kFirstButton;
 using overlayinput::Overlay;
 using overlayinput::OverlayInputTest;
 using testsupport::InputTree;
-
-constexpr int kMouse = 0;
-constexpr int kKeyboard = 1;
-constexpr int kUinput = 2;
-// The inner display's own pointer: what the person's hand moves, as X sees it.
-const char* const kInnerMouse = "Xephyr virtual mouse";
-
-void pause(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
-class KernelInputTest : public OverlayInputTest {
- protected:
-  void SetUp() override {
-    OverlayInputTest::SetUp();
-    tree.addDevice(kMouse, InputTree::Kind::Physical);
-    tree.addDevice(kKeyboard, InputTree::Kind::Physical);
-    tree.addDevice(kUinput, InputTree::Kind::Virtual);
-  }
-
-  // Starts the overlay on the tree and waits until it holds every device open.
-  std::unique_ptr<Overlay> startOnTree(const Json& state) {
-    auto overlay = start(state, tree.root());
-    for (int n : {kMouse, kKeyboard, kUinput}) EXPECT_TRUE(tree.connect(n)) << "event" << n << " was not opened";
-    return overlay;
-  }
-
-  std::unique_ptr<Overlay> startPrompt() {
-    auto overlay = startOnTree({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
-    hardwareMoveTo(kFirstButton);
-    return overlay;
-  }
-
-  // A left press on the kernel device, then X's click as the device's own (through the nested
-  // server's devices) at once, as a hand on a mouse makes both.
-  void kernelPressAndClick(int device) {
-    ASSERT_TRUE(tree.key(device, BTN_LEFT, 1));
-    ASSERT_TRUE(xdriver::click(desktop().outerDisplay()));
-    ASSERT_TRUE(tree.key(device, BTN_LEFT, 0));
-  }
-
-  static bool paused(Overlay& o) { return o.state().value("state", "") == "paused"; }
-
-  InputTree tree;
-};
+using namespace kernelinput;
 
 TEST_F(KernelInputTest, ThePersonsPressAnswersOnce) {
   auto overlay = startPrompt();
@@ -113,14 +69,17 @@ TEST_F(KernelInputTest, ClicksWithoutAPhysicalPressBehindThemAreRefused) {
   }
 }
 
-TEST_F(KernelInputTest, OnlyAMoveOfAtLeastTheJitterThresholdPauses) {
+TEST_F(KernelInputTest, OnlyAMoveOfAtLeastTheJitterThresholdPausesNotAModifierAlone) {
   auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
   ASSERT_TRUE(tree.move(kMouse, 1, 0));
   ASSERT_TRUE(tree.move(kMouse, 0, 1));
   ASSERT_TRUE(tree.move(kUinput, 40, 30));
   ASSERT_TRUE(tree.key(kUinput, KEY_A, 1));
+  // A modifier alone, held: no key-down of the person.
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_LEFTSHIFT, 1));
   pause(0.6);
-  EXPECT_FALSE(paused(*overlay)) << "jitter or a software device paused the agent";
+  EXPECT_FALSE(paused(*overlay)) << "jitter, a modifier or a software device paused the agent";
+  ASSERT_TRUE(tree.key(kKeyboard, KEY_LEFTSHIFT, 0));
   ASSERT_TRUE(tree.move(kMouse, 3, 0));
   EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3));
 }

@@ -24,7 +24,7 @@ TEST(NoInputSource, TheOverlayEndsWithStatusZeroAndNoReadinessLineAndDoctorSaysW
 
   auto doctor = desktop.run({testsupport::binaryPath("watchpane"), "doctor"}, 20, env);
   EXPECT_EQ(doctor.status, 1);
-  EXPECT_NE(doctor.out.find("FAIL  session: X11; nothing tells of the person's input: the X server has neither "
+  EXPECT_NE(doctor.out.find("FAIL  person's input: nothing tells of the person's input: the X server has neither "
                             "XInput2 nor the MIT-SCREEN-SAVER idle time, so the overlay ends at start-up"),
             std::string::npos)
       << doctor.out;

@@ -309,29 +309,63 @@ TEST_F(WaylandKernelTest, OnlyAClickWithAPhysicalPressBehindItAnswers) {
   EXPECT_EQ(answer.value("ask", ""), "a1");
 }
 
+// The pointer position the compositor gives the panel must have been reached by a hand: a
+// virtual pointer put on the button just before the person's press answers nothing; the same
+// move with the mouse's counts read all the while answers.
+TEST_F(WaylandKernelTest, OnlyAPointerBroughtThereByAHandAnswers) {
+  startOnTree({{"state", "paused"}, {"ask", {{"id", "a1"}, {"prompt", "Send the message?"}}}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string go = session().dir() + "/go";
+  for (bool hand : {false, true}) {
+    desktop().run({testsupport::binaryPath("wp-virtual-pointer"), "move", "700", "500", std::to_string(kWidth),
+                   std::to_string(kHeight)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::filesystem::remove(go);
+    pid_t tool = desktop().spawn({testsupport::binaryPath("wp-virtual-pointer"), "click", "605", "78",
+                                  std::to_string(kWidth), std::to_string(kHeight), go});
+    for (int i = 0; i < 15; ++i) {
+      if (hand) {
+        ASSERT_TRUE(tree.move(kMouse, 2, 0));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 1));
+    ASSERT_TRUE(tree.key(kMouse, BTN_LEFT, 0));
+    std::ofstream(go) << "";
+    ::waitpid(tool, nullptr, 0);
+    if (!hand) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_EQ(session().output(), "{\"overlay_ready\":\"visible\"}\n") << "a pointer no hand moved answered";
+    }
+  }
+  ASSERT_TRUE(waitFor([&] { return session().output().find("\"answer\":\"yes\"") != std::string::npos; }, 2))
+      << session().output();
+}
+
 // doctor in the Wayland session: which desktop, and which signal tells of the person.
 TEST_F(WaylandKernelTest, DoctorSaysTheSessionAndTheSignalInEffect) {
   struct Case {
     std::string root;
     std::string status;
     std::string says;
+    std::string mode;
   };
   const std::string empty = session().dir();  // no devices there
-  for (const Case& c : {Case{tree.root(), "ok", "kernel's devices"}, Case{empty, "note", "idle signal (org_kde_kwin_idle)"}}) {
+  for (const Case& c : {Case{tree.root(), "ok", "kernel devices: 3 of 3", "kernel"},
+                        Case{empty, "note", "idle signal (org_kde_kwin_idle)", "idle_signal"}}) {
     auto r = desktop().run({testsupport::binaryPath("watchpane"), "doctor", "--json"}, 20,
                            {{"WATCHPANE_INPUT_ROOT", c.root}});
     Json report = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(report.is_object()) << r.out << r.err;
-    Json found;
-    for (const auto& check : report["checks"]) {
-      if (check.value("name", "") == "session") found = check;
-    }
-    ASSERT_TRUE(found.is_object()) << r.out;
-    EXPECT_EQ(found.value("status", ""), c.status) << found.dump();
-    const std::string detail = found.value("detail", "");
-    EXPECT_NE(detail.find("Wayland (wayland-"), std::string::npos) << detail;
-    EXPECT_NE(detail.find("layer-shell surfaces"), std::string::npos) << detail;
-    EXPECT_NE(detail.find(c.says), std::string::npos) << detail;
+    std::map<std::string, Json> checks;
+    for (const auto& check : report["checks"]) checks[check.value("name", "")] = check;
+    EXPECT_EQ(checks["session"].value("detail", ""), "Wayland (WAYLAND_DISPLAY " + desktop().env().at("WAYLAND_DISPLAY") + ")");
+    EXPECT_EQ(checks["panels"].value("detail", ""), "layer-shell surfaces on the overlay layer");
+    EXPECT_EQ(checks["input_provenance"].value("status", ""), c.status) << checks["input_provenance"].dump();
+    EXPECT_NE(checks["input_provenance"].value("detail", "").find(c.says), std::string::npos)
+        << checks["input_provenance"].dump();
+    EXPECT_EQ(report.value("input_mode", ""), c.mode);
+    EXPECT_EQ(report.value("panels", ""), "layer_shell");
   }
 }
 

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <pwd.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/input_tree.h"
 #include "tests/support/run_binary.h"
@@ -54,6 +57,9 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
   EXPECT_EQ(r.err, "");
   const std::string folder = (fs::path(tree.root()) / "dev/input").lexically_normal().string();
   const std::string expected =
+      "FAIL  session: none: WAYLAND_DISPLAY is not set and DISPLAY is not set, so the overlay exits at once and "
+      "snapshot finds nothing. Fix: run it inside the person's session, with WAYLAND_DISPLAY and XDG_RUNTIME_DIR, or "
+      "DISPLAY (and XAUTHORITY), as the session sets them.\n"
       "FAIL  display: no X display: DISPLAY is not set. Fix: run it inside the person's X session, with DISPLAY set "
       "(and XAUTHORITY where the session uses one).\n"
       "skip  input extensions: not looked at: no X display.\n"
@@ -63,25 +69,66 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "skip  window manager: not looked at: no X display.\n"
       "skip  compositor: not looked at: no X display.\n"
       "FAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and snapshot reads no window "
-      "titles. Fix: turn accessibility on in the desktop's settings (GNOME: gsettings set org.gnome.desktop.interface "
-      "toolkit-accessibility true) and log in again, or start the bus in the session: "
-      "/usr/libexec/at-spi-bus-launcher --launch-immediately & (package at-spi2-core).\n"
-      "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"
-      "ok    session: X11.\n";
+      "titles. Fix: bring up the bus and its registry: run a=$(dbus-send --session --print-reply=literal "
+      "--dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ') && dbus-send --bus=\"$a\" "
+      "--print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping "
+      "in the session (package at-spi2-core); desktops with accessibility on do the same at login.\n"
+      "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n";
   EXPECT_EQ(r.out, expected);
 }
 
-TEST_F(DoctorWithoutDisplay, ABusAddressWithNothingBehindItIsASilentRegistry) {
-  auto r = doctor({"--json"}, {{"AT_SPI_BUS_ADDRESS", "unix:path=" + (root / "no-bus").string()},
-                               {"-DBUS_SESSION_BUS_ADDRESS", ""}});
-  EXPECT_EQ(r.status, 1);
+// A dead or garbled bus address is a bus that does not answer, not a silent registry.
+TEST_F(DoctorWithoutDisplay, ABusAddressWithNothingBehindItIsABusThatDoesNotAnswer) {
+  for (const std::string& address : {"unix:path=" + (root / "no-bus").string(), std::string("garbage\x01;;=")}) {
+    auto r = doctor({"--json"}, {{"AT_SPI_BUS_ADDRESS", address}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("{\"detail\":\"the accessibility bus named by AT_SPI_BUS_ADDRESS does not answer (nothing "
+                         "there, or not a bus address): rowpeek says ax_not_trusted\",\"fix\":\"unset "
+                         "AT_SPI_BUS_ADDRESS, then bring up"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("registry does not"), std::string::npos) << r.out;
+  }
+}
+
+// Devices that exist but cannot be read: the read-only rule, for this user, and never the
+// input group. Root reads every node, so as root the look is made as another user.
+TEST_F(DoctorWithoutDisplay, DevicesThatCannotBeReadGetTheReadOnlyRule) {
+  testsupport::InputTree tree;
+  tree.addDevice(0, testsupport::InputTree::Kind::Physical);
+  tree.addDevice(1, testsupport::InputTree::Kind::Physical);
+  for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
+    fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
+  }
+  fs::permissions(tree.root(), fs::perms(0755));
+  for (int n : {0, 1}) fs::permissions(fs::path(tree.root()) / ("dev/input/event" + std::to_string(n)), fs::perms::none);
+  std::string program = testsupport::binaryPath("watchpane");
+  std::vector<std::string> args = {"doctor", "--json"};
+  std::string user = ::getpwuid(::geteuid()) ? ::getpwuid(::geteuid())->pw_name : "";
+  if (::geteuid() == 0) {
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    user = nobody->pw_name;
+    args.insert(args.begin(), {"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+                               "--clear-groups", "--", program});
+    program = "/usr/bin/setpriv";
+  }
+  auto r = testsupport::runBinary(program, args,
+                                  {{"-DISPLAY", ""}, {"-WAYLAND_DISPLAY", ""}, {"WATCHPANE_INPUT_ROOT", tree.root()}});
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("{\"detail\":\"an accessibility bus is named by AT_SPI_BUS_ADDRESS but its registry does not "
-                       "answer: rowpeek says ax_not_trusted\""),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("{\"detail\":\"X only: no event devices in \\/"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - 17), "],\"ready\":false}\n");
+  auto report = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << r.out;
+  nlohmann::json provenance;
+  for (const auto& check : report["checks"]) {
+    if (check.value("name", "") == "input_provenance") provenance = check;
+  }
+  ASSERT_TRUE(provenance.is_object()) << r.out;
+  EXPECT_NE(provenance.value("detail", "").find("none of the 2 event devices"), std::string::npos) << provenance;
+  const std::string fix = provenance.value("fix", "");
+  EXPECT_NE(fix.find("RUN+=\"/usr/bin/setfacl -m u:" + user + ":r /dev/input/%k\""), std::string::npos) << fix;
+  EXPECT_NE(fix.find("Not the input group"), std::string::npos) << fix;
+  EXPECT_EQ(fix.find("adduser"), std::string::npos) << fix;
 }
 
 TEST_F(DoctorWithoutDisplay, SaysWhichScaleTheOverlayWouldUseAndFromWhat) {
@@ -108,11 +155,14 @@ TEST_F(DoctorWithoutDisplay, ADisplayThatDoesNotAnswerIsNamed) {
   // A display number no test server uses, with no socket behind it.
   const std::string display = ":" + std::to_string(60000 + ::getpid() % 5000);
   auto r = testsupport::runBinary(testsupport::binaryPath("watchpane"), {"doctor"},
-                                  {{"DISPLAY", display}, {"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+                                  {{"DISPLAY", display}, {"-WAYLAND_DISPLAY", ""}, {"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out.rfind("FAIL  display: X display " + display + " does not answer (no server there, or no permission). Fix: ", 0),
+  EXPECT_NE(r.out.find("\nFAIL  display: X display " + display + " does not answer (no server there, or no permission). Fix: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.rfind("FAIL  session: none: WAYLAND_DISPLAY is not set and X display " + display + " does not answer", 0),
             0u)
       << r.out;
 }

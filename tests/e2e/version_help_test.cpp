@@ -25,12 +25,24 @@ TEST(VersionAndHelp, BothProgramsAnswerOnStandardOutputAndExitZero) {
   }
 }
 
-TEST(VersionAndHelp, WatchpaneTakesThemOnlyAlone) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--version", "x"}, {"--help", "a", "b"}}) {
-    auto r = testsupport::runBinary(testsupport::binaryPath("watchpane"), args, {{"-DISPLAY", ""}});
-    EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.out, "") << args[0];
-    EXPECT_EQ(r.err, "") << args[0];
+// The usage errors that --help names exit 1 in silence, as --help says they do.
+TEST(VersionAndHelp, WatchpaneTakesThemOnlyAloneAndSaysSo) {
+  const std::map<std::string, std::string> env = {{"-DISPLAY", ""}, {"-WAYLAND_DISPLAY", ""}};
+  const std::string help = testsupport::runBinary(testsupport::binaryPath("watchpane"), {"--help"}, env).out;
+  EXPECT_NE(help.find("exit status 1 and nothing printed"), std::string::npos) << help;
+  EXPECT_NE(help.find("EXIT STATUS in watchpane(1)"), std::string::npos) << help;
+  const std::vector<std::vector<std::string>> silent = {
+      {"-h"}, {"help"}, {"overlay", "--help"}, {"doctor", "--help"}, {"--version", "x"}, {"--help", "a", "b"}};
+  for (const auto& args : silent) {
+    std::string line;
+    for (const auto& a : args) line += (line.empty() ? "" : " ") + a;
+    if (args.size() <= 2 && args[0] != "--version" && args[0] != "--help") {
+      EXPECT_NE(help.find(line), std::string::npos) << "--help does not name " << line;
+    }
+    auto r = testsupport::runBinary(testsupport::binaryPath("watchpane"), args, env);
+    EXPECT_EQ(r.status, 1) << line;
+    EXPECT_EQ(r.out, "") << line;
+    EXPECT_EQ(r.err, "") << line;
   }
 }
 

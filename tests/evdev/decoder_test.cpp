@@ -60,9 +60,9 @@ TEST(KernelInputDecoder, RecordsBecomeTheDesktopsEvents) {
        {r(EV_REL, REL_X, 9), r(EV_SYN, SYN_DROPPED, 0), r(EV_KEY, KEY_A, 1), r(EV_REL, REL_X, 9), kSync,
         r(EV_REL, REL_Y, 3), kSync},
        {{et::MouseMoved, 0, 3}}},
-      {"a touch backs a click but is no tap event; tool codes say nothing",
+      {"a tap backs a click at its lift, once, but is no tap event; tool codes say nothing",
        {r(EV_KEY, BTN_TOOL_FINGER, 1), r(EV_KEY, BTN_TOUCH, 1), kSync, r(EV_KEY, BTN_TOUCH, 0), kSync},
-       {{0, 0, 0, true}, {0, 0, 0, true}}},
+       {{0, 0, 0, true}}},
       {"absolute motion without a known range: one unit a point; the first sample is the start",
        {r(EV_ABS, ABS_X, 100), r(EV_ABS, ABS_Y, 50), kSync, r(EV_ABS, ABS_X, 103), kSync},
        {{et::MouseMoved, 3, 0}}},
@@ -81,6 +81,40 @@ TEST(KernelInputDecoder, RecordsBecomeTheDesktopsEvents) {
       EXPECT_EQ(out[i].sourceUnixProcessId, 0) << c.what;
       EXPECT_EQ(out[i].readAt, 7) << c.what;
     }
+  }
+}
+
+// A touch backs a click only as a tap: lifted soon after landing, having moved little. A swipe
+// that moves the pointer, or a finger resting, backs none.
+TEST(KernelInputDecoder, OnlyATapBacksAClick) {
+  struct Case {
+    const char* what;
+    double liftAfter;  // seconds after the landing
+    int travel;        // units moved between landing and lift (one a point)
+    bool backs;
+  } cases[] = {
+      {"a quick tap", 0.08, 0, true},
+      {"a tap with a little wobble", 0.2, 10, true},
+      {"a swipe", 0.15, 200, false},
+      {"a slow short swipe", 0.2, 20, false},
+      {"a finger resting, then lifted", 0.4, 0, false},
+  };
+  for (const Case& c : cases) {
+    KernelInputDecoder pad(0);
+    decode(pad, {r(EV_ABS, ABS_X, 500), r(EV_ABS, ABS_Y, 500), kSync}, 9);
+    EXPECT_TRUE(decode(pad, {r(EV_KEY, BTN_TOUCH, 1), r(EV_ABS, ABS_X, 100), kSync}, 10).empty()) << c.what;
+    ASSERT_TRUE(pad.tapLandedAt().has_value()) << c.what;
+    decode(pad, {r(EV_ABS, ABS_X, 100 + c.travel / 2), kSync}, 10 + c.liftAfter / 2);
+    const auto out = decode(pad, {r(EV_ABS, ABS_X, 100 + c.travel), r(EV_KEY, BTN_TOUCH, 0), kSync}, 10 + c.liftAfter);
+    int backing = 0;
+    for (const KernelEvent& e : out) {
+      if (!e.leftPress) continue;
+      ++backing;
+      EXPECT_EQ(e.tapLandedAt, 10) << c.what;
+      EXPECT_EQ(e.readAt, 10 + c.liftAfter) << c.what;
+    }
+    EXPECT_EQ(backing, c.backs ? 1 : 0) << c.what;
+    EXPECT_FALSE(pad.tapLandedAt().has_value()) << c.what;
   }
 }
 
@@ -107,9 +141,8 @@ TEST(KernelInputDecoder, AbsoluteMotionIsScaledFromTheAxisRangeToTheScreen) {
 
   // A finger that lands elsewhere does not jump there.
   out = decode(tablet, {r(EV_KEY, BTN_TOUCH, 1), r(EV_ABS, ABS_X, 0), kSync, r(EV_ABS, ABS_X, 91), kSync});
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].type, 0u);
-  EXPECT_NEAR(out[1].deltaX, 91.0 * 1440 / 32767, 1e-9);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_NEAR(out[0].deltaX, 91.0 * 1440 / 32767, 1e-9);
 
   KernelInputDecoder accelerometer(0);
   accelerometer.ignoreAbsoluteMotion();

@@ -183,24 +183,54 @@ TEST_F(KernelReaderTest, EachPhysicalLeftPressBacksOneClickWithinItsWindow) {
   EXPECT_FALSE(reader->takeLeftPressNear(100.0, 0.1)) << "taken once only";
 }
 
-TEST_F(KernelReaderTest, ATouchBacksOneClickAtItsLandingOrItsLift) {
-  // A touchscreen clicks as the finger lands, a touchpad's tap as it lifts: either, once.
+TEST_F(KernelReaderTest, ATapBacksOneClickAtItsLandingOrItsLiftAndASlowTouchNone) {
+  // A touchscreen clicks as the finger lands, a touchpad's tap as it lifts: either, once, and
+  // only once the lift has come soon enough.
   ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 1));
-  ASSERT_EQ(read(1).size(), 1u);  // lands at 100
-  now = 100.5;
+  EXPECT_TRUE(testsupport::waitFor([&] {
+    std::vector<KernelEvent> out;
+    reader->serve(out);
+    return reader->tapPendingNear(100.0, 0.1);
+  }, 5)) << "the landing at 100";
+  EXPECT_FALSE(reader->takeLeftPressNear(100.0, 0.1)) << "no click before the lift";
+  now = 100.2;
   ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 0));
-  ASSERT_EQ(read(1).size(), 1u);  // lifts at 100.5
-  EXPECT_TRUE(reader->takeLeftPressNear(100.55, 0.1)) << "the tap's click";
-  EXPECT_FALSE(reader->takeLeftPressNear(100.0, 0.1)) << "the landing of the same touch";
+  ASSERT_EQ(read(1).size(), 1u);  // lifts at 100.2: a tap
+  EXPECT_FALSE(reader->tapPendingNear(100.0, 0.1));
+  EXPECT_EQ(reader->leftPressesNear(100.0, 0.1), 1);
+  EXPECT_TRUE(reader->takeLeftPressNear(100.0, 0.1)) << "the touchscreen's click at the landing";
+  EXPECT_FALSE(reader->takeLeftPressNear(100.25, 0.1)) << "the lift of the same tap";
+  EXPECT_EQ(reader->leftPressesNear(100.0, 0.1), 1) << "taken presses are still counted";
+  EXPECT_EQ(reader->untakenLeftPressesNear(100.0, 0.1), 0);
 
   now = 101;
   ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 1));
-  ASSERT_EQ(read(1).size(), 1u);
-  EXPECT_TRUE(reader->takeLeftPressNear(101.0, 0.1)) << "the touchscreen's click";
-  now = 101.05;
+  std::vector<KernelEvent> out;
+  testsupport::waitFor([&] {
+    reader->serve(out);
+    return reader->tapPendingNear(101.0, 0.1);
+  }, 5);
+  now = 101.5;
+  EXPECT_FALSE(reader->tapPendingNear(101.0, 0.1)) << "too long for a tap";
   ASSERT_TRUE(tree.key(kMouse, BTN_TOUCH, 0));
+  testsupport::waitFor([&] {
+    reader->serve(out);
+    return false;
+  }, 0.2);
+  EXPECT_EQ(reader->leftPressesNear(101.5, 0.6), 0) << "a touch of half a second backs nothing";
+}
+
+TEST_F(KernelReaderTest, PhysicalMovesAreKeptForTheClicksTheyLedTo) {
+  ASSERT_TRUE(tree.move(kUinput, 5, 0));
   ASSERT_EQ(read(1).size(), 1u);
-  EXPECT_FALSE(reader->takeLeftPressNear(101.05, 0.1)) << "the lift of a touch that backed one";
+  EXPECT_FALSE(reader->movedNear(100, 0.1)) << "a software device is no hand";
+  now = 100.5;
+  ASSERT_TRUE(tree.move(kMouse, 1, 0));
+  ASSERT_EQ(read(1).size(), 1u);
+  EXPECT_TRUE(reader->movedNear(100.45, 0.1));
+  EXPECT_TRUE(reader->movedNear(100.6, 0.1));
+  EXPECT_FALSE(reader->movedNear(100.3, 0.1));
+  EXPECT_FALSE(reader->movedNear(100.7, 0.1));
 }
 
 TEST_F(KernelReaderTest, HoldingIsAPhysicalDevicesOnly) {

@@ -139,6 +139,52 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"UnknownPoster", 1, et::KeyDown, -1, 0, 0, 0, false}),
     [](const testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
 
+// The jitter threshold applies to the person's motion summed over a short window, not to each
+// event: a 1000 Hz mouse moved slowly reports a count or two a frame.
+TEST_F(MonitorTest, ASlowSteadyMoveIsSeenWhileARestingHandsJitterIsNot) {
+  struct Case {
+    const char* what;
+    double dx[2], dy[2];  // alternating frames
+    double seconds;
+    bool recorded;
+  } cases[] = {
+      {"one count a frame to the right", {1, 1}, {0, 0}, 0.3, true},
+      {"one count a frame, diagonally, slower than one point", {0.6, 0.6}, {-0.6, -0.6}, 0.3, true},
+      {"back and forth by one count", {1, -1}, {0, 0}, 3, false},
+      {"back and forth by one count on both axes", {1, -1}, {-1, 1}, 3, false},
+      {"the move of a hand resting on the other axis", {1, -1}, {1, -1}, 3, false},
+  };
+  for (const Case& c : cases) {
+    watchpane::ProcessState fresh{desk.platform(), {"watchpane", "overlay"}};
+    fresh.monitor.monitorStartedAt = start;
+    const double from = 1;
+    double firstRecorded = 0;
+    for (int frame = 0; frame * 0.001 < c.seconds; ++frame) {
+      at(from + frame * 0.001);
+      onTappedEvent(fresh, et::MouseMoved, event(0, 0, c.dx[frame % 2], c.dy[frame % 2]));
+      if (firstRecorded == 0) firstRecorded = fresh.monitor.lastHumanInputAt;
+    }
+    if (c.recorded) {
+      ASSERT_GT(firstRecorded, 0) << c.what;
+      // Within a few frames: the pause follows at the next tick, as for any move.
+      EXPECT_LT(firstRecorded - sinceStart(from), 0.01) << c.what;
+    } else {
+      EXPECT_EQ(fresh.monitor.lastHumanInputAt, 0) << c.what;
+    }
+  }
+}
+
+TEST_F(MonitorTest, MovesOlderThanTheWindowAddNothing) {
+  at(1);
+  onTappedEvent(process, et::MouseMoved, event(0, 0, 2, 0));
+  at(1.2);
+  onTappedEvent(process, et::MouseMoved, event(0, 0, 2, 0));
+  EXPECT_EQ(monitor.lastHumanInputAt, 0) << "two moves 0.2 s apart are no steady move";
+  at(1.25);
+  onTappedEvent(process, et::MouseMoved, event(0, 0, 1, 0));
+  EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1.25));
+}
+
 TEST_F(MonitorTest, CodeSigningIsAskedOnlyAfterGraceAndMarker) {
   at(0.1);
   onTappedEvent(process, et::KeyDown, event(kAutomationPid));

@@ -16,8 +16,10 @@ namespace fs = std::filesystem;
 const std::set<std::string> kInstalled = {
     "bin/watchpane",
     "bin/rowpeek",
-    "share/man/man1/watchpane.1",
-    "share/man/man1/rowpeek.1",
+    "share/man/man1/watchpane.1.gz",
+    "share/man/man1/rowpeek.1.gz",
+    "share/doc/watchpane/copyright",
+    "share/doc/watchpane/changelog.Debian.gz",
     "share/doc/watchpane/examples/controller.py",
 };
 
@@ -26,6 +28,15 @@ testsupport::RunResult shell(const std::string& command, double timeoutSec = 120
 }
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// What `file` says of each binary: "stripped", never "not stripped" or "with debug_info".
+void expectStripped(const fs::path& root, const std::string& where) {
+  for (const char* program : {"watchpane", "rowpeek"}) {
+    auto r = shell("file -b " + quoted(root / program));
+    EXPECT_NE(r.out.find(", stripped"), std::string::npos) << where << program << ": " << r.out;
+    EXPECT_EQ(r.out.find("debug_info"), std::string::npos) << where << program << ": " << r.out;
+  }
+}
 
 class TempFolder {
  public:
@@ -52,7 +63,9 @@ class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = new TempFolder;
-    auto r = shell(std::string("'") + WP_CMAKE + "' --install '" + WP_BUILD_DIR + "' --prefix " + quoted(prefix_->path));
+    // As README shows it: stripped, like the package.
+    auto r = shell(std::string("'") + WP_CMAKE + "' --install '" + WP_BUILD_DIR + "' --strip --prefix " +
+                   quoted(prefix_->path));
     installStatus_ = r.status;
     installOutput_ = r.out + r.err;
   }
@@ -73,6 +86,7 @@ TEST_F(Installed, HoldsExactlyTheProgramsTheirPagesAndTheExampleController) {
   }
   auto version = testsupport::runBinary((prefix() / "bin/watchpane").string(), {"--version"}, {{"-DISPLAY", ""}});
   EXPECT_EQ(version.out, std::string("watchpane ") + WP_VERSION + "\n");
+  expectStripped(prefix() / "bin", "--strip: ");
 }
 
 struct Page {
@@ -81,7 +95,7 @@ struct Page {
 };
 
 const Page kPages[] = {
-    {"share/man/man1/watchpane.1",
+    {"share/man/man1/watchpane.1.gz",
      {"watchpane " WP_VERSION, "snapshot", "restore", "overlay", "doctor", "--json", "--version", "--help",
       "KOVA_OVERLAY_TEST_INVISIBLE", "KOVA_OVERLAY_MAX_SILENCE_SEC", "DISPLAY", "AT_SPI_BUS_ADDRESS",
       "DBUS_SESSION_BUS_ADDRESS", "HOME", "WATCHPANE_INPUT_ROOT", "WATCHPANE_SCALE", "GDK_SCALE", "Xft.dpi", "{\"overlay_ready\":\"visible\"}",
@@ -90,8 +104,11 @@ const Page kPages[] = {
       "paused_by", "step_line", "step_index", "total_steps", "countdown_remaining", "resumed_after_hold",
       "closed_by", "timed_out_user_away", "heartbeat_or_user_timeout_stopped", "closed_by_person",
       "Library/Caches/KOVA/ui_action/last_mark", "640,360", "EXIT STATUS", "input_provenance", "scale_factor",
-      "ready"}},
-    {"share/man/man1/rowpeek.1",
+      "ready", "WAYLAND_DISPLAY", "WATCHPANE_OUTPUT", "XDG_RUNTIME_DIR", "layer-shell surfaces", "A lost compositor",
+      "schema_version", "session", "panels", "input_mode", "idle_signal", "setfacl -m u:USERNAME:r",
+      "WRITING A CONTROLLER", "Never write over a hold", "resumed_after_hold", "thread of its own", "overlay --help",
+      "doctor --help"}},
+    {"share/man/man1/rowpeek.1.gz",
      {"rowpeek " WP_VERSION, "--version", "--help", "net.whatsapp.WhatsApp", "{\"error\":\"ax_not_trusted\",\"rows\":[]}",
       "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"", "\"unknown\"",
       "{\"error\":\"whatsapp_window_not_found\",\"rows\":[]}", "frontmost_bundle", "frontmost_verified", "items",
@@ -101,14 +118,19 @@ const Page kPages[] = {
 TEST_F(Installed, ManualPagesRenderWithoutWarningsAndDocumentTheInterface) {
   for (const auto& page : kPages) {
     const fs::path file = prefix() / page.file;
-    auto groff = shell("groff -ww -man -Tutf8 " + quoted(file) + " | col -bx");
+    auto groff = shell("zcat " + quoted(file) + " | groff -ww -man -Tutf8 | col -bx");
     EXPECT_EQ(groff.status, 0) << page.file;
     EXPECT_EQ(groff.err, "") << page.file;
+    // mandoc's lint, style remarks included (it reads the compressed page itself).
+    auto lint = shell("mandoc -T lint " + quoted(file));
+    EXPECT_EQ(lint.status, 0) << page.file << lint.out;
+    EXPECT_EQ(lint.out + lint.err, "") << page.file;
     // man as the person runs it, with its own warnings on.
     auto man = shell("MANWIDTH=80 man --warnings -l " + quoted(file) + " | col -bx");
     EXPECT_EQ(man.status, 0) << page.file;
     EXPECT_EQ(man.err, "") << page.file;
-    // Unjoin words that the formatter hyphenated across lines before looking for names.
+    // Unjoin words that the formatter hyphenated across lines, and make every run of white
+    // space one space, before looking for names and phrases.
     std::string text;
     for (size_t i = 0; i < man.out.size(); ++i) {
       if (man.out.compare(i, 4, "\xE2\x80\x90\n") == 0 || man.out.compare(i, 2, "-\n") == 0) {
@@ -116,29 +138,52 @@ TEST_F(Installed, ManualPagesRenderWithoutWarningsAndDocumentTheInterface) {
         while (i + 1 < man.out.size() && man.out[i + 1] == ' ') ++i;
         continue;
       }
-      text += man.out[i];
+      const bool space = man.out[i] == ' ' || man.out[i] == '\n';
+      if (space && !text.empty() && text.back() == ' ') continue;
+      text += space ? ' ' : man.out[i];
     }
     for (const auto& word : page.mustMention) {
       EXPECT_NE(text.find(word), std::string::npos) << page.file << " does not mention " << word;
     }
+    // Read access goes through a read-only ACL entry; the input group could also write.
+    for (const char* advice : {"adduser", "usermod", "gpasswd"}) {
+      EXPECT_EQ(text.find(advice), std::string::npos) << page.file << " advises " << advice;
+    }
   }
 }
 
-TEST(Package, HoldsTheInstalledFilesUnderUsrAndDependsOnTheLibrariesFound) {
-  TempFolder out;
-  ASSERT_FALSE(out.path.empty());
-  auto cpack = shell("cd " + quoted(out.path) + " && '" + WP_CPACK + "' --config '" + WP_BUILD_DIR +
-                     "/CPackConfig.cmake' -B " + quoted(out.path));
-  ASSERT_EQ(cpack.status, 0) << cpack.out << cpack.err;
-  std::vector<fs::path> debs;
-  for (const auto& entry : fs::directory_iterator(out.path)) {
-    if (entry.path().extension() == ".deb") debs.push_back(entry.path());
+class Package : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    out_ = new TempFolder;
+    auto cpack = shell("cd " + quoted(out_->path) + " && '" + WP_CPACK + "' --config '" + WP_BUILD_DIR +
+                       "/CPackConfig.cmake' -B " + quoted(out_->path));
+    made_ = cpack.out + cpack.err;
+    if (cpack.status != 0) return;
+    for (const auto& entry : fs::directory_iterator(out_->path)) {
+      if (entry.path().extension() == ".deb") debs_.push_back(entry.path());
+    }
+    if (debs_.size() == 1) {
+      shell("dpkg-deb -x " + quoted(debs_[0]) + " " + quoted(out_->path / "root"));
+    }
   }
-  ASSERT_EQ(debs.size(), 1u) << cpack.out;
-  EXPECT_EQ(debs[0].filename().string().rfind(std::string("watchpane_") + WP_VERSION + "_", 0), 0u) << debs[0];
+  static void TearDownTestSuite() { delete out_; }
+  void SetUp() override { ASSERT_EQ(debs_.size(), 1u) << made_; }
+  static const fs::path& deb() { return debs_[0]; }
+  static fs::path root() { return out_->path / "root"; }
+  static std::string field(const char* name) { return shell("dpkg-deb -f " + quoted(deb()) + " " + name).out; }
+
+ private:
+  static inline TempFolder* out_ = nullptr;
+  static inline std::vector<fs::path> debs_;
+  static inline std::string made_;
+};
+
+TEST_F(Package, HoldsTheInstalledFilesUnderUsrAndDependsOnTheLibrariesFound) {
+  EXPECT_EQ(deb().filename().string().rfind(std::string("watchpane_") + WP_VERSION + "-1_", 0), 0u) << deb();
 
   // Its contents, directories left out.
-  auto listing = shell("dpkg-deb --fsys-tarfile " + quoted(debs[0]) + " | tar -t | grep -v '/$'");
+  auto listing = shell("dpkg-deb --fsys-tarfile " + quoted(deb()) + " | tar -t | grep -v '/$'");
   ASSERT_EQ(listing.status, 0) << listing.err;
   std::set<std::string> files;
   size_t start = 0;
@@ -149,12 +194,8 @@ TEST(Package, HoldsTheInstalledFilesUnderUsrAndDependsOnTheLibrariesFound) {
   for (const auto& f : kInstalled) expected.insert("./usr/" + f);
   EXPECT_EQ(files, expected);
 
-  auto field = [&](const char* name) {
-    auto r = shell("dpkg-deb -f " + quoted(debs[0]) + " " + name);
-    return r.out;
-  };
   EXPECT_EQ(field("Package"), "watchpane\n");
-  EXPECT_EQ(field("Version"), std::string(WP_VERSION) + "\n");
+  EXPECT_EQ(field("Version"), std::string(WP_VERSION) + "-1\n");
   // Worked out from the binaries by dpkg-shlibdeps: the X, drawing and accessibility libraries.
   const std::string depends = field("Depends");
   for (const char* library : {"libc6", "libstdc++6", "libx11-6", "libxi6", "libxtst6", "libxrandr2", "libcairo2",
@@ -163,5 +204,50 @@ TEST(Package, HoldsTheInstalledFilesUnderUsrAndDependsOnTheLibrariesFound) {
   }
   EXPECT_NE(depends.find("libicu"), std::string::npos) << depends;
 }
+
+// What Debian asks of every binary package: a machine-readable copyright file, a changelog
+// of the package's versions, compressed pages, a maintainer who can be written to, and
+// stripped binaries.
+TEST_F(Package, CarriesCopyrightChangelogAndCompressedPagesOfItsMaintainer) {
+  const fs::path doc = root() / "usr/share/doc/watchpane";
+  auto copyright = shell("cat " + quoted(doc / "copyright"));
+  EXPECT_EQ(copyright.out.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright.out;
+  for (const char* part : {"\nFiles: *\nCopyright: 2026 The watchpane developers\nLicense: Expat\n",
+                           "\nLicense: Expat\n Permission is hereby granted"}) {
+    EXPECT_NE(copyright.out.find(part), std::string::npos) << part;
+  }
+
+  const std::string maintainer = field("Maintainer");
+  for (const char* bogus : {".invalid>", "example.com>", "example.org>", "localhost>", "@>"}) {
+    EXPECT_EQ(maintainer.find(bogus), std::string::npos) << maintainer;
+  }
+  EXPECT_NE(maintainer.find("@"), std::string::npos) << maintainer;
+  auto changelog = shell("zcat " + quoted(doc / "changelog.Debian.gz") + " | dpkg-parsechangelog -l -");
+  ASSERT_EQ(changelog.status, 0) << changelog.err;
+  EXPECT_NE(changelog.out.find("\nVersion: " + field("Version")), std::string::npos) << changelog.out;
+  EXPECT_NE(changelog.out.find("\nMaintainer: " + maintainer), std::string::npos) << changelog.out;
+
+  for (const char* page : {"watchpane.1.gz", "rowpeek.1.gz"}) {
+    auto type = shell("file -b " + quoted(root() / "usr/share/man/man1" / page));
+    EXPECT_EQ(type.out.rfind("gzip compressed data, max compression", 0), 0u) << page << ": " << type.out;
+  }
+  expectStripped(root() / "usr/bin", "package: ");
+}
+
+#if WP_HARDENED
+// A release build's binaries, as Debian builds its own: checked functions, stack protectors,
+// read-only relocations bound at start.
+TEST_F(Package, BinariesAreHardened) {
+  for (const char* program : {"watchpane", "rowpeek"}) {
+    const std::string file = quoted(root() / "usr/bin" / program);
+    EXPECT_NE(shell("readelf -dW " + file).out.find("BIND_NOW"), std::string::npos) << program;
+    EXPECT_NE(shell("readelf -lW " + file).out.find("GNU_RELRO"), std::string::npos) << program;
+    const std::string symbols = shell("readelf --dyn-syms -W " + file).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos) << program;
+    EXPECT_NE(symbols.find("__memcpy_chk"), std::string::npos) << program;
+  }
+}
+#endif
 
 }  // namespace

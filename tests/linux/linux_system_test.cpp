@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -23,7 +24,10 @@ class TempDir {
     char tmpl[] = "/tmp/wp-files-XXXXXX";
     path = ::mkdtemp(tmpl);
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
   int entries() const {
     int n = 0;
     DIR* d = ::opendir(path.c_str());

@@ -61,7 +61,7 @@ class GnomeIdleMonitorTest : public ::testing::Test {
     ::unlink(out_.c_str());
     service_ = ::fork();
     if (service_ == 0) {
-      ::freopen(out_.c_str(), "w", stdout);
+      if (::freopen(out_.c_str(), "w", stdout) == nullptr) ::_exit(127);
       ::execl("/usr/bin/python3", "python3", "-c", kMonitor, idleMs.c_str(), delayMs.c_str(), nullptr);
       ::_exit(127);
     }

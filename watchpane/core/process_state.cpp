@@ -25,7 +25,8 @@ ProcessState::ProcessState(platform::Platform& p, std::vector<std::string> args)
               .lastHumanInputAt = 0,
               .eventTap = nullptr,
               .runLoopSource = nullptr,
-              .tapInstalled = false},
+              .tapInstalled = false,
+              .recentMoves = {}},
       remoteControl(input::makeRemoteControl()),
       personClick{},
       arguments(std::move(args)) {}

@@ -16,7 +16,12 @@ std::string usageText() {
          "Shows the person that an automation agent is acting on their desktop and pauses the\n"
          "agent when they touch the mouse or keyboard (overlay); records and gives back which\n"
          "application and window they had in front (snapshot, restore); checks what this\n"
-         "desktop offers (doctor). See watchpane(1).\n";
+         "desktop offers (doctor). See watchpane(1).\n"
+         "\n"
+         "--version and --help are answered only alone. Any other command line that is not\n"
+         "a mode with its arguments (-h, help, overlay --help, doctor --help, a missing\n"
+         "argument) is a usage error: exit status 1 and nothing printed, so that a\n"
+         "controller tells it by the status alone. EXIT STATUS in watchpane(1) lists them.\n";
 }
 
 }  // namespace watchpane

@@ -52,8 +52,11 @@ void onTappedEvent(ProcessState& process, uint32_t type, const platform::InputEv
   if (sourcePid != 0 && !isRemoteControlSource(process.platform.codeSigning, process.remoteControl, sourcePid)) {
     return;
   }
-  if (type == platform::eventtype::MouseMoved && std::hypot(event.deltaX, event.deltaY) < kMoveThresholdPoints) {
-    return;  // pointer jitter
+  // Jitter of a resting hand goes back and forth and sums to little over the window; a slow
+  // hand's counts, each below the threshold, add up.
+  if (type == platform::eventtype::MouseMoved &&
+      monitor.recentMoves.add(now, event.deltaX, event.deltaY) < kMoveThresholdPoints) {
+    return;
   }
   monitor.lastHumanInputAt = now;
 }

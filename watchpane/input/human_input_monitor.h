@@ -7,6 +7,7 @@
 
 #include "platform/events.h"
 #include "platform/input.h"
+#include "watchpane/input/move_window.h"
 
 namespace watchpane {
 struct ProcessState;
@@ -32,6 +33,8 @@ struct HumanInputMonitor {
   std::shared_ptr<platform::EventTap> eventTap;
   std::shared_ptr<platform::RunLoopSource> runLoopSource;
   bool tapInstalled = false;
+  // The person's recent pointer moves, which the jitter threshold is applied to as a whole.
+  MoveWindow recentMoves;
 };
 
 // OR of 1 << type for each type below 64; larger types add nothing.

@@ -1,0 +1,36 @@
+#pragma once
+// The checks of `watchpane doctor`, each judging one part of what the desktop offers.
+#include <string>
+#include <vector>
+
+#include "platform/diagnostics.h"
+#include "watchpane/core/doctor.h"
+
+namespace watchpane::checks {
+
+// Which session: Wayland, X11, or none at all.
+DoctorCheck session(const platform::SessionFacts& s, const platform::DisplayFacts& d);
+
+// X11 (and without any session): the X display, its input extensions, the window manager,
+// a compositing manager.
+DoctorCheck x11Display(const platform::DisplayFacts& d);
+DoctorCheck inputExtensions(const platform::DisplayFacts& d);
+DoctorCheck windowManager(const platform::DisplayFacts& d);
+DoctorCheck x11Compositor(const platform::DisplayFacts& d);
+// The EWMH names windowManager() judges.
+std::vector<std::string> windowManagerHints();
+
+// Wayland: the compositor and its outputs, where the panels go, that it composites.
+DoctorCheck waylandDisplay(const platform::SessionFacts& s);
+DoctorCheck panels(const platform::SessionFacts& s, const platform::DisplayFacts& d);
+DoctorCheck waylandCompositor();
+
+// What tells the overlay of the person's input: the kernel's devices, else X's devices (X11) or
+// the compositor's idle signal (Wayland).
+DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k);
+DoctorCheck waylandInputProvenance(const platform::KernelInputFacts& k, const std::string& signal);
+
+DoctorCheck accessibility(const platform::AccessibilityBusFacts& bus);
+DoctorCheck scaleFactor(double scale, const std::string& from);
+
+}  // namespace watchpane::checks
