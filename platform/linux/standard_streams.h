@@ -8,4 +8,18 @@ namespace platform::linux_impl {
 // Called first thing in main, before anything opens a descriptor.
 void guardStandardDescriptors();
 
+// While it lives, descriptor 2 leads to /dev/null: for the calls of libraries that write their
+// own messages there (Xlib prints the server's refusal when it opens a display), as the
+// programs promise an empty standard error. Single-threaded use only.
+class StandardErrorMuted {
+ public:
+  StandardErrorMuted();
+  ~StandardErrorMuted();
+  StandardErrorMuted(const StandardErrorMuted&) = delete;
+  StandardErrorMuted& operator=(const StandardErrorMuted&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace platform::linux_impl

@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "watchpane/core/doctor_checks.h"
+#include "watchpane/core/doctor_input_source.h"
 #include "watchpane/core/doctor_windows.h"
 
 namespace watchpane {
@@ -88,6 +89,11 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
               checks::accessibility(bus),
               checks::accessibilitySwitch(bus),
               checks::scaleFactor(xScale.scale, xScale.inputs)};
+  if (auto none = xNoPersonInputCheck(session, display)) {
+    r.inputMode = "none";
+    r.idleSignal.clear();
+    r.checks.push_back(std::move(*none));
+  }
   return r;
 }
 

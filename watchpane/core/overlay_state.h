@@ -6,6 +6,7 @@
 
 #include "platform/application.h"
 #include "watchpane/core/process_state.h"
+#include "watchpane/core/state_file_reader.h"
 #include "watchpane/display/overlay_panels.h"
 #include "watchpane/display/prompt.h"
 
@@ -33,6 +34,7 @@ struct OverlayState {
   display::PromptState prompt;
   std::string lastAnsweredAskId;
   HoldState hold;
+  StateFileReader stateFile;
   double glowPhase = 0;
 };
 
