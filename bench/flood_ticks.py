@@ -2,8 +2,10 @@
 """The overlay under a flood of synthetic motion from the agent's display: how far apart its
 ticks come, and how soon the person's move pauses the agent during the flood.
 
-Ticks are seen from outside: each tick opens the state file, which an inotify watch on its
-folder reports; the overlay's writes rename a new file into place, which tells the pause. The
+Ticks are seen from outside: each tick opens the state file when it changed, which an inotify
+watch on its folder reports; a thread here touches the file (its modification time only) every
+few milliseconds, so every tick opens it. The overlay's writes rename a new file into place,
+which tells the pause. The
 script reads the file only between the moves, and drops the opens of its own reads. The flood is XTEST relative motion on the overlay's own (inner) display at the
 given rate, from a separate process. The person's moves come from the outer display (X mode) or
 from a kernel device tree's physical mouse (--kernel). Prints the largest and the 99th-percentile
@@ -85,6 +87,14 @@ class TickWatch:
         self.own.append((start, time.monotonic() + 0.002))
         return state
 
+    def touch_until_stopped(self, path):
+        while not self.stop:
+            try:
+                os.utime(path)
+            except OSError:
+                pass  # between the overlay's unlink and rename
+            time.sleep(0.005)
+
     def gaps(self):
         ticks = [t for t in self.opens if not any(a <= t <= b for a, b in self.own)]
         return [b - a for a, b in zip(ticks, ticks[1:])]
@@ -127,6 +137,7 @@ def main():
         outer = x11.XOpenDisplay(session["OUTER_DISPLAY"].encode())
 
         watch = TickWatch(work, "state.json")
+        threading.Thread(target=watch.touch_until_stopped, args=(state_path,), daemon=True).start()
         count_file = os.path.join(work, "sent")
         flooder = subprocess.Popen([sys.executable, os.path.abspath(__file__), "--flood-child", session["DISPLAY"],
                                     str(args.rate), count_file])

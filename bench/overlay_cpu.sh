@@ -6,7 +6,8 @@
 #   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor] [--wayland] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
-# line per size for the same overlay on a headless sway (the overlay plus the compositor).
+# line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
+# line ends with the overlay's peak resident memory (VmHWM).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,6 +60,7 @@ for session in "${sessions[@]}"; do
   o0=$(cpu_ticks "$overlay_pid"); x0=$(cpu_ticks "$server_pid"); t0=$(date +%s.%N)
   sleep "$seconds"
   o1=$(cpu_ticks "$overlay_pid"); x1=$(cpu_ticks "$server_pid"); t1=$(date +%s.%N)
+  peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$overlay_pid/status")
 
   kill "$overlay_pid" 2>/dev/null || true
   wait "$overlay_pid" 2>/dev/null || true
@@ -70,9 +72,9 @@ for session in "${sessions[@]}"; do
   else
     label=$([ ${#extra[@]} -eq 0 ] && echo "X, no compositor" || echo "X, compositor"); server="X server"
   fi
-  awk -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
+  awk -v peak="$peak_kb" -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
     wall = t1 - t0; os = o / hz; xs = x / hz;
-    printf "%-10s %-26s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core\n",
-      size, label, os, server, xs, wall, 100 * (os + xs) / wall }'
+    printf "%-10s %-26s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core; overlay peak %.1f MB\n",
+      size, label, os, server, xs, wall, 100 * (os + xs) / wall, peak / 1024 }'
 done
 done

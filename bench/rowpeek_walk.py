@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Walk time and D-Bus requests of rowpeek against a plain pyatspi walk of the same window, side
-by side, on the GTK 3 and the Qt 5 chat window, for a 600-row and a 5000-row chat list.
+by side, on the GTK 3 and the Qt 5 chat window, for a 600-row and a 5000-row chat list, and on
+the web chat page (tests/fixtures/web/chat.html) in Chromium and Firefox ESR, where both walks
+start at the page's document (the pyatspi walk finds it breadth first, as rowpeek may have to).
 
 For each toolkit and list length: starts a headless desktop with accessibility
 (scripts/desktop-session) and the chat fixture in front, then alternates rowpeek (its wall time
@@ -10,7 +12,7 @@ text or value, extents and children. Prints the median of each, their ratio, and
 each sent per visited element (counted with a perf probe on libdbus, so that calls made straight
 to the application count too; needs root and perf, else not counted).
 
-  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4]
+  bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4 chromium firefox]
 """
 import argparse
 import json
@@ -31,6 +33,16 @@ FIXTURES = {
     "qt": ("chat_app_qt.py", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}),
     "gtk4": ("chat_app_gtk4.py", {}),
 }
+PAGE = os.path.join(ROOT, "tests", "fixtures", "web", "chat.html")
+# Browsers: the command line for a fresh profile folder and a page address.
+BROWSERS = {
+    "chromium": lambda profile, url: ["chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                      "--disable-background-networking", "--disable-component-update",
+                                      "--disable-sync", f"--user-data-dir={profile}", "--window-position=0,0",
+                                      "--window-size=1200,800", url],
+    "firefox": lambda profile, url: ["firefox-esr", "--no-remote", "--profile", profile, "--width", "1200",
+                                     "--height", "800", url],
+}
 
 # The pyatspi walk, run in a fresh process so that it pays the same first-walk costs.
 PYATSPI_WALK = r'''
@@ -39,10 +51,19 @@ import pyatspi
 t0 = time.monotonic()
 app = None
 for a in pyatspi.Registry.getDesktop(0):
-    if a is not None and a.get_process_id() == int(sys.argv[1]):
+    if a is not None and (a.get_process_id() == int(sys.argv[1]) or (len(sys.argv) > 2 and a.name == sys.argv[2])):
         app = a
 # Qt's top-level window is a filler, GTK's a frame.
 window = [w for w in app if w.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_FILLER)][0]
+if len(sys.argv) > 2:
+    # A browser: the page's document on screen, breadth first.
+    queue = [window]
+    while queue:
+        e = queue.pop(0)
+        if e.getRole() == pyatspi.ROLE_DOCUMENT_WEB and e.getState().contains(pyatspi.STATE_SHOWING):
+            window = e
+            break
+        queue.extend(c for c in e if c is not None)
 ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 edge = ext.x + min(max(ext.width * 0.48, 380), 540)
 visited = set()
@@ -118,16 +139,28 @@ def measure(rowpeek, toolkit, rows, runs, event):
     env = dict(os.environ)
     env.update(tl.session_start("--accessibility"))
     session = env["SESSION_DIR"]
-    script, extra = FIXTURES[toolkit]
     chat = None
+    walk_args = []
     try:
-        chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)],
-                                env={**env, **extra}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if toolkit in BROWSERS:
+            # Chromium shows its tree only while the session's switch is on.
+            subprocess.run(["dbus-send", "--session", "--type=method_call", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                            "variant:boolean:true"], env=env)
+            profile = os.path.join(session, "browser-profile")
+            os.makedirs(profile, exist_ok=True)
+            chat = subprocess.Popen(BROWSERS[toolkit](profile, f"file://{PAGE}?rows={rows}"), env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            walk_args = ["Chromium" if toolkit == "chromium" else "Firefox"]
+        else:
+            script, extra = FIXTURES[toolkit]
+            chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)],
+                                    env={**env, **extra}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(600):
             if subprocess.run(["wmctrl", "-a", "WhatsApp"], env=env).returncode == 0:
                 break
             time.sleep(0.05)
-        time.sleep(1.0)
+        time.sleep(3.0 if walk_args else 1.0)
 
         def run_rowpeek():
             t = time.monotonic()
@@ -137,7 +170,8 @@ def measure(rowpeek, toolkit, rows, runs, event):
             return wall - SETTLE_SEC, doc.get("visited_nodes", 0), len(doc.get("items", []))
 
         def run_pyatspi():
-            r = subprocess.run([PYTHON, "-c", PYATSPI_WALK, str(chat.pid)], env=env, capture_output=True, text=True)
+            r = subprocess.run([PYTHON, "-c", PYATSPI_WALK, str(chat.pid)] + walk_args, env=env, capture_output=True,
+                               text=True)
             secs, visited, items = r.stdout.split()
             return float(secs), int(visited), int(items)
 
@@ -149,7 +183,7 @@ def measure(rowpeek, toolkit, rows, runs, event):
         ours_calls = theirs_calls = None
         if event is not None:
             ours_calls = counted(event, [rowpeek], env)[1]
-            theirs_calls = counted(event, [PYTHON, "-c", PYATSPI_WALK, str(chat.pid)], env)[1]
+            theirs_calls = counted(event, [PYTHON, "-c", PYATSPI_WALK, str(chat.pid)] + walk_args, env)[1]
         alive = chat.poll() is None
         return ours, theirs, ours_calls, theirs_calls, alive
     finally:
@@ -164,7 +198,7 @@ def main():
     p.add_argument("rowpeek")
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--rows", type=int, nargs="+", default=[600, 5000])
-    p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES))
+    p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES) + sorted(BROWSERS))
     args = p.parse_args()
 
     event = add_call_probe()

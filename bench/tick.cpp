@@ -1,5 +1,7 @@
-// One whole overlay tick on the in-memory desktop, with a 4 KB state file read and parsed in
-// full, the time-out checks, the panels, the hold step and the step line.
+// One whole overlay tick on the in-memory desktop with a 4 KB state file: the time-out checks,
+// the panels, the hold step and the step line. The file is parsed again only when it changed:
+// the plain cases leave it as it is (a controller between two steps), the Rewritten cases put a
+// new file in place before every tick, which is then read and parsed in full.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -35,7 +37,7 @@ std::string stateFileOf4KB(const std::string& state, double now) {
   return bytes;
 }
 
-void runTicks(benchmark::State& bench, const std::string& state) {
+void runTicks(benchmark::State& bench, const std::string& state, bool rewritten) {
   platform::fake::FakeDesktop desk;
   desk.addStandardScreen();
   desk.processes.alive = {4242};
@@ -46,8 +48,10 @@ void runTicks(benchmark::State& bench, const std::string& state) {
     return;
   }
   desk.files.put(process.markFilePath, "640,400");
-  desk.files.put(kPath, stateFileOf4KB(state, desk.clock.wallTime()));
+  const std::string bytes = stateFileOf4KB(state, desk.clock.wallTime());
+  desk.files.put(kPath, bytes);
   for (auto _ : bench) {
+    if (rewritten) desk.files.put(kPath, bytes);
     watchpane::TickResult result = watchpane::runTick(overlay);
     if (result.exitStatus) {
       bench.SkipWithError("the run ended");
@@ -58,11 +62,15 @@ void runTicks(benchmark::State& bench, const std::string& state) {
   bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * 4096);
 }
 
-void BM_TickActive4KB(benchmark::State& bench) { runTicks(bench, "active"); }
-void BM_TickPaused4KB(benchmark::State& bench) { runTicks(bench, "paused"); }
+void BM_TickActive4KB(benchmark::State& bench) { runTicks(bench, "active", false); }
+void BM_TickPaused4KB(benchmark::State& bench) { runTicks(bench, "paused", false); }
+void BM_TickActive4KBRewritten(benchmark::State& bench) { runTicks(bench, "active", true); }
+void BM_TickPaused4KBRewritten(benchmark::State& bench) { runTicks(bench, "paused", true); }
 
 BENCHMARK(BM_TickActive4KB)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TickPaused4KB)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TickActive4KBRewritten)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TickPaused4KBRewritten)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 

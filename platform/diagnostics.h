@@ -1,6 +1,7 @@
 #pragma once
 // What a look at the desktop finds, for `watchpane doctor`. Every read only asks: it starts no
 // process, grabs nothing and changes nothing on the desktop.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct AccessibilityBusFacts {
   AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
   bool busAnswers = false;       // a connection to that address is taken by a bus
   bool registryAnswers = false;  // and the registry on it answers
+  // The session's org.a11y.Status IsEnabled switch, which Chromium, Electron and Qt wait for;
+  // nothing when the session bus does not say.
+  std::optional<bool> statusSwitch;
 };
 
 struct KernelInputFacts {
@@ -54,7 +58,9 @@ struct SessionFacts {
   std::string type = "x11";      // "x11", or "wayland" when WAYLAND_DISPLAY names a live compositor
   std::string waylandDisplay;    // WAYLAND_DISPLAY as set, answering or not; empty when unset
   bool layerShell = false;       // the compositor offers the layer shell: the panels are its surfaces
-  std::string inputSignal;       // Wayland: "kernel devices", the idle signal's name, or "none"
+  // Wayland: "kernel devices", the idle signal's name, or "none"; X11: empty, or "none" when
+  // the server has neither XInput2 nor the screen saver's idle time.
+  std::string inputSignal;
   // Wayland: the protocol the compositor lists its windows with to an ordinary client
   // ("wlr-foreign-toplevel-management", "ext-foreign-toplevel-list"); empty when it lists none.
   std::string windowList;

@@ -61,6 +61,10 @@ class Input {
                                                       bool keyDown) = 0;
   // Posts the event to that process alone.
   virtual void postToPid(pid_t pid, const KeyEvent& event) = 0;
+
+  // Whether anything here tells of the person's input at all: a tap can be made or the idle
+  // counters count. Without either nothing could ever pause the agent.
+  virtual bool seesPersonInput() { return true; }
 };
 
 }  // namespace platform

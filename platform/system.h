@@ -9,6 +9,17 @@
 
 namespace platform {
 
+// What tells one version of a file from another without reading it: a file replaced (a new
+// inode), grown or shrunk, or written at another moment has another stamp.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSec = 0;
+  int64_t modifiedNsec = 0;
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -19,6 +30,8 @@ class Files {
   virtual std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) = 0;
   // Modification date in wall time (seconds since 1970); nothing when it cannot be read.
   virtual std::optional<double> modificationDate(const std::string& path) = 0;
+  // The file's stamp; nothing when it cannot be read or is not a regular file.
+  virtual std::optional<FileStamp> stamp(const std::string& path) = 0;
   // Replaces the file in one step; false on any failure (the target is then unchanged).
   virtual bool writeAtomically(const std::string& path, std::string_view bytes) = 0;
   // The user's home folder; empty when unknown.

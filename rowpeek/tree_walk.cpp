@@ -39,7 +39,23 @@ std::optional<ItemGeometry> itemGeometry(const Rect& frame, const Rect& windowFr
   return ItemGeometry{*x, *y, *w, *h};
 }
 
+// Beyond the column's edge by the position filter's rule: the left edge, or the centre by more
+// than the allowance. Elements this small are exempt.
+bool beyondEdge(const Rect& frame, double edge) {
+  if (frame.width <= kFilterExemptSize || frame.height <= kFilterExemptSize) return false;
+  return frame.minX() > edge || frame.midX() > edge + kCentreAllowance;
+}
+
 }  // namespace
+
+bool isChatListPane(const std::string& role, const Rect& frame, const Rect& windowFrame, double listRightEdge) {
+  constexpr double kLeftSlack = 8;  // a border or margin at the window's left
+  if (frame.maxX() >= listRightEdge || frame.width <= kFilterExemptSize) return false;
+  if (frame.minX() < windowFrame.minX() - kLeftSlack) return false;
+  if (role == "AXList" || role == "AXTable" || role == "AXOutline") return frame.height >= windowFrame.height / 3;
+  return frame.minX() <= windowFrame.minX() + kLeftSlack && frame.height >= windowFrame.height * 0.9 &&
+         frame.width >= windowFrame.width / 5;
+}
 
 std::string readTextAttribute(platform::Accessibility& ax, const Element& element,
                               const std::string& attribute) {
@@ -102,6 +118,11 @@ void walkElement(TreeWalk& walk, const Element& element, int depth) {
     if (frame->midX() > walk.listRightEdge + kCentreAllowance) listed = false;
   }
 
+  if (frame && !state.paneFound && isChatListPane(role, *frame, walk.windowFrame, walk.listRightEdge)) {
+    state.paneFound = true;
+    walk.listRightEdge = frame->maxX();
+  }
+
   if (listed) {
     ReaderItem item;
     item.role = std::move(role);
@@ -110,6 +131,7 @@ void walkElement(TreeWalk& walk, const Element& element, int depth) {
     item.val = clipText(val, kItemTextLength);
     if (frame) item.geometry = itemGeometry(*frame, walk.windowFrame);
     state.items.push_back(std::move(item));
+    state.itemFrames.push_back(frame);
   }
 
   for (const char* attribute : kChildAttributes) {
@@ -122,6 +144,23 @@ void walkElement(TreeWalk& walk, const Element& element, int depth) {
       if (state.visitedCount >= kMaxVisitedElements) break;
     }
   }
+}
+
+void walkWindow(TreeWalk& walk, const Element& window) {
+  walkElement(walk, window, 0);
+  WalkState& state = walk.state;
+  if (!state.paneFound) return;
+  size_t kept = 0;
+  for (size_t i = 0; i < state.items.size(); ++i) {
+    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) continue;
+    if (kept != i) {
+      state.items[kept] = std::move(state.items[i]);
+      state.itemFrames[kept] = state.itemFrames[i];
+    }
+    ++kept;
+  }
+  state.items.resize(kept);
+  state.itemFrames.resize(kept);
 }
 
 }  // namespace rowpeek

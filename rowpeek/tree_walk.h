@@ -49,15 +49,24 @@ struct WalkState {
   int64_t visitedCount = 0;
   std::unordered_set<size_t> visitedHashes;  // equal hashes count as the same element
   std::vector<ReaderItem> items;
+  std::vector<std::optional<platform::Rect>> itemFrames;  // each item's frame as read
+  bool paneFound = false;  // the chat list's pane was seen; listRightEdge is its right edge
 };
 
 // Everything one walk reads and writes.
 struct TreeWalk {
   platform::Accessibility& accessibility;
   platform::Rect windowFrame;  // in standard form
-  double listRightEdge = 0;
+  double listRightEdge = 0;  // narrowed to the chat list's pane once it is seen
   WalkState state;
 };
+
+// The chat list's pane: a container that holds the list and ends left of the column's edge.
+// Either the list itself (a list, table or outline at least a third of the window's height), or
+// a container at the window's left edge spanning nearly its height, at least a fifth of its
+// width wide (a narrow rail of icons beside the list is not the list's pane).
+bool isChatListPane(const std::string& role, const platform::Rect& frame, const platform::Rect& windowFrame,
+                    double listRightEdge);
 
 // The cleaned text of a string attribute, the decimal text of a number attribute, else "".
 std::string readTextAttribute(platform::Accessibility& ax, const platform::Element& element,
@@ -71,5 +80,10 @@ platform::Rect standardized(const platform::Rect& rect);
 
 // Visits the element and its descendants, appending listed items to walk.state.
 void walkElement(TreeWalk& walk, const platform::Element& element, int depth);
+
+// Walks the window from depth 0. Where the walk met the chat list's pane, the column ends at the
+// pane's right edge: items listed before it was met that lie beyond that edge (by the position
+// filter's rule) are dropped, so nothing of the open conversation is listed.
+void walkWindow(TreeWalk& walk, const platform::Element& window);
 
 }  // namespace rowpeek

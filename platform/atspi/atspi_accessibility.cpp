@@ -1,6 +1,7 @@
 #include "platform/atspi/atspi_accessibility.h"
 
 #include "platform/atspi/atspi_bus.h"
+#include "platform/atspi/atspi_documents.h"
 #include "platform/atspi/atspi_lists.h"
 #include "platform/atspi/atspi_menus.h"
 #include "platform/atspi/atspi_node.h"
@@ -181,6 +182,11 @@ class AtspiAccessibility : public Accessibility {
     if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
       auto main = windows_.mainWindow(app);
       if (!main) return fail(AXError::NoValue);
+      // A web document that fills the window (a browser's focused tab, a wrapper's web view)
+      // stands for it: its frame is the page's, and nothing of the browser's interface is in it.
+      if (attribute == "AXFocusedWindow") {
+        if (auto document = shownDocument(*main->frame)) return ok(Element(document));
+      }
       return ok(Element(main->frame));
     }
     if (attribute == "AXFrontmost") {
@@ -214,6 +220,20 @@ class AtspiAccessibility : public Accessibility {
       case Source::TextContents:
         if (auto text = node.textContents()) return ok(AXText{*text});
         return fail(AXError::NoValue);
+      case Source::NameOrText: {
+        auto name = node.name();
+        if (name.ok() && !name.value.empty()) return ok(AXText{name.value});
+        auto text = node.textContents();
+        if (!text) return name.ok() ? ok(AXText{}) : fail(name.error);
+        // The places of embedded objects (U+FFFC) are not text.
+        std::string plain;
+        for (size_t at = 0, next; at <= text->size(); at = next + 3) {
+          next = text->find("\xEF\xBF\xBC", at);
+          plain.append(*text, at, next == std::string::npos ? std::string::npos : next - at);
+          if (next == std::string::npos) break;
+        }
+        return ok(AXText{plain});
+      }
       case Source::Checked:
         if (auto states = node.states()) {
           bool on = (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) != 0;
@@ -228,10 +248,13 @@ class AtspiAccessibility : public Accessibility {
   }
 
   AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
+    // A hidden view is absent, as on a desktop that leaves it out of the tree: a long list's
+    // hidden child, handed out before it was read, answers nothing.
+    if (node.hidden()) return fail(AXError::InvalidUIElement);
     // AT-SPI has one order of children; a second attribute giving the same list would only make
     // the walk go through every list twice.
     if (attribute == "AXChildren") {
-      auto children = node.children();
+      auto children = shownChildren(node);
       return children.ok() ? ok(elements(children.value)) : fail(children.error);
     }
     auto read = roleOf(node);
@@ -276,7 +299,7 @@ class AtspiAccessibility : public Accessibility {
     }
     if (attribute == "AXContents") {
       if (role != ATSPI_ROLE_SCROLL_PANE) return fail(AXError::AttributeUnsupported);
-      auto children = node.children();
+      auto children = shownChildren(node);
       if (!children.ok()) return fail(children.error);
       // A scroll area's contents are what it scrolls, not its scroll bars.
       std::vector<Element> out;

@@ -242,6 +242,39 @@ AtspiBus::Probe AtspiBus::probe(const std::string& address) {
   return {true, pingRegistry(bus.c)};
 }
 
+std::optional<bool> AtspiBus::statusSwitch() {
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (session == nullptr || *session == '\0') return std::nullopt;
+  PrivateConnection bus(session);
+  if (bus.c == nullptr) return std::nullopt;
+  DBusMessage* message =
+      dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get");
+  if (message == nullptr) return std::nullopt;
+  dbus_message_set_auto_start(message, FALSE);
+  const char* interface = "org.a11y.Status";
+  const char* property = "IsEnabled";
+  dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus.c, message, kProbeTimeoutMs, &error);
+  dbus_error_free(&error);
+  dbus_message_unref(message);
+  std::optional<bool> on;
+  DBusMessageIter iter;
+  if (reply != nullptr && dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+    DBusMessageIter value;
+    dbus_message_iter_recurse(&iter, &value);
+    if (dbus_message_iter_get_arg_type(&value) == DBUS_TYPE_BOOLEAN) {
+      dbus_bool_t b = FALSE;
+      dbus_message_iter_get_basic(&value, &b);
+      on = b != FALSE;
+    }
+  }
+  if (reply != nullptr) dbus_message_unref(reply);
+  return on;
+}
+
+
 std::unique_ptr<AtspiBus> AtspiBus::connect(const std::function<std::string()>& announced) {
   silenceGLib();
   const std::string address = locate(announced).address;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -100,6 +101,9 @@ class AtspiBus {
   };
   static Probe probe(const std::string& address);
   static bool registryAnswers(const std::string& address) { return probe(address).registryAnswers; }
+  // The session's org.a11y.Status IsEnabled switch, read (never written) from org.a11y.Bus on
+  // the session bus without starting it; nothing when there is no answer.
+  static std::optional<bool> statusSwitch();
 
   // The bus when an accessibility bus is already running and its registry answers: its address
   // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus

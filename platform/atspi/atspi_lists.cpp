@@ -21,11 +21,19 @@ bool meets(const Rect& a, const Rect& b) {
 
 }  // namespace
 
+Answer<std::vector<std::shared_ptr<AtspiNode>>> shownChildren(AtspiNode& node) {
+  auto children = node.children();
+  if (!children.ok() || node.childrenByIndex()) return children;
+  for (const auto& child : children.value) child->prefetch();
+  std::erase_if(children.value, [](const std::shared_ptr<AtspiNode>& child) { return child->hidden(); });
+  return children;
+}
+
 // A list's rows. A short list's children are all read, so they are filtered by role; a long
 // one's are found only as they are visited, so only the children already known not to be rows
 // are left out: reading every child's role would cost a request per row, visited or not.
 AXCopyResult rowsOf(AtspiNode& list) {
-  auto children = list.children();
+  auto children = shownChildren(list);
   if (!children.ok()) return axFail(children.error);
   bool byIndex = list.childrenByIndex();
   std::vector<Element> rows;
@@ -44,7 +52,7 @@ AXCopyResult rowsOf(AtspiNode& list) {
 // lie in order, one below the other, so the first and last of them that meet the list are
 // found by bisection, with a few requests however long the list.
 AXCopyResult visibleChildrenOf(AtspiNode& list) {
-  auto children = list.children();
+  auto children = shownChildren(list);
   if (!children.ok()) return axFail(children.error);
   auto own = list.extents();
   if (!own.ok() || !own.value) return axOk(std::vector<Element>{});

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/atspi/atspi_requests.h"
+#include "platform/atspi/atspi_roles.h"
 
 namespace platform::linux_impl {
 
@@ -19,6 +20,9 @@ constexpr uint32_t kMaxChildren = 1u << 16;
 // children per level.
 constexpr size_t kAdvanceSiblings = 3;
 constexpr int kAdvanceDepth = 4;
+// A list this short that GetChildren answers empty is asked child by child: an embedding socket
+// (a web view's) counts its embedded object but lists it only so.
+constexpr uint32_t kSocketChildren = 2;
 constexpr size_t kAdvanceWidth = 8;
 
 }  // namespace
@@ -92,6 +96,8 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
+  // A page's hidden content is not in its tree: its visibility is not asked for.
+  if (!inDocument_) send(states_, kAccessible, "GetState", nullptr, nullptr);
   send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
 }
 
@@ -248,14 +254,17 @@ void AtspiNode::takeChildList() {
       while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
         DBusMessageIter ref;
         dbus_message_iter_recurse(&array, &ref);
-        if (auto found = referencedPath(ref, session_->busName())) {
-          auto child = session_->node(*found);
+        auto found = referencedObject(ref);
+        if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
           child->parent_ = self;
+          child->inDocument_ = holdsWebContent();
           child->indexInParent_ = children_.size();
           children_.push_back(std::move(child));
         }
         dbus_message_iter_next(&array);
       }
+      // An embedding socket counts the embedded object but lists it only by index.
+      if (children_.empty() && childCountValue_ <= kSocketChildren) adoptChildrenByIndex();
       return;
     }
     // Gone, or not answering: no children. Any other refusal: try them one by one.
@@ -268,6 +277,25 @@ void AtspiNode::takeChildList() {
   size_t length = std::min(childCountValue_, kMaxChildren);
   children_.reserve(length);
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
+}
+
+void AtspiNode::adoptChildrenByIndex() {
+  auto self = shared_from_this();
+  for (uint32_t i = 0; i < childCountValue_; ++i) {
+    auto index = static_cast<dbus_int32_t>(i);
+    Reply reply = callOwn(kAccessible, "GetChildAtIndex", appendIndex, &index);
+    DBusMessageIter iter;
+    if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_STRUCT) continue;
+    DBusMessageIter ref;
+    dbus_message_iter_recurse(&iter, &ref);
+    auto found = referencedObject(ref);
+    if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
+      child->parent_ = self;
+      child->inDocument_ = holdsWebContent();
+      child->indexInParent_ = children_.size();
+      children_.push_back(std::move(child));
+    }
+  }
 }
 
 Answer<std::vector<std::shared_ptr<AtspiNode>>> AtspiNode::children() {
@@ -290,9 +318,13 @@ Reply AtspiNode::callOwn(const char* interface, const char* method, void (*appen
 }
 
 std::optional<uint64_t> AtspiNode::states() {
-  if (!states_) {
-    states_.emplace();
-    Reply reply = callOwn(kAccessible, "GetState");
+  if (!states_.settled) {
+    request();
+    if (!states_.sent && !session_->unresponsive && !path().empty()) {
+      states_.call = session_->send(path_, kAccessible, "GetState", timeoutMs());
+      states_.sent = states_.call.sent();
+    }
+    Reply reply = settle(states_);
     DBusMessageIter iter;
     if (reply.firstArgument(iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
       DBusMessageIter array;
@@ -304,10 +336,26 @@ std::optional<uint64_t> AtspiNode::states() {
         bits |= static_cast<uint64_t>(w) << (32 * word);
         dbus_message_iter_next(&array);
       }
-      *states_ = bits;
+      statesValue_ = bits;
     }
   }
-  return *states_;
+  return statesValue_;
+}
+
+bool AtspiNode::hidden() {
+  auto p = parent_.lock();
+  if (!p || p->isApplication()) return false;
+  // A web view's content, served by another process, leaves "visible" off containers on screen
+  // (WebKit's scroll pane); an embedding socket reports no state at all.
+  if (session_->embedded || inDocument_) return false;
+  auto own = states();
+  if (!own || *own == 0) return false;
+  if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
+  if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
+  // Not showing is also what a row scrolled out of its list says: only a menu's items, off
+  // screen while it is closed, are hidden by it.
+  auto parentRole = p->role();
+  return parentRole.ok() && (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value));
 }
 
 std::optional<std::string> AtspiNode::textContents() {
@@ -334,6 +382,33 @@ std::optional<double> AtspiNode::currentValue() {
     }
   }
   return *value_;
+}
+
+std::vector<std::shared_ptr<AtspiNode>> AtspiNode::relationTargets(uint32_t type) {
+  std::vector<std::shared_ptr<AtspiNode>> out;
+  Reply reply = callOwn(kAccessible, "GetRelationSet");
+  DBusMessageIter iter;
+  if (!reply.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return out;
+  DBusMessageIter relations;
+  dbus_message_iter_recurse(&iter, &relations);
+  for (; dbus_message_iter_get_arg_type(&relations) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&relations)) {
+    DBusMessageIter relation;
+    dbus_message_iter_recurse(&relations, &relation);
+    if (dbus_message_iter_get_arg_type(&relation) != DBUS_TYPE_UINT32) continue;
+    dbus_uint32_t kind = 0;
+    dbus_message_iter_get_basic(&relation, &kind);
+    dbus_message_iter_next(&relation);
+    if (kind != type || dbus_message_iter_get_arg_type(&relation) != DBUS_TYPE_ARRAY) continue;
+    DBusMessageIter targets;
+    dbus_message_iter_recurse(&relation, &targets);
+    for (; dbus_message_iter_get_arg_type(&targets) == DBUS_TYPE_STRUCT; dbus_message_iter_next(&targets)) {
+      DBusMessageIter ref;
+      dbus_message_iter_recurse(&targets, &ref);
+      auto found = referencedObject(ref);
+      if (auto target = found ? session_->referenced(found->bus, found->path) : nullptr) out.push_back(target);
+    }
+  }
+  return out;
 }
 
 bool AtspiNode::grabFocus() {

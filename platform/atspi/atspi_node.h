@@ -35,7 +35,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
       : session_(std::move(session)), path_(std::move(path)), located_(true), isApplication_(isApplication) {}
   // A child known so far only by its place among its parent's children.
   AtspiNode(std::shared_ptr<AtspiSession> session, const std::shared_ptr<AtspiNode>& parent, size_t index)
-      : session_(std::move(session)), parent_(parent), indexInParent_(index) {}
+      : session_(std::move(session)), parent_(parent), indexInParent_(index), inDocument_(parent->holdsWebContent()) {}
 
   AtspiSession& session() { return *session_; }
   bool isApplication() const { return isApplication_; }
@@ -47,6 +47,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   Answer<uint32_t> role();
   // Whether the role has been read already (reading it costs nothing more then).
   bool roleKnown() const { return role_.settled && role_.error == AXError::Success; }
+  // A web document, or inside one as far as the walk has seen: a page's hidden content is left
+  // out of its tree by the browser, so its children's visibility need not be asked for.
+  bool holdsWebContent() const { return inDocument_ || (roleKnown() && roleValue_ == ATSPI_ROLE_DOCUMENT_WEB); }
   Answer<std::string> name();
   Answer<std::string> description();
   // Screen coordinates; no rectangle for an object that is not on screen.
@@ -57,10 +60,21 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   // Whether the children come from one short list (all read) or are found one by one.
   bool childrenByIndex();
 
-  // Read when wanted, one call each, then kept.
+  // Asked for with the role, then kept.
   std::optional<uint64_t> states();
+  // Not on screen as the toolkit says, so absent as a hidden view is: without the "visible"
+  // state (Qt's hidden widgets, a stack's other pages), or a menu's item without "showing" (the
+  // menu is closed). A window, the application's child, is never hidden here; nor is an element
+  // whose states cannot be read or are empty, or one a web view's web process serves.
+  bool hidden();
+  // Sends the basic requests (see request()) for this node alone.
+  void prefetch() { requestOwn(); }
+
+  // Read when wanted, one call each, then kept.
   std::optional<std::string> textContents();
   std::optional<double> currentValue();
+  // Not kept: the targets of the node's relations of one type (an ATSPI_RELATION_ value).
+  std::vector<std::shared_ptr<AtspiNode>> relationTargets(uint32_t type);
   // Not kept: a component's focus request.
   bool grabFocus();
 
@@ -73,7 +87,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   };
 
   int timeoutMs() const;
-  // Sends the basic requests (role, name, description, extents, child count) if not yet sent,
+  // Sends the basic requests (role, name, description, extents, states, child count) if not yet sent,
   // for this node and the siblings a walk reads next.
   void request();
   void requestOwn();
@@ -82,6 +96,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void askForChildList();
   // Parses this node's child list (waiting for it), no more.
   void takeChildList();
+  // Finds a short list's children one index at a time, each wherever it is served.
+  void adoptChildrenByIndex();
   // Reads the children for a walk: this node's list, and the siblings' reading moved on.
   void readChildren();
   // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its
@@ -103,9 +119,10 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   bool isApplication_ = false;
   std::weak_ptr<AtspiNode> parent_;
   size_t indexInParent_ = 0;
+  bool inDocument_ = false;
   Field where_;  // GetChildAtIndex on the parent, for a node known by its place
 
-  Field role_, name_, description_, extents_, childCount_, childList_;
+  Field role_, name_, description_, extents_, states_, childCount_, childList_;
   uint32_t roleValue_ = 0;
   std::string nameValue_, descriptionValue_;
   std::optional<Rect> extentsValue_;
@@ -117,7 +134,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   AXError childrenError_ = AXError::Failure;
   std::vector<std::shared_ptr<AtspiNode>> children_;
 
-  std::optional<std::optional<uint64_t>> states_;
+  std::optional<uint64_t> statesValue_;
   std::optional<std::optional<std::string>> text_;
   std::optional<std::optional<double>> value_;
 };

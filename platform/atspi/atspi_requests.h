@@ -66,17 +66,27 @@ inline bool propertyValue(const Reply& reply, DBusMessageIter& value) {
   return true;
 }
 
-// An object reference (bus name, path): the path when the object belongs to this application.
-inline std::optional<std::string> referencedPath(DBusMessageIter& ref, const std::string& busName) {
+// An object reference: its (bus name, path), nothing for the null object.
+struct ObjectReference {
+  std::string bus;
+  std::string path;
+};
+inline std::optional<ObjectReference> referencedObject(DBusMessageIter& ref) {
   std::string bus = basicString(ref);
   dbus_message_iter_next(&ref);
   if (dbus_message_iter_get_arg_type(&ref) != DBUS_TYPE_OBJECT_PATH) return std::nullopt;
   const char* p = nullptr;
   dbus_message_iter_get_basic(&ref, &p);
   std::string path = p != nullptr ? p : "";
-  // Objects of another process (a plug embedded here) are not part of this application.
-  if (bus != busName || path.empty() || path == kNullPath) return std::nullopt;
-  return path;
+  if (bus.empty() || path.empty() || path == kNullPath) return std::nullopt;
+  return ObjectReference{std::move(bus), std::move(path)};
+}
+
+// An object reference (bus name, path): the path when the object belongs to this application.
+inline std::optional<std::string> referencedPath(DBusMessageIter& ref, const std::string& busName) {
+  auto found = referencedObject(ref);
+  if (!found || found->bus != busName) return std::nullopt;
+  return std::move(found->path);
 }
 
 inline AXError errorFor(CallStatus status) {

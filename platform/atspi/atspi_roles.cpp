@@ -56,7 +56,7 @@ constexpr RoleMapping kTable[] = {
     {ATSPI_ROLE_TABLE_ROW, "AXRow", nullptr, S::Name, S::Description, S::Absent},
     {ATSPI_ROLE_TREE_ITEM, "AXRow", nullptr, S::Name, S::Description, S::Absent},
     // A table cell shows text: like a label, that text is its value.
-    {ATSPI_ROLE_TABLE_CELL, "AXCell", nullptr, S::Absent, S::Description, S::Name},
+    {ATSPI_ROLE_TABLE_CELL, "AXCell", nullptr, S::Absent, S::Description, S::NameOrText},
     {ATSPI_ROLE_TABLE_COLUMN_HEADER, "AXButton", "AXSortButton", S::Name, S::Description, S::Absent},
     {ATSPI_ROLE_COLUMN_HEADER, "AXButton", "AXSortButton", S::Name, S::Description, S::Absent},
     {ATSPI_ROLE_SCROLL_PANE, "AXScrollArea", nullptr, S::Name, S::Description, S::Absent},

@@ -10,6 +10,8 @@ enum class Source : uint8_t {
   Name,          // the accessible name
   Description,   // the accessible description
   TextContents,  // the whole text of the Text interface
+  NameOrText,    // the accessible name, else the Text interface's text (web content keeps a
+                 // cell's text there, with no name and no child per text run)
   Checked,       // 1 when checked or pressed, else 0
   CurrentValue,  // the Value interface's current value
 };

@@ -1,13 +1,56 @@
 #include "platform/atspi/atspi_session.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/atspi/atspi_node.h"
 #include "platform/atspi/atspi_requests.h"
+#include "platform/linux/linux_system.h"
 
 namespace platform::linux_impl {
 
 using namespace atspi_requests;
+
+namespace {
+
+// How far up the process tree a started process is looked for (a sandbox launcher between the
+// application and its web process adds a level or two).
+constexpr int kMaxGenerations = 4;
+
+pid_t parentOf(pid_t pid) {
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return 0;
+  // The parent's id follows the state letter after the name, which may itself hold ')'.
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 4 >= stat->size()) return 0;
+  long parent = std::strtol(stat->c_str() + close + 4, nullptr, 10);
+  return parent > 0 && parent <= 0x7fffffff ? static_cast<pid_t>(parent) : 0;
+}
+
+bool startedBy(pid_t pid, pid_t ancestor) {
+  for (int generation = 0; generation < kMaxGenerations && pid > 1; ++generation) {
+    pid = parentOf(pid);
+    if (pid == ancestor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<AtspiNode> AtspiSession::referenced(const std::string& busName, const std::string& path) {
+  if (busName == busName_) return node(path);
+  auto [slot, fresh] = embedded_.try_emplace(busName);
+  if (fresh && !unresponsive) {
+    pid_t peer = bus_.processOf(busName, kLookupTimeoutMs);
+    if (peer > 0 && (peer == pid_ || startedBy(peer, pid_))) {
+      slot->second = std::make_shared<AtspiSession>(bus_, busName, peer);
+      slot->second->applicationTimeoutMs = applicationTimeoutMs;
+      slot->second->embedded = embedded || peer != pid_;
+      slot->second->connectDirectly(kLookupTimeoutMs);
+    }
+  }
+  return slot->second ? slot->second->node(path) : nullptr;
+}
 
 std::shared_ptr<AtspiNode> AtspiSession::node(const std::string& path) {
   auto& slot = nodes_[path];

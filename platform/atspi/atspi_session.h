@@ -49,6 +49,11 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::shared_ptr<AtspiNode> node(const std::string& path);
   // The application object itself (the registry's root object of the bus name).
   std::shared_ptr<AtspiNode> application();
+  // The object a reference names: one of this application's, or one that a process the
+  // application started serves for it (a web view's content, served by its web process and
+  // embedded here). Nothing for any other process's objects: a reference is the application's
+  // word, the bus's record of the peer's process is checked.
+  std::shared_ptr<AtspiNode> referenced(const std::string& busName, const std::string& path);
 
   // Time-out of calls on the application object; other objects keep the default, except while
   // an attribute of the application itself is read (its windows, its open menus): the reads
@@ -56,8 +61,13 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   int applicationTimeoutMs = kDefaultTimeoutMs;
   int readingApplication = 0;
   bool unresponsive = false;
+  // Serves objects embedded in another application's (a web view's web process).
+  bool embedded = false;
 
   static constexpr int kDefaultTimeoutMs = 6000;
+  // Finding the process that serves objects embedded in the application, and connecting to it,
+  // waits at most this.
+  static constexpr int kLookupTimeoutMs = 1500;
   // How many siblings after the one being read are asked for at the same time.
   static constexpr size_t kLookahead = 48;
   // Children lists up to this length are read in one GetChildren; longer ones by index.
@@ -69,6 +79,8 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   pid_t pid_;
   std::unordered_map<std::string, std::weak_ptr<AtspiNode>> nodes_;
   std::shared_ptr<AnswerClock> answers_ = std::make_shared<AnswerClock>();
+  // Sessions of processes the application started, by bus name; null for a refused name.
+  std::unordered_map<std::string, std::shared_ptr<AtspiSession>> embedded_;
   DBusConnection* direct_ = nullptr;
   uint32_t coordinateType_ = 0;  // screen
 };

@@ -44,6 +44,7 @@ AXCopyResult FakeAccessibility::copyAttributeValue(const Element& element, const
   if (!element) return {AXError::IllegalArgument, std::nullopt};
   FakeElement& e = of(element);
   calls.push_back({"copy", e.id, attribute, std::nullopt, 0});
+  if (onCopy) onCopy(calls.back());
   auto it = e.attributes.find(attribute);
   if (it == e.attributes.end()) return {AXError::NoValue, std::nullopt};
   return it->second;

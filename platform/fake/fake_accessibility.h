@@ -56,6 +56,8 @@ class FakeAccessibility : public Accessibility {
   AXError setResult = AXError::Success;
   // Hook for sets and actions: lets a test model what a write does (raise a window ...).
   std::function<void(const AXCall&)> onWrite;
+  // Hook for reads, called before the value is looked up: lets a tree change while it is read.
+  std::function<void(const AXCall&)> onCopy;
   int copyCount(const std::string& attribute) const;
 
  private:

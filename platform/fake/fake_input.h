@@ -54,9 +54,11 @@ class FakeInput : public Input {
   std::shared_ptr<EventSource> createEventSource(EventSourceState state) override;
   std::optional<KeyEvent> createKeyboardEvent(EventSource* source, uint16_t virtualKey, bool keyDown) override;
   void postToPid(pid_t pid, const KeyEvent& event) override;
+  bool seesPersonInput() override { return personInputSeen; }
 
   // Test side.
   bool tapAvailable = true;           // false: tapCreate gives nothing
+  bool personInputSeen = true;        // false: neither a tap nor idle counters exist
   bool keyEventsAvailable = true;     // false: createKeyboardEvent gives nothing
   std::shared_ptr<FakeTap> tap;       // the last tap made
   int enableCalls = 0;

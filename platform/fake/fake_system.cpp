@@ -1,8 +1,11 @@
 #include "platform/fake/fake_desktop.h"
 
+#include <cmath>
+
 namespace platform::fake {
 
 std::optional<std::string> FakeFiles::readWholeFile(const std::string& path) {
+  ++reads;
   auto it = files_.find(path);
   if (it == files_.end()) return std::nullopt;
   return it->second.bytes;
@@ -23,13 +26,13 @@ std::optional<double> FakeFiles::modificationDate(const std::string& path) {
 bool FakeFiles::writeAtomically(const std::string& path, std::string_view bytes) {
   writtenPaths.push_back(path);
   if (failWrites) return false;
-  files_[path] = File{std::string(bytes), clock_.wallTime()};
+  files_[path] = File{std::string(bytes), clock_.wallTime(), nextInode_++};
   ++writeCount;
   return true;
 }
 
 void FakeFiles::put(const std::string& path, std::string bytes, std::optional<double> modifiedWall) {
-  files_[path] = File{std::move(bytes), modifiedWall.value_or(clock_.wallTime())};
+  files_[path] = File{std::move(bytes), modifiedWall.value_or(clock_.wallTime()), nextInode_++};
 }
 
 void FakeFiles::remove(const std::string& path) { files_.erase(path); }
@@ -38,6 +41,15 @@ std::optional<std::string> FakeFiles::contents(const std::string& path) const {
   auto it = files_.find(path);
   if (it == files_.end()) return std::nullopt;
   return it->second.bytes;
+}
+
+std::optional<FileStamp> FakeFiles::stamp(const std::string& path) {
+  auto it = files_.find(path);
+  if (it == files_.end()) return std::nullopt;
+  const double modified = it->second.modified;
+  const double whole = std::floor(modified);
+  return FileStamp{1, it->second.inode, static_cast<int64_t>(it->second.bytes.size()), static_cast<int64_t>(whole),
+                   static_cast<int64_t>((modified - whole) * 1e9)};
 }
 
 void FakeFiles::setModificationDate(const std::string& path, double wall) {

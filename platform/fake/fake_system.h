@@ -37,6 +37,8 @@ class FakeFiles : public Files {
   std::optional<std::string> readWholeFile(const std::string& path) override;
   std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) override;
   std::optional<double> modificationDate(const std::string& path) override;
+  // Every put and write makes a new file, as a rename does: its own inode.
+  std::optional<FileStamp> stamp(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view bytes) override;
   std::string homeDirectory() override { return home; }
 
@@ -49,13 +51,16 @@ class FakeFiles : public Files {
   std::string home = "/home/person";
   bool failWrites = false;      // every write fails, nothing changes
   int writeCount = 0;           // successful atomic writes
+  int reads = 0;                // reads of a file's contents, found or not
   std::vector<std::string> writtenPaths;  // every attempted write, in order
 
  private:
   struct File {
     std::string bytes;
     double modified = 0;
+    uint64_t inode = 0;
   };
+  uint64_t nextInode_ = 1;
   FakeClock& clock_;
   std::map<std::string, File> files_;
 };

@@ -25,6 +25,7 @@ class LinuxFiles : public Files {
   std::optional<std::string> readWholeFile(const std::string& path) override;
   std::optional<std::string> readFileUpTo(const std::string& path, size_t maxBytes) override;
   std::optional<double> modificationDate(const std::string& path) override;
+  std::optional<FileStamp> stamp(const std::string& path) override;
   bool writeAtomically(const std::string& path, std::string_view bytes) override;
   std::string homeDirectory() override;
 };

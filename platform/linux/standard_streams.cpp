@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -119,6 +120,20 @@ void NonBlockingLines::writePending() {
     way_ = Way::Gone;
     return;
   }
+StandardErrorMuted::StandardErrorMuted() {
+  std::fflush(stderr);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;  // nowhere to send it: the stream stays as it is
+  saved_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+  if (saved_ >= 0) ::dup2(null, 2);
+  ::close(null);
+}
+
+StandardErrorMuted::~StandardErrorMuted() {
+  if (saved_ < 0) return;
+  std::fflush(stderr);
+  ::dup2(saved_, 2);
+  ::close(saved_);
 }
 
 }  // namespace platform::linux_impl

@@ -59,7 +59,11 @@ class Desktop : public LinuxPlatform {
       input_ = std::move(session);
       takeWindowsFromSession();
     } else {
-      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), wayland_impl::x11SessionFacts);
+      diagnostics_ = wayland_impl::withSession(std::move(diagnostics_), [in = x_ ? input_.get() : nullptr] {
+        SessionFacts facts = wayland_impl::x11SessionFacts();
+        if (in != nullptr && !in->seesPersonInput()) facts.inputSignal = "none";
+        return facts;
+      });
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
                                                     codeSigning_, files_, clock_, processes_, output_,

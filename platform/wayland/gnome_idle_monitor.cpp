@@ -11,8 +11,11 @@ namespace {
 
 constexpr const char* kService = "org.gnome.Mutter.IdleMonitor";
 constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
-// Asked once a tick: a monitor that does not answer quickly counts as no answer.
-constexpr int kTimeoutMs = 100;
+// Asked once a tick: a monitor that does not answer quickly counts as no answer for that tick.
+constexpr int kTickTimeoutMs = 100;
+// Whether there is a monitor at all is asked once, at start-up: a busy shell gets a second to
+// answer, as a slow first answer would otherwise turn the signal off for the whole run.
+constexpr int kProbeTimeoutMs = 1000;
 
 class GnomeIdleMonitor : public IdleSource {
  public:
@@ -25,19 +28,19 @@ class GnomeIdleMonitor : public IdleSource {
   GnomeIdleMonitor& operator=(const GnomeIdleMonitor&) = delete;
 
   double secondsSinceInput(double unknown) override {
-    auto ms = idleTimeMs();
+    auto ms = idleTimeMs(kTickTimeoutMs);
     return ms ? static_cast<double>(*ms) / 1000.0 : unknown;
   }
   std::string name() const override { return kService; }
 
-  std::optional<uint64_t> idleTimeMs() {
+  std::optional<uint64_t> idleTimeMs(int timeoutMs) {
     DBusMessage* call = dbus_message_new_method_call(kService, kPath, kService, "GetIdletime");
     if (call == nullptr) return std::nullopt;
     // The monitor belongs to the running shell: never start anything to answer.
     dbus_message_set_auto_start(call, FALSE);
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c_, call, kTimeoutMs, &error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c_, call, timeoutMs, &error);
     dbus_message_unref(call);
     dbus_error_free(&error);
     if (reply == nullptr) return std::nullopt;
@@ -66,7 +69,7 @@ std::unique_ptr<IdleSource> makeGnomeIdleMonitor() {
   if (c == nullptr) return nullptr;
   dbus_connection_set_exit_on_disconnect(c, FALSE);
   auto monitor = std::make_unique<GnomeIdleMonitor>(c);
-  if (!monitor->idleTimeMs()) return nullptr;
+  if (!monitor->idleTimeMs(kProbeTimeoutMs)) return nullptr;
   return monitor;
 }
 

@@ -43,7 +43,7 @@ constexpr size_t kMaxBuffers = 3;
 LayerPanel::LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack,
                        Rect contentRect)
     : wl_(std::move(wl)), screens_(screens), stack_(stack), frame_(contentRect) {
-  // Every panel lives on the first output, fixed when the panel is made.
+  // Every panel lives on the first output, and follows it (followOutput).
   auto list = screens_.ordered();
   if (!list.empty()) outputName_ = list.front()->globalName;
 }
@@ -87,6 +87,18 @@ void LayerPanel::destroy() {
   configured_ = false;
   mapped_ = false;
   shown_ = nullptr;
+}
+
+void LayerPanel::followOutput() {
+  auto list = screens_.ordered();
+  if (list.empty() || list.front()->globalName == outputName_) return;
+  // A layer surface stays on the output it was made for: the panel is made anew on the new one.
+  outputName_ = list.front()->globalName;
+  if (surface_ == nullptr && !orderedIn_) return;
+  destroy();
+  if (!orderedIn_) return;
+  create();
+  forced_ = true;
 }
 
 void LayerPanel::configured(uint32_t serial) {
@@ -232,7 +244,7 @@ void LayerPanel::paint() {
   const double alpha = alphaValue();
   if (alpha > 0) {
     if (alpha < 1) cairo_push_group(cr);
-    if (!layout || !rings_.paint(cr, list, width, height, scale)) {
+    if (!layout || !rings_.paint(cr, list, width, height, layout->depth, scale)) {
       paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
     }
     if (alpha < 1) {
@@ -297,6 +309,7 @@ void LayerPanel::cutOutPanelsAbove(unsigned char* data, int stride, int scale) c
 }
 
 void LayerPanel::displayIfNeeded() {
+  followOutput();
   if (surface_ == nullptr || !configured_) return;
   const WaylandOutput* out = output();
   const int scale = out ? std::max(1, out->scale) : 1;
@@ -306,6 +319,8 @@ void LayerPanel::displayIfNeeded() {
 
 void LayerPanel::orderFrontRegardless() {
   stack_.raised(*this);
+  orderedIn_ = true;
+  followOutput();
   if (surface_ != nullptr) return;
   create();
   forced_ = true;
@@ -315,6 +330,7 @@ void LayerPanel::orderFrontRegardless() {
 
 void LayerPanel::orderOut() {
   stack_.removed(*this);
+  orderedIn_ = false;
   if (surface_ == nullptr) return;
   destroy();
   wl_->flush();

@@ -74,6 +74,8 @@ class LayerPanel : public Panel {
  private:
   void create();
   void destroy();
+  // Moves the panel to the first output when that is another one than it is on.
+  void followOutput();
   void place();
   void applyInputRegion();
   void paint();
@@ -102,6 +104,7 @@ class LayerPanel : public Panel {
   zwlr_layer_surface_v1* layer_ = nullptr;
   bool configured_ = false;
   bool mapped_ = false;
+  bool orderedIn_ = false;  // ordered front and not out since: shown wherever it goes
   bool forced_ = true;
   LayoutRect placed_;
   LayoutRect content_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,9 @@ T* bindGlobal(wl_registry* registry, uint32_t name, const wl_interface* interfac
   return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
+// libwayland's own messages (a protocol error, a lost compositor) would go to standard error.
+void silentLog(const char*, va_list) {}
+
 }  // namespace
 
 std::shared_ptr<WaylandConnection> WaylandConnection::open() {
@@ -102,6 +106,7 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open() {
   // name would otherwise pick up a stray compositor under an X session.
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return nullptr;
+  wl_log_set_handler_client(silentLog);
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return nullptr;
   std::shared_ptr<WaylandConnection> c(new WaylandConnection(display));

@@ -49,6 +49,8 @@ class SessionInput : public WaylandInput {
     if (keys_) keys_->postToPid(pid, event);
   }
 
+  bool seesPersonInput() override { return signalInEffect() != "none"; }
+
   std::string signalInEffect() override {
     if (kernel()->active()) return "kernel devices";
     IdleSource* idle = idleSource();

@@ -39,25 +39,23 @@ std::vector<const WaylandOutput*> orderOutputs(std::vector<const WaylandOutput*>
 
 namespace {
 
+// The screen at a place of the list: the first one is whichever output is first now.
 class WaylandScreen : public Screen {
  public:
-  WaylandScreen(const WaylandScreens& screens, uint32_t globalName) : screens_(screens), globalName_(globalName) {}
+  WaylandScreen(const WaylandScreens& screens, size_t index) : screens_(screens), index_(index) {}
 
   Rect frame() const override {
     auto list = screens_.ordered();
-    if (list.empty()) return last_;
-    const LayoutRect first = logicalRect(*list.front());
-    for (const WaylandOutput* o : list) {
-      if (o->globalName == globalName_) last_ = toDesktop(logicalRect(*o), first);
-    }
+    if (index_ >= list.size()) return last_;
+    last_ = toDesktop(logicalRect(*list[index_]), logicalRect(*list.front()));
     return last_;
   }
   Rect visibleFrame() const override { return frame(); }
 
  private:
   const WaylandScreens& screens_;
-  uint32_t globalName_;
-  // An output that went away keeps the frame it last had.
+  size_t index_;
+  // With fewer outputs than its place, a screen keeps the frame it last had.
   mutable Rect last_;
 };
 
@@ -67,14 +65,20 @@ WaylandScreens::WaylandScreens(std::shared_ptr<WaylandConnection> wl) : wl_(std:
   if (const char* name = std::getenv("WATCHPANE_OUTPUT")) wanted_ = name;
 }
 
-std::vector<const WaylandOutput*> WaylandScreens::ordered() const { return orderOutputs(wl_->outputs(), wanted_); }
+std::vector<const WaylandOutput*> WaylandScreens::ordered() const {
+  // An output just announced has no size until its own events come.
+  std::vector<const WaylandOutput*> sized;
+  for (const WaylandOutput* o : wl_->outputs()) {
+    if (logicalRect(*o).width > 0 && logicalRect(*o).height > 0) sized.push_back(o);
+  }
+  if (wanted_.empty() && !sized.empty()) wanted_ = sized.front()->name;
+  return orderOutputs(std::move(sized), wanted_);
+}
 
 std::vector<std::shared_ptr<Screen>> WaylandScreens::screens() {
   std::vector<std::shared_ptr<Screen>> out;
-  for (const WaylandOutput* o : ordered()) {
-    if (logicalRect(*o).width <= 0 || logicalRect(*o).height <= 0) continue;
-    out.push_back(std::make_shared<WaylandScreen>(*this, o->globalName));
-  }
+  const size_t count = ordered().size();
+  for (size_t i = 0; i < count; ++i) out.push_back(std::make_shared<WaylandScreen>(*this, i));
   return out;
 }
 

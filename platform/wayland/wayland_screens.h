@@ -32,16 +32,21 @@ LayoutRect toLayout(const Rect& r, const LayoutRect& first);
 // announcement order.
 std::vector<const WaylandOutput*> orderOutputs(std::vector<const WaylandOutput*> outputs, const std::string& wanted);
 
+// The screens follow the outputs as they come and go: the first screen is the output the
+// overlay started on (or the one WATCHPANE_OUTPUT names) while it exists, else the first
+// remaining one, and that output again once it is back (outputs come back under their name).
 class WaylandScreens {
  public:
   explicit WaylandScreens(std::shared_ptr<WaylandConnection> wl);
 
+  // The outputs whose size is known, first one first.
   std::vector<const WaylandOutput*> ordered() const;
   std::vector<std::shared_ptr<Screen>> screens();
 
  private:
   std::shared_ptr<WaylandConnection> wl_;
-  std::string wanted_;
+  // Fixed by the first look at the outputs when no name is given.
+  mutable std::string wanted_;
 };
 
 }  // namespace platform::wayland_impl

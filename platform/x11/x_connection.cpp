@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xext.h>
 
 #include "common/text.h"
+#include "platform/linux/standard_streams.h"
 
 namespace platform::linux_impl {
 
@@ -28,6 +30,9 @@ int silentErrorHandler(Display*, XErrorEvent* e) {
 // main that ends the process, since Xlib does not survive the return of this handler.
 int lostConnectionHandler(Display*) { ::_exit(0); }
 
+// An extension asked of a server without it reads as absent, without libXext's message.
+int silentExtensionHandler(Display*, _Xconst char*, _Xconst char*) { return 0; }
+
 }  // namespace
 
 std::shared_ptr<XConnection> XConnection::open() {
@@ -35,7 +40,13 @@ std::shared_ptr<XConnection> XConnection::open() {
   if (name == nullptr || *name == '\0') return nullptr;
   XSetErrorHandler(silentErrorHandler);
   XSetIOErrorHandler(lostConnectionHandler);
-  Display* d = XOpenDisplay(nullptr);
+  XSetExtensionErrorHandler(silentExtensionHandler);
+  Display* d = nullptr;
+  {
+    // Xlib prints the server's reason for a refusal ("Authorization required, ...") itself.
+    StandardErrorMuted muted;
+    d = XOpenDisplay(nullptr);
+  }
   if (d == nullptr) return nullptr;
   return std::shared_ptr<XConnection>(new XConnection(d));
 }

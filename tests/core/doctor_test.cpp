@@ -31,7 +31,7 @@ platform::KernelInputFacts kernel(const char* folder, int devices, int readable,
 // every hint, a compositor, readable kernel devices, the accessibility bus and its registry.
 void giveEverything(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
-  d.bus = {AccessibilityBusSource::RootWindowProperty, true, true};
+  d.bus = {AccessibilityBusSource::RootWindowProperty, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
 }
 
@@ -39,7 +39,7 @@ void giveEverything(platform::fake::FakeDiagnostics& d) {
 // devices readable.
 void giveWayland(platform::fake::FakeDiagnostics& d) {
   d.displayFacts = {};
-  d.bus = {AccessibilityBusSource::SessionBus, true, true};
+  d.bus = {AccessibilityBusSource::SessionBus, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
   d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
                     {{"HEADLESS-1", 720, 450, 2}}, ""};
@@ -120,24 +120,32 @@ const DesktopCase kCases[] = {
     // One fix brings up the bus and its registry; a bus that does not answer is not taken for
     // a registry that does not.
     {"no accessibility bus", giveEverything, [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
-     {"no accessibility bus is running"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+     {"no accessibility bus is running"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
     {"a bus address with no bus behind it", giveEverything,
-     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, false}; }, "accessibility",
+     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, false, std::nullopt}; }, "accessibility",
      CheckStatus::Fail, false, {"bus named by AT_SPI_BUS_ADDRESS does not answer"},
-     {"unset AT_SPI_BUS_ADDRESS", "org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+     {"unset AT_SPI_BUS_ADDRESS", "org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
     {"a stale root window property", giveEverything,
-     [](auto& d) { d.bus = {AccessibilityBusSource::RootWindowProperty, false, false}; }, "accessibility",
+     [](auto& d) { d.bus = {AccessibilityBusSource::RootWindowProperty, false, false, std::nullopt}; }, "accessibility",
      CheckStatus::Fail, false, {"root window's AT_SPI_BUS does not answer"},
-     {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
+     {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
     {"registry silent on the variable's bus", giveEverything,
-     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, true, false}; }, "accessibility",
+     [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, true, false, std::nullopt}; }, "accessibility",
      CheckStatus::Fail, false, {"named by AT_SPI_BUS_ADDRESS answers, but its registry does not"},
-     {"--bus=\"$AT_SPI_BUS_ADDRESS\"", "--dest=org.a11y.atspi.Registry"}, {}},
+     {"--bus=\"$AT_SPI_BUS_ADDRESS\"", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
     {"registry silent on the session's bus", giveEverything,
-     [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, false}; }, "accessibility", CheckStatus::Fail,
-     false, {"its registry does not"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {}},
-    {"bus from the session bus", giveEverything, [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true}; },
-     "accessibility", CheckStatus::Ok, true, {"org.a11y.Bus on the session bus"}, {}, {}},
+     [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, false, std::nullopt}; }, "accessibility", CheckStatus::Fail,
+     false, {"its registry does not"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
+    {"bus from the session bus", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true, true}; }, "accessibility", CheckStatus::Ok,
+     true, {"org.a11y.Bus on the session bus"}, {}, {}},
+    {"accessibility switch on", giveEverything, [](auto&) {}, "accessibility_switch", CheckStatus::Ok, true,
+     {"IsEnabled is on"}, {}, {}},
+    {"accessibility switch off", giveEverything, [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
+     CheckStatus::Note, true, {"Chromium and Electron applications (a browser tab of the chat client) and Qt"},
+     {"string:IsEnabled variant:boolean:true"}, {}},
+    {"accessibility switch unknown", giveEverything, [](auto& d) { d.bus.statusSwitch.reset(); },
+     "accessibility_switch", CheckStatus::Note, true, {"does not say"}, {"DBUS_SESSION_BUS_ADDRESS"}, {}},
     {"scale 2", giveEverything, [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok,
      true, {"2 pixels per point (GDK_SCALE=2)"}, {}, {}},
     {"scale 1.5", giveEverything, [](auto& d) { d.scaleFacts = {1.5, "Xft.dpi=144"}; }, "scale_factor",
@@ -234,7 +242,7 @@ TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
   giveEverything(x11.diagnostics);
   EXPECT_EQ(names(watchpane::checkDesktop(x11.diagnostics)),
             (std::vector<std::string>{"session", "display", "input_extensions", "input_provenance", "window_manager",
-                                      "compositor", "accessibility", "scale_factor"}));
+                                      "compositor", "accessibility", "accessibility_switch", "scale_factor"}));
 
   // Wayland, even with an X server beside it: X's input, window manager and compositor are
   // not what the overlay uses.
@@ -245,7 +253,7 @@ TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
   wayland.diagnostics.sessionFacts.inputSignal = "ext-idle-notify-v1";
   const auto report = watchpane::checkDesktop(wayland.diagnostics);
   EXPECT_EQ(names(report), (std::vector<std::string>{"session", "display", "panels", "input_provenance", "compositor",
-                                                     "accessibility", "scale_factor", "windows"}));
+                                                     "accessibility", "accessibility_switch", "scale_factor", "windows"}));
   EXPECT_TRUE(watchpane::desktopReady(report.checks));
   const std::string text = watchpane::doctorText(report);
   for (const char* x : {"X only", "XTEST", "XInput", "X11", "EWMH", "over black"}) {
@@ -295,7 +303,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   desk.diagnostics.bus = {};
   EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "doctor"}), 1);
   const std::string& text = desk.output.printed;
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.rfind("ok    session: X11 (DISPLAY :7).\nok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
                       "snapshot reads no window titles. Fix: bring up the bus and its registry: run a=$(dbus-send"),
@@ -346,7 +354,7 @@ TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
        0,
        {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 1}},
        true},
-      {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true}; }, 1,
+      {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true, std::nullopt}; }, 1,
        {{"session", "none"}, {"panels", "none"}, {"input_mode", "none"}, {"ready", false}}, false},
   };
   for (const auto& c : cases) {

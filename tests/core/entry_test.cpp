@@ -34,13 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"watchpane", "-h"}, Args{"watchpane", "Doctor"}, Args{"watchpane", "doctor", "--JSON"},
                       Args{"watchpane", "doctor", "--json", "x"}, Args{"watchpane", "doctor", "a", "b"}));
 
-TEST(OverlayEntry, NoScreenExitsZeroWithoutOutput) {
-  platform::fake::FakeDesktop desk;
-  EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "overlay", "/tmp/s.json", "0"}), 0);
-  EXPECT_TRUE(desk.output.unbufferedWrites.empty());
-  EXPECT_EQ(desk.output.printed, "");
-  EXPECT_TRUE(desk.application.panels.empty());
-  EXPECT_EQ(desk.application.activationPolicy, platform::ActivationPolicy::Accessory);
+TEST(OverlayEntry, NoScreenOrNoSignalOfThePersonsInputExitsZeroWithoutOutput) {
+  for (const bool screen : {false, true}) {
+    SCOPED_TRACE(screen ? "a screen, but neither a tap nor idle counters" : "no screen");
+    platform::fake::FakeDesktop desk;
+    if (screen) desk.addStandardScreen();
+    desk.input.personInputSeen = !screen;
+    desk.files.put("/tmp/s.json", R"({"state":"active"})");
+    EXPECT_EQ(watchpane::watchpaneMain(desk.platform(), {"watchpane", "overlay", "/tmp/s.json", "0"}), 0);
+    EXPECT_TRUE(desk.output.unbufferedWrites.empty());
+    EXPECT_EQ(desk.output.printed, "");
+    EXPECT_TRUE(desk.application.panels.empty());
+    EXPECT_EQ(desk.files.writeCount, 0);
+    EXPECT_EQ(desk.application.activationPolicy, platform::ActivationPolicy::Accessory);
+  }
 }
 
 TEST(OverlayEntry, RunsUntilDoneWithOneReadinessLine) {

@@ -69,6 +69,7 @@ TEST_F(DoctorDesktop, ReadyWithAWindowManagerAndTheAccessibilityBus) {
                                                              {"window_manager", "ok"},
                                                              {"compositor", "note"},
                                                              {"accessibility", "ok"},
+                                                             {"accessibility_switch", "ok"},
                                                              {"scale_factor", "ok"}, {"session", "ok"}}))
       << r.raw;
   EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");
@@ -128,6 +129,7 @@ TEST(DoctorOnSway, ReadyWithTheOutputsScaleAndNothingOfX) {
                                                              {"input_provenance", "note"},
                                                              {"compositor", "ok"},
                                                              {"accessibility", "ok"},
+                                                             {"accessibility_switch", "ok"},
                                                              {"scale_factor", "ok"},
                                                              {"windows", "ok"}}))
       << r.raw;

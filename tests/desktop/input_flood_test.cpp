@@ -1,8 +1,14 @@
 // A flood of synthetic motion from the agent's display (50 000 events a second) neither stops
 // the overlay's ticks nor hides the person's move behind it. Ticks are seen from outside: each
-// one opens the state file, and each write renames a new one into place; the test reads the
-// file only at the end, so every open it sees is the overlay's.
+// one opens the state file when it changed, and the test touches it (its modification time
+// only) far more often than the overlay ticks, so every tick opens it; each write renames a new
+// one into place. The test reads the file only at the end, so every open it sees is the
+// overlay's.
+#include <atomic>
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <thread>
+#include <sys/stat.h>
 
 #include "tests/desktop/input_overlay_fixture.h"
 #include "tests/desktop/x_input_driver.h"
@@ -49,6 +55,26 @@ class TickWatch {
   int fd_ = -1;
 };
 
+// Sets the state file's modification time every few milliseconds, contents untouched.
+class Toucher {
+ public:
+  explicit Toucher(std::string path)
+      : thread_([this, path = std::move(path)] {
+          while (!stop_) {
+            ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~Toucher() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST_F(OverlayInputTest, UnderAMotionFloodTicksGoOnAndThePersonsMovePauses) {
   struct Case {
     const char* mode;
@@ -61,6 +87,7 @@ TEST_F(OverlayInputTest, UnderAMotionFloodTicksGoOnAndThePersonsMovePauses) {
     if (c.kernel) {
       ASSERT_TRUE(tree.connect(0));
     }
+    Toucher toucher(overlay->statePath);
     TickWatch ticks(overlay->statePath);
     double movedAt = 0;
     double pausedAt = 0;

@@ -16,18 +16,7 @@ class IdleFallbackTest : public OverlayInputTest {
  protected:
   // The environment that starts the overlay without XInput2.
   std::map<std::string, std::string> withoutXInput() {
-    std::string preload = WP_NO_XINPUT_PRELOAD;
-    // A sanitized program must have its sanitizer's runtime loaded before any other library.
-    auto r = desktop().run({"ldd", testsupport::binaryPath("watchpane")});
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-      const auto arrow = line.find("=> ");
-      if (line.find("libasan.so") == std::string::npos || arrow == std::string::npos) continue;
-      const std::string path = line.substr(arrow + 3, line.find(" (", arrow) - arrow - 3);
-      preload = path + ":" + preload;
-    }
-    return {{"LD_PRELOAD", preload}, {"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}};
+    return {{"LD_PRELOAD", overlaydesktop::noXInputPreload(desktop())}, {"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}};
   }
 
   std::unique_ptr<Session> startWithoutXInput(const Json& state) {

@@ -64,6 +64,24 @@ struct Shot {
   }
 };
 
+#ifdef WP_NO_XINPUT_PRELOAD
+// LD_PRELOAD that takes XInput2 away from watchpane (WP_NO_XINPUT_PRELOAD), after the
+// sanitizer's runtime where the build has one, which must be loaded before any other library.
+inline std::string noXInputPreload(testsupport::DesktopHarness& desktop) {
+  std::string preload = WP_NO_XINPUT_PRELOAD;
+  auto r = desktop.run({"ldd", testsupport::binaryPath("watchpane")});
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto arrow = line.find("=> ");
+    if (line.find("libasan.so") == std::string::npos || arrow == std::string::npos) continue;
+    const std::string path = line.substr(arrow + 3, line.find(" (", arrow) - arrow - 3);
+    preload = path + ":" + preload;
+  }
+  return preload;
+}
+#endif
+
 class Session {
  public:
   Session(testsupport::DesktopHarness& desktop, int width, int height) : desktop_(desktop), width_(width), height_(height) {

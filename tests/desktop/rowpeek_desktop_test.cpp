@@ -41,6 +41,9 @@ TEST_F(RowpeekDesktop, ListsTheChatListRowsWithCleanTextsAndWindowCoordinates) {
   for (const char* right : {"Conversation with Chat 000", "Hello there", "Draft reply"}) {
     EXPECT_FALSE(hasText(items, right)) << right;
   }
+  // The menu bar's closed menu lists none of its items.
+  EXPECT_TRUE(hasText(items, "Chat")) << r.out;
+  for (const char* closed : {"New chat", "Archive", "Mute"}) EXPECT_FALSE(hasText(items, closed)) << closed;
   // Rows are placed relative to the window: the first chat sits at the window's left, under
   // its title bar and menu bar, the next one lower by one row.
   const nlohmann::json* first = nullptr;

@@ -394,22 +394,39 @@ TEST(WaylandOverlayCompositorTest, TheCompositorGoingEndsTheOverlayWithStatusZer
   EXPECT_EQ(session.errors(), "");
 }
 
+// One output's picture; an empty one when it cannot be taken.
+Shot outputShot(testsupport::DesktopHarness& desktop, const std::string& output, const std::string& dir) {
+  const std::string path = dir + "/" + output + ".ppm";
+  if (desktop.run({"grim", "-t", "ppm", "-o", output, path}, 20).status != 0) return Shot{};
+  const std::string data = readFile(path);
+  int w = 0, h = 0, max = 0, used = 0;
+  if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3) return Shot{};
+  return Shot{w, h, data.substr(static_cast<size_t>(used) + 1)};
+}
+
+// The glow along three edges and the pill's badge, centred on the output.
+bool overlayOn(const Shot& on) {
+  if (on.width <= 0) return false;
+  for (auto [x, y] : {std::pair{1, on.height / 2}, {on.width - 2, on.height / 2}, {on.width / 2, 1}}) {
+    if (!isAccent(on.at(x, y))) return false;
+  }
+  return isAccent(on.at(on.width / 2 - 260 + 20 - 8, 10 + 19));
+}
+
+// Adds HEADLESS-2 (800 x 600, right of the first output) to a sway desktop.
+bool addSecondOutput(testsupport::DesktopHarness& desktop) {
+  return desktop.run({"swaymsg", "create_output"}).status == 0 &&
+         desktop.run({"swaymsg", "output", "HEADLESS-2", "resolution", "800x600", "position", "1440", "0"}).status == 0;
+}
+
 // Two outputs: the panels go to the one WATCHPANE_OUTPUT names, else to the first announced;
 // the other output is left alone.
 TEST(WaylandOverlayOutputsTest, TheNamedOutputIsTheOverlaysScreen) {
   if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
   testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
   ASSERT_TRUE(desktop.ok()) << desktop.error();
-  ASSERT_EQ(desktop.run({"swaymsg", "create_output"}).status, 0);
-  ASSERT_EQ(desktop.run({"swaymsg", "output", "HEADLESS-2", "resolution", "800x600", "position", "1440", "0"}).status, 0);
-  auto shotOf = [&](const std::string& output, const std::string& dir) {
-    const std::string path = dir + "/" + output + ".ppm";
-    EXPECT_EQ(desktop.run({"grim", "-t", "ppm", "-o", output, path}, 20).status, 0);
-    const std::string data = readFile(path);
-    int w = 0, h = 0, max = 0, used = 0;
-    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3) return Shot{};
-    return Shot{w, h, data.substr(static_cast<size_t>(used) + 1)};
-  };
+  ASSERT_TRUE(addSecondOutput(desktop));
+  auto shotOf = [&](const std::string& output, const std::string& dir) { return outputShot(desktop, output, dir); };
   struct Case {
     std::string named;
     std::string glowOn;
@@ -425,16 +442,48 @@ TEST(WaylandOverlayOutputsTest, TheNamedOutputIsTheOverlaysScreen) {
     session.start(env);
     ASSERT_TRUE(session.waitReady());
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const Shot on = shotOf(c.glowOn, session.dir());
-    ASSERT_GT(on.width, 0);
-    for (auto [x, y] : {std::pair{1, on.height / 2}, {on.width - 2, on.height / 2}, {on.width / 2, 1}}) {
-      EXPECT_TRUE(isAccent(on.at(x, y))) << c.named << ": no glow on " << c.glowOn << " at " << x << "," << y;
-    }
-    // The pill centred on that output.
-    EXPECT_TRUE(isAccent(on.at(on.width / 2 - 260 + 20 - 8, 10 + 19))) << c.named << ": no badge on " << c.glowOn;
+    EXPECT_TRUE(overlayOn(shotOf(c.glowOn, session.dir()))) << c.named << ": no overlay on " << c.glowOn;
     EXPECT_TRUE(shotOf(c.untouched, session.dir()).rgb == before.rgb) << c.named << ": " << c.untouched << " changed";
     session.stop();
   }
+}
+
+// The panels follow the outputs: the output WATCHPANE_OUTPUT names is not there at start, so
+// the panels are on the first one; when it comes they move to it, leaving the first as it was,
+// and when it goes they come back to the first. (sway 1.7's headless outputs cannot be
+// disabled, its output commit fails: there the last part cannot be seen.)
+TEST(WaylandOverlayOutputsTest, PanelsFollowTheOutputsAsTheyComeAndGo) {
+  if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  auto shotOf = [&](const std::string& output, const std::string& dir) { return outputShot(desktop, output, dir); };
+  Session session(desktop, kWidth, kHeight);
+  const Shot firstBefore = shotOf("HEADLESS-1", session.dir());
+  session.writeState({{"state", "active"}, {"step", "outputs come and go"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}, {"WATCHPANE_OUTPUT", "HEADLESS-2"}});
+  ASSERT_TRUE(session.waitReady());
+  EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("HEADLESS-1", session.dir())); }, 5));
+
+  ASSERT_TRUE(addSecondOutput(desktop));
+  const double came = now();
+  EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("HEADLESS-2", session.dir())); }, 5))
+      << "the panels did not go to the output named when it came";
+  std::cout << "on the named output " << (now() - came) * 1000 << " ms after it came (screenshots included)\n";
+  EXPECT_TRUE(waitFor([&] { return shotOf("HEADLESS-1", session.dir()).rgb == firstBefore.rgb; }, 5))
+      << "the panels stayed on the first output too";
+
+  ASSERT_EQ(desktop.run({"swaymsg", "output", "HEADLESS-2", "disable"}).status, 0);
+  const bool disabled = desktop.run({"sh", "-c", "swaymsg -t get_outputs | grep -A8 HEADLESS-2 | grep -q '\"active\": false'"})
+                            .status == 0;
+  if (disabled) {
+    EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("HEADLESS-1", session.dir())); }, 5))
+        << "the panels did not come back to the remaining output";
+  } else {
+    std::cout << "this sway cannot disable a headless output: its going is not seen here\n";
+  }
+  EXPECT_TRUE(session.running());
+  session.stop();
+  EXPECT_EQ(session.errors(), "");
 }
 
 // An output at scale 2: the layout is in logical units (720 x 450 here), the pixels twice as

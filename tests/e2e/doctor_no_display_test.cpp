@@ -73,6 +73,7 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "--dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ') && dbus-send --bus=\"$a\" "
       "--print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping "
       "in the session (package at-spi2-core); desktops with accessibility on do the same at login.\n"
+      "skip  accessibility switch: not looked at: no accessibility bus.\n"
       "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n";
   EXPECT_EQ(r.out, expected);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -146,6 +147,28 @@ TEST(LinuxFiles, AtomicWritesWorkForTheLongestNameAndPath) {
   EXPECT_TRUE(files.writeAtomically(dropBox + "/state.json", "y"));
   ::chmod(dropBox.c_str(), 0700);
   EXPECT_EQ(files.readWholeFile(dropBox + "/state.json"), "y");
+}
+
+TEST(LinuxFiles, AStampTellsEachVersionOfAFile) {
+  TempDir dir;
+  LinuxFiles files;
+  const std::string target = dir.path + "/state.json";
+  EXPECT_FALSE(files.stamp(target));     // missing
+  EXPECT_FALSE(files.stamp(dir.path));   // a folder
+  ASSERT_TRUE(files.writeAtomically(target, "{\"a\":1}"));
+  const auto first = files.stamp(target);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(files.stamp(target), first);
+  EXPECT_EQ(first->size, 7);
+  // The same size, the same moment to the clock's grain: still another file.
+  ASSERT_TRUE(files.writeAtomically(target, "{\"b\":2}"));
+  EXPECT_NE(files.stamp(target), first);
+  // Written in place, the same size, at another time.
+  const auto second = files.stamp(target);
+  std::ofstream(target, std::ios::in | std::ios::out) << "{\"c\":3}";
+  const timespec times[2] = {{0, UTIME_OMIT}, {second->modifiedSec + 2, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+  EXPECT_NE(files.stamp(target), second);
 }
 
 TEST(LinuxClock, AbsoluteTimeCountsFrom2001) {

@@ -105,6 +105,80 @@ TEST_F(ReaderTest, RefusesWhenWhatsAppIsNotInFront) {
   }
 }
 
+TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
+  struct Case {
+    const char* name;
+    const char* identifier;
+    const char* windowTitle;
+    bool read;
+  };
+  const Case cases[] = {
+      {"desktop wrapper", "com.github.xeco23.WasIstLos", "WasIstLos", true},
+      {"installed web app", "chrome-hnpfjngllnobngcgfapefoaidbinmjnm-Default", "WhatsApp", true},
+      {"browser tab", "Chromium", "(2) WhatsApp - Chromium", true},
+      {"browser, another page", "Chromium", "Notes - Chromium", false},
+      {"browser without a readable window", "firefox-esr", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop d;
+    d.workspace.frontmost = RunningApplication{kWhatsAppPid, c.identifier, "client"};
+    if (c.windowTitle != nullptr) {
+      // A browser's focused window reads as its page's document.
+      auto window = d.accessibility.newElement("window");
+      FakeAccessibility::set(window, "AXRole", AXText{"AXWebArea"});
+      FakeAccessibility::set(window, "AXTitle", AXText{c.windowTitle});
+      FakeAccessibility::set(d.accessibility.application(kWhatsAppPid), "AXFocusedWindow", Element(window));
+    }
+    EXPECT_EQ(runReader(d.platform()), 0) << c.name;
+    if (c.read) {
+      // Callers compare the one identifier, whichever client is in front.
+      EXPECT_EQ(d.output.printed.rfind("{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,", 0),
+                0u)
+          << c.name << ": " << d.output.printed;
+      EXPECT_EQ(d.processes.sleeps, std::vector<uint64_t>{320000}) << c.name;
+    } else {
+      EXPECT_EQ(d.output.printed,
+                std::string("{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"") + c.identifier + "\",\"rows\":[]}\n")
+          << c.name;
+      EXPECT_TRUE(d.processes.sleeps.empty()) << c.name;
+    }
+  }
+}
+
+// A browser's own interface is never walked: its window stands for the chat only through the
+// page's document, which the browser may still be building.
+TEST_F(ReaderTest, InABrowserOnlyThePagesDocumentIsRead) {
+  desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "Chromium", "Chromium"};
+  auto frame = desktop.accessibility.newElement("frame");
+  FakeAccessibility::set(frame, "AXRole", AXText{"AXWindow"});
+  FakeAccessibility::set(frame, "AXTitle", AXText{"WhatsApp - Chromium"});
+  FakeAccessibility::set(frame, "AXChildren", std::vector<Element>{row("Reload", Rect{10, 10, 30, 30})});
+  FakeAccessibility::set(app(), "AXFocusedWindow", Element(frame));
+  EXPECT_EQ(run(), "{\"error\":\"whatsapp_window_not_found\",\"rows\":[]}\n");
+  EXPECT_EQ(desktop.processes.sleeps, std::vector<uint64_t>(7, 320000));
+
+  // The document, once there, is walked from its own frame.
+  auto page = desktop.accessibility.newElement("page");
+  FakeAccessibility::set(page, "AXRole", AXText{"AXWebArea"});
+  FakeAccessibility::set(page, "AXTitle", AXText{"WhatsApp"});
+  setFrame(page, Rect{0, 80, 1200, 720});
+  FakeAccessibility::set(page, "AXChildren", std::vector<Element>{row("Chat 000", Rect{0, 100, 400, 40})});
+  int asked = 0;
+  desktop.accessibility.calls.clear();
+  desktop.output.printed.clear();
+  desktop.processes.sleeps.clear();
+  FakeAccessibility::set(app(), "AXFocusedWindow", Element(frame));
+  // The page shows up on the third ask after the switch and wait.
+  desktop.accessibility.onCopy = [&](const platform::fake::AXCall& call) {
+    if (call.name == "AXFocusedWindow" && ++asked == 3) FakeAccessibility::set(app(), "AXFocusedWindow", Element(page));
+  };
+  run();
+  EXPECT_EQ(listedTitles(), std::vector<std::string>{"Chat 000"});
+  auto parsed = common::parseJsonObject(desktop.output.printed);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ((*parsed)["items"][0]["y"], 20);
+}
+
 TEST_F(ReaderTest, SwitchesTheTreeOnAndWaitsBeforeReading) {
   whatsAppInFront();
   focusedWindow(Rect{0, 0, 1000, 700});

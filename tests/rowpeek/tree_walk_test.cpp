@@ -340,3 +340,49 @@ TEST_F(TreeWalkTest, EmptyChildReferenceIsIgnored) {
 
 }  // namespace
 }  // namespace rowpeek
+
+namespace rowpeek {
+namespace {
+
+// The chat list's pane ends the column: nothing of the conversation right of it is listed,
+// however wide the column's own rule would be, and items met before the pane are held to it.
+TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
+  const Rect window{100, 50, 1200, 800};  // the rule's edge: 100 + 540
+  struct Case {
+    const char* name;
+    std::string paneRole;
+    Rect paneFrame;
+    std::vector<std::string> listed;
+  };
+  const std::vector<std::string> all{"Search", "header", "Chat 1", "Chat 2", "Hello", "Draft"};
+  const std::vector<std::string> chats{"Search", "Chat 1", "Chat 2"};
+  const Case cases[] = {
+      {"side pane spanning the height", "AXGroup", {100, 50, 400, 800}, chats},
+      {"the list itself", "AXList", {100, 130, 400, 600}, chats},
+      {"a list a third of the height high", "AXTable", {110, 130, 390, 267}, chats},
+      // Not the list's pane: the rule's edge stands, and the conversation leaks as before.
+      {"a list too short", "AXList", {100, 130, 400, 200}, all},
+      {"a narrow rail of icons", "AXGroup", {100, 50, 200, 800}, all},
+      {"a pane not spanning the height", "AXGroup", {100, 130, 400, 600}, all},
+      {"a pane reaching past the edge", "AXGroup", {100, 50, 600, 800}, all},
+  };
+  for (const auto& c : cases) {
+    auto root = element("AXWebArea", "", window);
+    // A header over the conversation, met before the pane.
+    auto header = element("AXHeading", "header", Rect{520, 50, 300, 40});
+    auto pane = element(c.paneRole, "", c.paneFrame);
+    setChildren(pane, {element("AXRow", "Chat 1", Rect{110, 140, 380, 60}),
+                       element("AXRow", "Chat 2", Rect{110, 200, 380, 60})});
+    auto conversation = element("AXGroup", "", Rect{500, 50, 800, 800});
+    setChildren(conversation, {element("AXStaticText", "Hello", Rect{520, 200, 100, 20}),
+                               element("AXTextArea", "Draft", Rect{520, 780, 200, 30})});
+    auto search = element("AXTextField", "Search", Rect{110, 60, 300, 30});
+    setChildren(root, {search, header, pane, conversation});
+    TreeWalk w{ax, window, 640, {}};
+    walkWindow(w, root);
+    EXPECT_EQ(titles(w.state), c.listed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace rowpeek

@@ -37,7 +37,7 @@ std::vector<std::string> mergedEnvironment(const std::map<std::string, std::stri
 bool DesktopHarness::xvfbInstalled() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }
 bool DesktopHarness::swayInstalled() { return ::access("/usr/bin/sway", X_OK) == 0; }
 
-DesktopHarness::DesktopHarness(DesktopOptions o) {
+DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>& serverArguments) {
   std::vector<std::string> args{"start", "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
                                 "--owner", std::to_string(::getpid())};
   if (!o.windowManager) args.push_back("--no-wm");
@@ -45,6 +45,7 @@ DesktopHarness::DesktopHarness(DesktopOptions o) {
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");
   if (o.wayland) args.push_back("--wayland");
+  for (const auto& a : serverArguments) args.insert(args.end(), {"--server-arg", a});
   RunResult r = runBinary(script(), args, {}, 30);
   std::istringstream lines(r.out);
   std::string line;

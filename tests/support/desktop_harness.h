@@ -22,7 +22,8 @@ struct DesktopOptions {
 
 class DesktopHarness {
  public:
-  explicit DesktopHarness(DesktopOptions options = {});
+  // serverArguments go to the X server as they are (for example "-extension", "NAME").
+  explicit DesktopHarness(DesktopOptions options = {}, const std::vector<std::string>& serverArguments = {});
   ~DesktopHarness();
   DesktopHarness(const DesktopHarness&) = delete;
   DesktopHarness& operator=(const DesktopHarness&) = delete;

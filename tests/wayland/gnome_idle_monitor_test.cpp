@@ -15,14 +15,15 @@
 namespace platform::wayland_impl {
 namespace {
 
-// Answers GetIdletime with the idle time given, in milliseconds.
+// Answers GetIdletime with the idle time given, in milliseconds, after the delay given.
 constexpr const char* kMonitor = R"PY(
-import sys
+import sys, time
 from gi.repository import Gio, GLib
 xml = """<node><interface name="org.gnome.Mutter.IdleMonitor">
 <method name="GetIdletime"><arg type="t" direction="out"/></method></interface></node>"""
 info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
 def call(conn, sender, path, iface, method, params, inv):
+    time.sleep(int(sys.argv[2]) / 1000)
     inv.return_value(GLib.Variant("(t)", (int(sys.argv[1]),)))
 def acquired(conn, name):
     conn.register_object("/org/gnome/Mutter/IdleMonitor/Core", info, call, None, None)
@@ -54,12 +55,14 @@ class GnomeIdleMonitorTest : public ::testing::Test {
     if (oldAddress_) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_->c_str(), 1);
     else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
-  void startMonitor(const std::string& idleMs) {
+  void startMonitor(const std::string& idleMs, const std::string& delayMs = "0") {
     out_ = ::testing::TempDir() + "/idle-monitor-" + std::to_string(::getpid());
+    // An earlier test's service left its "ready" there.
+    ::unlink(out_.c_str());
     service_ = ::fork();
     if (service_ == 0) {
       if (::freopen(out_.c_str(), "w", stdout) == nullptr) ::_exit(127);
-      ::execl("/usr/bin/python3", "python3", "-c", kMonitor, idleMs.c_str(), nullptr);
+      ::execl("/usr/bin/python3", "python3", "-c", kMonitor, idleMs.c_str(), delayMs.c_str(), nullptr);
       ::_exit(127);
     }
     ASSERT_TRUE(testsupport::waitFor(
@@ -82,8 +85,23 @@ TEST_F(GnomeIdleMonitorTest, AnswersTheSessionsIdleTimeInSeconds) {
   startMonitor("2500");
   auto monitor = makeGnomeIdleMonitor();
   ASSERT_TRUE(monitor);
-  EXPECT_DOUBLE_EQ(monitor->secondsSinceInput(999), 2.5);
+  // One tick's question may find a loaded machine's service too slow and read as unknown; an
+  // answer, once it comes, is the service's.
+  double seconds = 999;
+  EXPECT_TRUE(testsupport::waitFor(
+      [&] {
+        seconds = monitor->secondsSinceInput(999);
+        return seconds != 999;
+      },
+      10));
+  EXPECT_DOUBLE_EQ(seconds, 2.5);
   EXPECT_EQ(monitor->name(), "org.gnome.Mutter.IdleMonitor");
+}
+
+TEST_F(GnomeIdleMonitorTest, AShellSlowToAnswerAtStartUpStillGivesTheSignal) {
+  // Far beyond one tick's wait, well within the start-up probe's.
+  startMonitor("1200", "400");
+  EXPECT_TRUE(makeGnomeIdleMonitor());
 }
 
 TEST_F(GnomeIdleMonitorTest, NoMonitorOnTheBusIsNoSignalAndStartsNothing) {

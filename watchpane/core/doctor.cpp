@@ -5,6 +5,7 @@
 #include "common/json.h"
 #include "common/text.h"
 #include "watchpane/core/doctor_checks.h"
+#include "watchpane/core/doctor_input_source.h"
 #include "watchpane/core/doctor_windows.h"
 
 namespace watchpane {
@@ -61,6 +62,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
                 checks::waylandInputProvenance(kernel, session.inputSignal),
                 checks::waylandCompositor(),
                 checks::accessibility(bus),
+              checks::accessibilitySwitch(bus),
                 checks::scaleFactor(r.scale, scaleFrom),
                 waylandWindowsCheck(session)};
     return r;
@@ -85,7 +87,13 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
               checks::windowManager(display),
               checks::x11Compositor(display),
               checks::accessibility(bus),
+              checks::accessibilitySwitch(bus),
               checks::scaleFactor(xScale.scale, xScale.inputs)};
+  if (auto none = xNoPersonInputCheck(session, display)) {
+    r.inputMode = "none";
+    r.idleSignal.clear();
+    r.checks.push_back(std::move(*none));
+  }
   return r;
 }
 

@@ -332,6 +332,29 @@ DoctorCheck accessibility(const platform::AccessibilityBusFacts& bus) {
   return c;
 }
 
+DoctorCheck accessibilitySwitch(const platform::AccessibilityBusFacts& bus) {
+  DoctorCheck c{"accessibility_switch", "accessibility switch", CheckStatus::Ok, "", ""};
+  if (!bus.registryAnswers) {
+    c.status = CheckStatus::Skipped;
+    c.detail = "not looked at: no accessibility bus";
+  } else if (!bus.statusSwitch) {
+    c.status = CheckStatus::Note;
+    c.detail = "the session bus does not say whether org.a11y.Status IsEnabled is on: Chromium, Electron and Qt "
+               "applications show their trees only while it is";
+    c.fix = "run it inside the person's session, with DBUS_SESSION_BUS_ADDRESS set";
+  } else if (*bus.statusSwitch) {
+    c.detail = "org.a11y.Status IsEnabled is on: Chromium, Electron and Qt applications show their trees";
+  } else {
+    c.status = CheckStatus::Note;
+    c.detail = "org.a11y.Status IsEnabled is off: GTK and Firefox windows can be read, Chromium and Electron "
+               "applications (a browser tab of the chat client) and Qt applications cannot";
+    c.fix = "switch it on for the session: dbus-send --session --type=method_call --dest=org.a11y.Bus "
+            "/org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
+            "variant:boolean:true (or start a Qt application with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)";
+  }
+  return c;
+}
+
 DoctorCheck scaleFactor(double scale, const std::string& from) {
   return {"scale_factor", "scale factor", CheckStatus::Ok,
           number(scale) + (scale == 1 ? " pixel" : " pixels") + " per point" +

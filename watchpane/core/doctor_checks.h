@@ -31,6 +31,8 @@ DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k);
 DoctorCheck waylandInputProvenance(const platform::KernelInputFacts& k, const std::string& signal);
 
 DoctorCheck accessibility(const platform::AccessibilityBusFacts& bus);
+// The session's org.a11y.Status IsEnabled switch, which Chromium, Electron and Qt wait for.
+DoctorCheck accessibilitySwitch(const platform::AccessibilityBusFacts& bus);
 DoctorCheck scaleFactor(double scale, const std::string& from);
 
 }  // namespace watchpane::checks

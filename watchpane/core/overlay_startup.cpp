@@ -39,6 +39,9 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   std::vector<std::shared_ptr<platform::Screen>> screens = p.application.screens();
   if (screens.empty() || !screens.front()) return 0;
   overlay.overlayScreen = screens.front();
+  // Nothing could ever pause the agent: the overlay does not claim to stand watch, and ends as
+  // on a desktop without screens.
+  if (!p.input.seesPersonInput()) return 0;
 
   overlay.testInvisible = parseTestInvisible(p.processes.environment("KOVA_OVERLAY_TEST_INVISIBLE"));
   overlay.maxSilenceSec = parseMaxSilenceSec(p.processes.environment("KOVA_OVERLAY_MAX_SILENCE_SEC"));
@@ -61,6 +64,7 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   overlay.prompt.biometricAsk = false;
   overlay.prompt.promptButtons.clear();
   overlay.prompt.closeButton.reset();
+  overlay.prompt.closeBoundDict.reset();
   display::preparePrompt(overlay);
   p.application.finishLaunching();
 

@@ -7,6 +7,7 @@
 
 #include "platform/application.h"
 #include "watchpane/core/process_state.h"
+#include "watchpane/core/state_file_reader.h"
 #include "watchpane/display/overlay_panels.h"
 #include "watchpane/display/prompt.h"
 
@@ -57,6 +58,7 @@ struct OverlayState {
   std::string lastAnsweredAskId;
   HoldState hold;
   SilenceState silence;
+  StateFileReader stateFile;
   double glowPhase = 0;
 };
 

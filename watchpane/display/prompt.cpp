@@ -114,10 +114,14 @@ void updateCloseButton(OverlayState& overlay, bool shown, const std::string& sta
     const double pillWidth = overlay.panels.statusView ? overlay.panels.statusView->bounds().width : kStatusPillWidth;
     prompt.closeButton->setFrame({pillWidth - 68, 6, 60, 26});
     // Bound to this tick's state, so a press writes back what the waiting tick read.
-    platform::Files& files = overlay.platform().files;
-    prompt.closeButton->said = [&files, stateDict, statePath](const std::string&) -> platform::HandlerExit {
-      return closeByPerson(files, stateDict, statePath);
-    };
+    if (!prompt.closeBoundDict || prompt.closeBoundPath != statePath || *prompt.closeBoundDict != stateDict) {
+      prompt.closeBoundDict = std::make_shared<const common::JsonObject>(stateDict);
+      prompt.closeBoundPath = statePath;
+      platform::Files& files = overlay.platform().files;
+      prompt.closeButton->said = [&files, dict = prompt.closeBoundDict, statePath](const std::string&) {
+        return platform::HandlerExit{closeByPerson(files, *dict, statePath)};
+      };
+    }
     setStatusPanelIgnoresMouse(overlay, false);
     return;
   }
@@ -125,6 +129,7 @@ void updateCloseButton(OverlayState& overlay, bool shown, const std::string& sta
   if (prompt.closeButton) {
     prompt.closeButton->removeFromSuperview();
     prompt.closeButton.reset();
+    prompt.closeBoundDict.reset();
   }
   if (!prompt.currentAskId.empty()) return;  // the prompt decides the mouse handling
   setStatusPanelIgnoresMouse(overlay, true);

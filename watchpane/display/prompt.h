@@ -21,6 +21,10 @@ struct PromptState {
   std::vector<std::shared_ptr<PersonButton>> promptButtons;
   std::shared_ptr<platform::Label> promptLabel;
   std::shared_ptr<PersonButton> closeButton;
+  // The StateDict the close button writes back, and the path: a tick with the same values leaves
+  // the binding as it is instead of copying the controller's whole file into it again.
+  std::shared_ptr<const common::JsonObject> closeBoundDict;
+  std::string closeBoundPath;
 };
 
 void preparePrompt(OverlayState& overlay);

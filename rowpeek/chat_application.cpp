@@ -1,0 +1,94 @@
+#include "rowpeek/chat_application.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace rowpeek {
+
+namespace {
+
+struct ClientIdentifier {
+  std::string_view identifier;
+  bool prefix;  // an installed web app's id ends in the browser profile's name
+};
+
+// Linux clients of the chat service and the installed web app of its web client. Add new
+// clients here (and to the manual page).
+constexpr std::array kClients{
+    ClientIdentifier{"net.whatsapp.WhatsApp", false},
+    // WasIstLos (GTK + WebKitGTK), under its current and its former id and window class.
+    ClientIdentifier{"com.github.xeco23.WasIstLos", false},
+    ClientIdentifier{"com.github.eneshecan.WhatsAppForLinux", false},
+    ClientIdentifier{"whatsapp-for-linux", false},
+    // ZapZap (Qt WebEngine).
+    ClientIdentifier{"com.rtosta.zapzap", false},
+    // WhatsApp Desktop for Linux (Electron).
+    ClientIdentifier{"io.github.mimbrero.WhatsAppDesktop", false},
+    // The web client installed as a Chromium-based browser's web app: the X window class, and
+    // the Wayland app id / desktop id, which end in the profile ("-Default", "-Profile_1").
+    ClientIdentifier{"crx_hnpfjngllnobngcgfapefoaidbinmjnm", false},
+    ClientIdentifier{"chrome-hnpfjngllnobngcgfapefoaidbinmjnm-", true},
+};
+
+// Web browsers by the identifiers their windows carry: X window classes (compared without
+// letter case), Wayland app ids and Flatpak ids.
+constexpr std::array<std::string_view, 18> kBrowsers{
+    "chromium",           "chromium-browser",      "org.chromium.Chromium",
+    "google-chrome",      "com.google.Chrome",     "firefox",
+    "firefox-esr",        "org.mozilla.firefox",   "brave-browser",
+    "com.brave.Browser",  "microsoft-edge",        "com.microsoft.Edge",
+    "vivaldi-stable",     "com.vivaldi.Vivaldi",   "opera",
+    "librewolf",          "io.gitlab.librewolf-community", "org.gnome.Epiphany",
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// "WhatsApp" or "(N) WhatsApp", N one or more digits.
+bool isWebClientTitle(std::string_view title) {
+  constexpr std::string_view kName = "WhatsApp";
+  if (title == kName) return true;
+  if (title.size() < 4 || title.front() != '(') return false;
+  size_t close = title.find(')');
+  if (close == std::string_view::npos || close < 2) return false;
+  for (size_t i = 1; i < close; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(title[i]))) return false;
+  }
+  return title.substr(close + 1) == " WhatsApp";
+}
+
+}  // namespace
+
+ChatClient chatClientOf(std::string_view identifier) {
+  for (const auto& client : kClients) {
+    if (client.prefix ? identifier.size() > client.identifier.size() && identifier.starts_with(client.identifier)
+                      : identifier == client.identifier) {
+      return ChatClient::Native;
+    }
+  }
+  for (std::string_view browser : kBrowsers) {
+    if (equalsIgnoringCase(identifier, browser)) return ChatClient::Browser;
+  }
+  return ChatClient::None;
+}
+
+bool showsWebClient(std::string_view windowTitle) {
+  if (isWebClientTitle(windowTitle)) return true;
+  // The browser appends its name after a dash: the page's own title is what comes before the
+  // last one. A page whose title merely begins with the name ("WhatsApp - Wikipedia") keeps
+  // its own dash before the browser's and is not the web client.
+  for (std::string_view dash : {" - ", " \u2014 ", " \u2013 "}) {
+    size_t at = windowTitle.rfind(dash);
+    if (at != std::string_view::npos && at > 0 && at + dash.size() < windowTitle.size() &&
+        isWebClientTitle(windowTitle.substr(0, at))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace rowpeek

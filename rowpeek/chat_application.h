@@ -1,0 +1,28 @@
+#pragma once
+// Which application in front is the chat application. It has no native Linux client of its own
+// name: people run the web client in a browser tab, installed as a browser's web app, or in a
+// desktop wrapper around it. The tables below are the one place that names them.
+#include <string>
+#include <string_view>
+
+namespace rowpeek {
+
+// The identifier the output always names, whatever the client in front is called.
+inline constexpr std::string_view kWhatsAppBundleIdentifier = "net.whatsapp.WhatsApp";
+
+enum class ChatClient {
+  None,     // not the chat application, whatever its window shows
+  Native,   // an identifier of a client or of an installed web app: its window is the chat
+  Browser,  // a web browser: the chat only while its focused window shows the web client
+};
+
+// Classifies an application identifier (bundle identifier, app id, desktop id or window class)
+// by the two tables; identifiers are compared exactly, except the browsers' window classes,
+// whose letter case differs between X and Wayland.
+ChatClient chatClientOf(std::string_view identifier);
+
+// Whether a browser window's title shows the web client: "WhatsApp" or "(N) WhatsApp" (N unread
+// chats), alone or followed by the browser's own suffix (" - Chromium", " — Mozilla Firefox").
+bool showsWebClient(std::string_view windowTitle);
+
+}  // namespace rowpeek

@@ -1,0 +1,172 @@
+// rowpeek on the web chat page of tests/fixtures/web: in a Chromium and a Firefox ESR tab, in a
+// GTK 3 + WebKitGTK wrapper under a Linux client's id and under an installed web app's window
+// class. The page's chats are listed in order; nothing of the open conversation and nothing of
+// the browser's interface is; another page in the same browser is refused naming the browser.
+#include <cstdio>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/desktop/focus_desktop_apps.h"
+#include "tests/support/run_binary.h"
+
+using namespace desktoptest;
+
+namespace {
+
+const std::string kPage = std::string(WP_SOURCE_DIR) + "/tests/fixtures/web/chat.html";
+const std::string kOtherPage = std::string(WP_SOURCE_DIR) + "/tests/fixtures/web/notes.html";
+const std::string kWrapper = std::string(WP_SOURCE_DIR) + "/tests/fixtures/web_wrapper.py";
+
+bool installed(const std::string& program) {
+  return testsupport::runBinary("/bin/sh", {"-c", "command -v " + program}, {}, 10).status == 0;
+}
+
+// Every text of the listed items, in order.
+std::vector<std::string> texts(const nlohmann::json& items) {
+  std::vector<std::string> out;
+  for (const auto& item : items) {
+    for (const char* key : {"title", "desc", "val"}) {
+      if (item.contains(key)) out.push_back(item[key]);
+    }
+  }
+  return out;
+}
+
+// The chats' names in the order their texts were listed, each once.
+std::vector<std::string> chatNames(const nlohmann::json& items) {
+  std::vector<std::string> out;
+  for (const auto& t : texts(items)) {
+    auto at = t.find("Chat 0");
+    if (at == std::string::npos) continue;
+    std::string name = t.substr(at, 8);
+    if (out.empty() || out.back() != name) out.push_back(name);
+  }
+  return out;
+}
+
+void expectTheChatsAndNothingElse(const testsupport::RunResult& r, int rows) {
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << r.out;
+  std::vector<std::string> expected;
+  for (int i = 0; i < rows; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Chat %03d", i);
+    expected.push_back(name);
+  }
+  EXPECT_EQ(chatNames(out["items"]), expected) << r.out;
+  for (const auto& t : texts(out["items"])) {
+    for (const char* leak : {"Hello there", "See you at 5", "Bring the map", "Conversation with", "Draft reply",
+                             "Type a message", "Reload", "Back", "Chromium", "Firefox", "New Tab", "Untitled"}) {
+      EXPECT_EQ(t.find(leak), std::string::npos) << t;
+    }
+  }
+  // Placed in the page: the browser's own interface lies above it and would come out negative.
+  for (const auto& item : out["items"]) {
+    if (!item.contains("x")) continue;
+    EXPECT_GE(item["x"].get<int>(), 0) << item.dump();
+    EXPECT_GE(item["y"].get<int>(), 0) << item.dump();
+    EXPECT_LE(item["x"].get<int>() + item["w"].get<int>(), 402) << item.dump();
+  }
+}
+
+class WebChatDesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+    apps = std::make_unique<AppDesktop>();
+    ASSERT_TRUE(apps->desktop().ok()) << apps->desktop().error();
+    // Chromium joins the accessibility bus only while the session's switch is on; the test
+    // sets it in its own session (rowpeek never does).
+    ASSERT_EQ(apps->desktop()
+                  .run({"dbus-send", "--session", "--type=method_call", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                        "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                        "variant:boolean:true"})
+                  .status,
+              0);
+    profile = std::filesystem::temp_directory_path() / ("wp-browser-" + std::to_string(::getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(profile);
+    std::filesystem::create_directories(profile);
+  }
+  void TearDown() override {
+    apps.reset();
+    std::filesystem::remove_all(profile);
+  }
+  // Waits for the window title to begin with the given text and makes that window active.
+  bool front(const std::string& titleStart) {
+    return waitFor(
+        [&] {
+          apps->desktop().run({"xdotool", "search", "--name", "^" + titleStart, "windowactivate"});
+          return apps->activeTitle().rfind(titleStart, 0) == 0;
+        },
+        40);
+  }
+  // Opens another page in the browser's focused tab, as a person would from the address bar.
+  void openOtherPage() {
+    apps->desktop().run({"xdotool", "key", "--clearmodifiers", "ctrl+l"});
+    apps->desktop().run({"xdotool", "type", "--delay", "5", "file://" + kOtherPage});
+    apps->desktop().run({"xdotool", "key", "Return"});
+  }
+  // rowpeek once the page's tree is there (a browser builds it when first asked).
+  testsupport::RunResult rowpeekWhenRead(int rows) {
+    testsupport::RunResult r;
+    waitFor(
+        [&] {
+          r = apps->rowpeek(30);
+          return chatNames(parseLine(r.out).value("items", nlohmann::json::array())).size() == size_t(rows);
+        },
+        30);
+    return r;
+  }
+  std::unique_ptr<AppDesktop> apps;
+  std::filesystem::path profile;
+};
+
+TEST_F(WebChatDesktop, ChromiumTab) {
+  if (!installed("chromium")) GTEST_SKIP() << "chromium is not installed";
+  apps->desktop().spawn({"chromium", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile.string(),
+                         "--window-position=0,0", "--window-size=1200,800", "file://" + kPage});
+  ASSERT_TRUE(front("WhatsApp")) << apps->activeTitle();
+  expectTheChatsAndNothingElse(rowpeekWhenRead(12), 12);
+
+  openOtherPage();
+  ASSERT_TRUE(front("Notes")) << apps->activeTitle();
+  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"Chromium\",\"rows\":[]}\n");
+}
+
+TEST_F(WebChatDesktop, FirefoxTab) {
+  if (!installed("firefox-esr")) GTEST_SKIP() << "firefox-esr is not installed";
+  apps->desktop().spawn({"firefox-esr", "--no-remote", "--profile", profile.string(), "--width", "1200", "--height",
+                         "800", "file://" + kPage, "file://" + kOtherPage});
+  ASSERT_TRUE(front("WhatsApp")) << apps->activeTitle();
+  expectTheChatsAndNothingElse(rowpeekWhenRead(12), 12);
+
+  // The other page's tab, with the chat's tab still open behind it.
+  apps->desktop().run({"xdotool", "key", "--clearmodifiers", "ctrl+Page_Down"});
+  ASSERT_TRUE(front("Notes")) << apps->activeTitle();
+  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"firefox-esr\",\"rows\":[]}\n");
+}
+
+// The wrapper's web content is served by WebKit's web process, another process than the window's.
+TEST_F(WebChatDesktop, WebKitGtkWrapperUnderAClientIdAndAWebAppClass) {
+  if (testsupport::runBinary(kPython, {"-c", "import gi; gi.require_version('WebKit2', '4.1')"}, {}, 20).status != 0) {
+    GTEST_SKIP() << "WebKitGTK bindings are not installed";
+  }
+  for (auto how : std::vector<std::vector<std::string>>{{"--app-id", "com.github.xeco23.WasIstLos"},
+                                                        {"--window-class", "crx_hnpfjngllnobngcgfapefoaidbinmjnm"}}) {
+    std::vector<std::string> argv{kPython, kWrapper};
+    argv.insert(argv.end(), how.begin(), how.end());
+    pid_t wrapper = apps->desktop().spawn(argv);
+    ASSERT_TRUE(front("WhatsApp")) << how[1];
+    auto r = rowpeekWhenRead(12);
+    expectTheChatsAndNothingElse(r, 12);
+    EXPECT_EQ(parseLine(r.out).value("pid", 0), wrapper) << how[1];
+    ::kill(wrapper, SIGTERM);
+    waitFor([&] { return !alive(wrapper); }, 10);
+  }
+}
+
+}  // namespace
