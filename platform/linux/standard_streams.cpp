@@ -120,6 +120,8 @@ void NonBlockingLines::writePending() {
     way_ = Way::Gone;
     return;
   }
+}
+
 StandardErrorMuted::StandardErrorMuted() {
   std::fflush(stderr);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);

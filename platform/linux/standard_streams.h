@@ -41,6 +41,8 @@ class NonBlockingLines {
   int own_ = -1;
   Way way_ = Way::Unknown;
   std::string queue_;
+};
+
 // While it lives, descriptor 2 leads to /dev/null: for the calls of libraries that write their
 // own messages there (Xlib prints the server's refusal when it opens a display), as the
 // programs promise an empty standard error. Single-threaded use only.
