@@ -16,6 +16,22 @@
 
 namespace platform::linux_impl {
 
+DBusConnection* openPrivateBus(const std::string& address) {
+  DBusError error;
+  dbus_error_init(&error);
+  DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
+  if (c != nullptr) {
+    dbus_connection_set_exit_on_disconnect(c, FALSE);
+    if (!dbus_bus_register(c, &error)) {
+      dbus_connection_close(c);
+      dbus_connection_unref(c);
+      c = nullptr;
+    }
+  }
+  dbus_error_free(&error);
+  return c;
+}
+
 namespace {
 
 constexpr int kProbeTimeoutMs = 1000;
@@ -52,20 +68,7 @@ std::string errorName(DBusMessage* message) {
 // A private connection to a bus address, registered; closed and released by the deleter.
 struct PrivateConnection {
   DBusConnection* c = nullptr;
-  explicit PrivateConnection(const std::string& address) {
-    DBusError error;
-    dbus_error_init(&error);
-    c = dbus_connection_open_private(address.c_str(), &error);
-    if (c != nullptr) {
-      dbus_connection_set_exit_on_disconnect(c, FALSE);
-      if (!dbus_bus_register(c, &error)) {
-        dbus_connection_close(c);
-        dbus_connection_unref(c);
-        c = nullptr;
-      }
-    }
-    dbus_error_free(&error);
-  }
+  explicit PrivateConnection(const std::string& address) : c(openPrivateBus(address)) {}
   ~PrivateConnection() {
     if (c != nullptr) {
       dbus_connection_close(c);

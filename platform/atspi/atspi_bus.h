@@ -16,6 +16,10 @@
 
 namespace platform::linux_impl {
 
+// A private connection to the bus at `address`, registered, that never ends the process when the
+// bus goes; null when it cannot be had. The caller closes and releases it.
+DBusConnection* openPrivateBus(const std::string& address);
+
 // How a call ended; Pending: not yet (see PendingCall::waitAtMost).
 enum class CallStatus { Ok, TimedOut, Gone, Failed, Pending };
 

@@ -255,12 +255,7 @@ void AtspiNode::takeChildList() {
         DBusMessageIter ref;
         dbus_message_iter_recurse(&array, &ref);
         auto found = referencedObject(ref);
-        if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
-          child->parent_ = self;
-          child->inDocument_ = holdsWebContent();
-          child->indexInParent_ = children_.size();
-          children_.push_back(std::move(child));
-        }
+        if (found) adoptChild(self, session_->referenced(found->bus, found->path));
         dbus_message_iter_next(&array);
       }
       // An embedding socket counts the embedded object but lists it only by index.
@@ -279,6 +274,14 @@ void AtspiNode::takeChildList() {
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
 }
 
+void AtspiNode::adoptChild(const std::shared_ptr<AtspiNode>& self, std::shared_ptr<AtspiNode> child) {
+  if (!child) return;
+  child->parent_ = self;
+  child->inDocument_ = holdsWebContent();
+  child->indexInParent_ = children_.size();
+  children_.push_back(std::move(child));
+}
+
 void AtspiNode::adoptChildrenByIndex() {
   auto self = shared_from_this();
   for (uint32_t i = 0; i < childCountValue_; ++i) {
@@ -289,12 +292,7 @@ void AtspiNode::adoptChildrenByIndex() {
     DBusMessageIter ref;
     dbus_message_iter_recurse(&iter, &ref);
     auto found = referencedObject(ref);
-    if (auto child = found ? session_->referenced(found->bus, found->path) : nullptr) {
-      child->parent_ = self;
-      child->inDocument_ = holdsWebContent();
-      child->indexInParent_ = children_.size();
-      children_.push_back(std::move(child));
-    }
+    if (found) adoptChild(self, session_->referenced(found->bus, found->path));
   }
 }
 

@@ -98,6 +98,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void takeChildList();
   // Finds a short list's children one index at a time, each wherever it is served.
   void adoptChildrenByIndex();
+  // Takes an object of any process (an embedded one too) as the next child.
+  void adoptChild(const std::shared_ptr<AtspiNode>& self, std::shared_ptr<AtspiNode> child);
   // Reads the children for a walk: this node's list, and the siblings' reading moved on.
   void readChildren();
   // Moves the reading of a subtree the walk reaches soon one step on: its requests, then its

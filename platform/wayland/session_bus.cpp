@@ -5,6 +5,8 @@
 
 #include <dbus/dbus.h>
 
+#include "platform/atspi/atspi_bus.h"
+
 namespace platform::wayland_impl {
 
 namespace {
@@ -127,18 +129,7 @@ std::unique_ptr<SessionBus> SessionBus::connect() {
   // Without an address libdbus would try to launch a bus: never here.
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (address == nullptr || *address == '\0') return nullptr;
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* c = dbus_connection_open_private(address, &error);
-  if (c != nullptr) {
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
-    if (!dbus_bus_register(c, &error)) {
-      dbus_connection_close(c);
-      dbus_connection_unref(c);
-      c = nullptr;
-    }
-  }
-  dbus_error_free(&error);
+  DBusConnection* c = linux_impl::openPrivateBus(address);
   return c != nullptr ? std::make_unique<DBusSessionBus>(c) : nullptr;
 }
 
