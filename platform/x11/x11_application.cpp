@@ -38,7 +38,7 @@ class X11Application : public Application {
     host_.ownership = [this](Window w) {
       X11Panel* p = panelOf(w);
       if (p == nullptr) return X11Stacking::Own::No;
-      return p->mapped() ? X11Stacking::Own::Mapped : X11Stacking::Own::Unmapped;
+      return p->shows(w) ? X11Stacking::Own::Mapped : X11Stacking::Own::Unmapped;
     };
 
     x_->addHandler([this](XEvent& ev) {
@@ -55,7 +55,8 @@ class X11Application : public Application {
     x_->panelForWindow = [this](Window w) -> std::optional<PanelWindowInfo> {
       X11Panel* p = panelOf(w);
       if (p == nullptr) return std::nullopt;
-      return PanelWindowInfo{p->windowId(), p->height(), p->contentLeft(), p->contentTop(), p->scale()};
+      const auto [left, top] = p->contentOrigin(w);
+      return PanelWindowInfo{p->windowId(), p->height(), left, top, p->scale()};
     };
   }
 
@@ -110,7 +111,7 @@ class X11Application : public Application {
  private:
   X11Panel* panelOf(Window w) const {
     for (auto& p : panels_) {
-      if (p->xWindow() == w) return p.get();
+      if (p->owns(w)) return p.get();
     }
     return nullptr;
   }

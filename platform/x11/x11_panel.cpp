@@ -52,9 +52,90 @@ X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
       frame_(contentRect),
       content_(host.screens->toX(contentRect)),
       windowShown_(content_),
-      painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {}
+      painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {
+  painter_.setEdgeTargets([this](const EdgeLayout& layout) { return placeEdges(layout); });
+}
 
-X11Panel::~X11Panel() { XDestroyWindow(host_.x->display(), window_); }
+X11Panel::~X11Panel() {
+  for (Window w : edges_) {
+    if (w) XDestroyWindow(host_.x->display(), w);
+  }
+  XDestroyWindow(host_.x->display(), window_);
+}
+
+bool X11Panel::owns(Window w) const {
+  return w != 0 && (w == window_ || std::find(edges_.begin(), edges_.end(), w) != edges_.end());
+}
+
+bool X11Panel::shows(Window w) const {
+  if (w == 0) return false;
+  if (w == window_) return windowMapped_;
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k] == w) return edgesMapped_[k];
+  }
+  return false;
+}
+
+std::pair<double, double> X11Panel::contentOrigin(Window w) const {
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k] == w && painter_.edgeLayout()) {
+      const ShapeRect& r = painter_.edgeLayout()->windows[k];
+      return {static_cast<double>(-r.x), static_cast<double>(-r.y)};
+    }
+  }
+  return {static_cast<double>(margins_.left), static_cast<double>(margins_.top)};
+}
+
+std::array<Drawable, 4> X11Panel::placeEdges(const EdgeLayout& layout) {
+  Display* d = host_.x->display();
+  std::array<Drawable, 4> out{};
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    const ShapeRect& r = layout.windows[k];
+    // X has no empty windows: an edge with nothing along it keeps a pixel and stays unmapped.
+    const XRect want{content_.x + r.x, content_.y + r.y, std::max(1, r.width), std::max(1, r.height)};
+    if (edges_[k] == 0) {
+      edges_[k] = createWindow(host_, want);
+      // In the stacking order the edge windows take the panel window's place, which the
+      // overlay's panels keep among themselves from tick to tick.
+      XWindowChanges above{};
+      above.sibling = window_;
+      above.stack_mode = Above;
+      XConfigureWindow(d, edges_[k], CWSibling | CWStackMode, &above);
+      applyOpacity(edges_[k]);
+      applyEdgeInputShape(edges_[k]);
+      edgesShown_[k] = want;
+    } else if (!(want == edgesShown_[k])) {
+      XMoveResizeWindow(d, edges_[k], static_cast<int>(want.x), static_cast<int>(want.y),
+                        static_cast<unsigned>(want.width), static_cast<unsigned>(want.height));
+      edgesShown_[k] = want;
+    }
+    out[k] = edges_[k];
+  }
+  return out;
+}
+
+void X11Panel::showWindows() {
+  Display* d = host_.x->display();
+  const bool edges = mapped_ && usesEdges();
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    const bool want = edges && painter_.edgeLayout()->windows[k].width > 0 && painter_.edgeLayout()->windows[k].height > 0;
+    if (edges_[k] == 0 || want == edgesMapped_[k]) continue;
+    if (want) {
+      XMapWindow(d, edges_[k]);
+    } else {
+      XUnmapWindow(d, edges_[k]);
+    }
+    edgesMapped_[k] = want;
+  }
+  const bool whole = mapped_ && !usesEdges();
+  if (whole == windowMapped_) return;
+  if (whole) {
+    XMapWindow(d, window_);
+  } else {
+    XUnmapWindow(d, window_);
+  }
+  windowMapped_ = whole;
+}
 
 Rect X11Panel::frame() const {
   if (host_.screens->toX(frame_) == content_) return frame_;
@@ -79,6 +160,9 @@ void X11Panel::setIgnoresMouseEvents(bool ignores) {
 
 void X11Panel::applyInputShape() {
   Display* d = host_.x->display();
+  for (Window w : edges_) {
+    if (w) applyEdgeInputShape(w);
+  }
   if (ignoresMouseEvents()) {
     // An empty input region: clicks reach whatever lies below.
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
@@ -92,6 +176,16 @@ void X11Panel::applyInputShape() {
   }
 }
 
+void X11Panel::applyEdgeInputShape(Window w) {
+  // Edge windows hold no shadow: the whole window or none of it takes clicks.
+  Display* d = host_.x->display();
+  if (ignoresMouseEvents()) {
+    XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  } else {
+    XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
+  }
+}
+
 void X11Panel::setHasShadow(bool shadow) {
   Panel::setHasShadow(shadow);
   refreshShape();
@@ -101,15 +195,22 @@ void X11Panel::setAlphaValue(double alpha) {
   alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
   const bool wasZero = alphaValue() <= 0;
   Panel::setAlphaValue(alpha);
-  Display* d = host_.x->display();
-  Atom opacity = host_.x->atom("_NET_WM_WINDOW_OPACITY");
-  if (alpha >= 1.0) {
-    XDeleteProperty(d, window_, opacity);
-  } else {
-    long value = static_cast<long>(std::llround(alpha * 4294967295.0));
-    XChangeProperty(d, window_, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+  applyOpacity(window_);
+  for (Window w : edges_) {
+    if (w) applyOpacity(w);
   }
   if (wasZero != (alpha <= 0)) refreshShape();
+}
+
+void X11Panel::applyOpacity(Window w) {
+  Display* d = host_.x->display();
+  Atom opacity = host_.x->atom("_NET_WM_WINDOW_OPACITY");
+  if (alphaValue() >= 1.0) {
+    XDeleteProperty(d, w, opacity);
+  } else {
+    long value = static_cast<long>(std::llround(alphaValue() * 4294967295.0));
+    XChangeProperty(d, w, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+  }
 }
 
 void X11Panel::refreshShape() {
@@ -127,26 +228,35 @@ void X11Panel::refreshShape() {
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
   static const std::vector<ShapeRect> kNothing;
-  const bool whole = alphaValue() > 0 && compositing();
-  if (whole) {
-    if (!shownWhole_) XShapeCombineMask(host_.x->display(), window_, ShapeBounding, 0, 0, None, ShapeSet);
-    shownWhole_ = true;
-    shapeSent_ = false;
+  const bool nothing = alphaValue() <= 0;
+  if (usesEdges()) {
+    for (size_t k = 0; k < edges_.size(); ++k) {
+      if (edges_[k]) setBoundingShape(edges_[k], edgeShapes_[k], nothing ? kNothing : painter_.edgeShape(static_cast<int>(k)));
+    }
+  } else {
+    setBoundingShape(window_, shape_, nothing ? kNothing : painter_.shape());
+  }
+}
+
+void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<ShapeRect>& want) {
+  Display* d = host_.x->display();
+  if (alphaValue() > 0 && compositing()) {
+    if (!shown.whole) XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+    shown.whole = true;
+    shown.sent = false;
     return;
   }
-  const std::vector<ShapeRect>& want = alphaValue() <= 0 ? kNothing : painter_.shape();
-  if (shapeSent_ && !shownWhole_ && want == shownShape_) return;
-  shownWhole_ = false;
+  if (shown.sent && !shown.whole && want == shown.rects) return;
+  shown.whole = false;
   std::vector<XRectangle> rects;
   rects.reserve(want.size());
   for (const ShapeRect& r : want) {
     rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
                      static_cast<unsigned short>(r.height)});
   }
-  XShapeCombineRectangles(host_.x->display(), window_, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()),
-                          ShapeSet, Unsorted);
-  shownShape_ = want;
-  shapeSent_ = true;
+  XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  shown.rects = want;
+  shown.sent = true;
 }
 
 void X11Panel::setContentView(std::shared_ptr<View> view) {
@@ -162,7 +272,9 @@ void X11Panel::paint() {
   }
   painter_.paint(list, static_cast<int>(content_.width), static_cast<int>(content_.height), forced_, margins_);
   forced_ = false;
+  // The shape must be right before a window shows; the pixels follow with its exposure.
   applyBoundingShape();
+  showWindows();
 }
 
 void X11Panel::displayIfNeeded() {
@@ -172,19 +284,22 @@ void X11Panel::displayIfNeeded() {
 }
 
 void X11Panel::orderFrontRegardless() {
-  if (host_.stacking) host_.stacking->raiseOverlay(window_, host_.ownership);
+  if (host_.stacking) {
+    if (windowMapped_ || !mapped_) host_.stacking->raiseOverlay(window_, host_.ownership);
+    for (size_t k = 0; k < edges_.size(); ++k) {
+      if (edgesMapped_[k]) host_.stacking->raiseOverlay(edges_[k], host_.ownership);
+    }
+  }
   if (mapped_) return;
-  // The shape must be right before the window shows; the pixels follow with the exposure.
-  paint();
-  XMapWindow(host_.x->display(), window_);
   mapped_ = true;
+  paint();  // maps the windows it shows in
   forced_ = true;
 }
 
 void X11Panel::orderOut() {
   if (!mapped_) return;
-  XUnmapWindow(host_.x->display(), window_);
   mapped_ = false;
+  showWindows();
 }
 
 void X11Panel::moveResize(const XRect& content) {
@@ -199,6 +314,8 @@ void X11Panel::moveResize(const XRect& content) {
     forced_ = true;
   } else {
     XMoveWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y));
+    // A move alone repaints nothing: the edge windows follow now.
+    if (painter_.edgeLayout()) placeEdges(*painter_.edgeLayout());
   }
   windowShown_ = target;
 }
@@ -217,7 +334,7 @@ void X11Panel::setFrameOrigin(Point origin) {
 
 bool X11Panel::isVisible() const {
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(host_.x->display(), window_, &a)) return false;
+  if (!XGetWindowAttributes(host_.x->display(), usesEdges() && edges_[0] ? edges_[0] : window_, &a)) return false;
   return a.map_state == IsViewable;
 }
 

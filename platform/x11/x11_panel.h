@@ -1,7 +1,9 @@
 #pragma once
 // A panel as an override-redirect X window: above managed windows, unmanaged (no focus, every
 // workspace, out of the window cycle), on a 32-bit ARGB visual where the server has one.
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "platform/linux/draw_list.h"
 #include "platform/linux/panel_shadow.h"
@@ -52,10 +54,14 @@ class X11Panel : public Panel {
 
   Window xWindow() const { return window_; }
   bool mapped() const { return mapped_; }
-  // The content's place in the window and its height, in pixels, and the pixels per point:
-  // what turns a click's window position into the views' points.
-  double contentLeft() const { return static_cast<double>(margins_.left); }
-  double contentTop() const { return static_cast<double>(margins_.top); }
+  // Whether an X window is one of the panel's (its own, or one of its edge windows), and
+  // whether that window is on screen now.
+  bool owns(Window w) const;
+  bool shows(Window w) const;
+  // Where the content's top-left corner lies in one of the panel's windows, in pixels.
+  std::pair<double, double> contentOrigin(Window w) const;
+  // The content's height in pixels and the pixels per point: with contentOrigin, what turns a
+  // click's window position into the views' points.
   double height() const { return static_cast<double>(content_.height); }
   double scale() const { return host_.screens->scale(); }
   // The whole window in root coordinates, shadow included.
@@ -70,9 +76,23 @@ class X11Panel : public Panel {
   void refreshShape();
 
  private:
+  // The bounding shape last sent to one window.
+  struct ShapeSent {
+    std::vector<ShapeRect> rects;
+    bool sent = false;
+    bool whole = false;
+  };
   void paint();
   void applyBoundingShape();
+  void setBoundingShape(Window w, ShapeSent& shown, const std::vector<ShapeRect>& want);
   void applyInputShape();
+  void applyEdgeInputShape(Window w);
+  void applyOpacity(Window w);
+  // An edge-band panel shows in four windows along its edges instead of its own: they are
+  // made, placed and sized for the layout, and mapped or unmapped with the panel.
+  std::array<Drawable, 4> placeEdges(const EdgeLayout& layout);
+  void showWindows();
+  bool usesEdges() const { return painter_.edgeLayout().has_value(); }
   void moveResize(const XRect& content);
   bool compositing() const { return host_.compositing != nullptr && *host_.compositing; }
   ShadowMargins wantedMargins() const;
@@ -85,9 +105,12 @@ class X11Panel : public Panel {
   XRect windowShown_;       // the window's geometry as last sent
   bool mapped_ = false;
   bool forced_ = true;
-  std::vector<ShapeRect> shownShape_;
-  bool shapeSent_ = false;
-  bool shownWhole_ = false;
+  bool windowMapped_ = false;
+  ShapeSent shape_;
+  std::array<Window, 4> edges_{};
+  std::array<XRect, 4> edgesShown_{};  // each edge window's geometry as last sent
+  std::array<bool, 4> edgesMapped_{};
+  std::array<ShapeSent, 4> edgeShapes_;
   PanelPainter painter_;
 };
 

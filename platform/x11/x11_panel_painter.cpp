@@ -190,23 +190,23 @@ void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX,
   XDestroyImage(image);
 }
 
+EdgeLayout edgeLayoutFor(const EdgeBands& bands, int width, int height) {
+  const int c = bands.corner;
+  const int d = bands.depth;
+  return {{{0, 0, width, c}, {0, height - c, width, c}, {0, c, d, height - 2 * c}, {width - d, c, d, height - 2 * c}}};
+}
+
 bool PanelPainter::paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow) {
   if (!force && width == lastWidth_ && height == lastHeight_ && shadow == lastShadow_ && list == last_) return false;
   std::optional<EdgeBands> bands;
   if (!shadow.any()) bands = edgeBandsFor(list, width, height, scale_);
-  if (force && bands) {
-    // What the window held before is not ours (a compositor shows a new window's pixels as a
-    // copy of what lay below it): the middle, never painted, is made transparent once.
-    XSetForeground(display_, gc_, 0);
-    XFillRectangle(display_, window_, gc_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
-  }
   if (bands) {
-    paintBands(list, width, height, *bands);
+    paintBands(list, width, height, *bands, force);
   } else {
+    lastLayout_.reset();
     paintWhole(list, width, height, shadow);
   }
   lastShadow_ = shadow;
-  lastBands_ = bands;
   last_ = list;
   lastWidth_ = width;
   lastHeight_ = height;
@@ -215,6 +215,7 @@ bool PanelPainter::paint(const DrawList& list, int width, int height, bool force
 
 void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int contentHeight, ShadowMargins shadow) {
   shape_.clear();
+  shapeDrawn_.clear();
   if (list.empty() || contentWidth <= 0 || contentHeight <= 0) return;
   const int width = contentWidth + shadow.left + shadow.right;
   const int height = contentHeight + shadow.top + shadow.bottom;
@@ -232,25 +233,56 @@ void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int conten
   putImage(s, window_, 0, 0, 0, 0, width, height);
 }
 
-void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands) {
-  shape_.clear();
+void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands, bool force) {
   DrawList geometry = geometryOf(list);
-  if (geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_) {
+  const bool newGeometry = geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_;
+  if (newGeometry) {
     for (auto& m : masks_) destroyMasks(m);
     maskGeometry_ = std::move(geometry);
     maskWidth_ = width;
     maskHeight_ = height;
   }
+  // Which strokes show at all decides the shape; the breathing changes only their strength.
+  std::vector<bool> drawn;
+  for (const DrawOp& op : list) drawn.push_back(op.color.alpha > 0);
+  const bool newShape = newGeometry || drawn != shapeDrawn_ || !lastLayout_;
+  shapeDrawn_ = std::move(drawn);
+
+  const EdgeLayout layout = edgeLayoutFor(bands, width, height);
+  std::array<Drawable, 4> target{window_, window_, window_, window_};
+  std::array<ShapeRect, 4> at{};  // each target's place in the panel
+  if (edgeTargets_) {
+    target = edgeTargets_(layout);
+    for (int k = 0; k < 4; ++k) at[k] = layout.windows[k];
+  } else {
+    at.fill({0, 0, width, height});
+  }
+  if (force || lastLayout_ != layout) {
+    // What the windows held before is not ours (a compositor shows a new window's pixels as a
+    // copy of what lay below it): what is never painted is made transparent once.
+    XSetForeground(display_, gc_, 0);
+    for (int k = 0; k < 4; ++k) {
+      if (at[k].width <= 0 || at[k].height <= 0 || (k > 0 && target[k] == target[0])) continue;
+      XFillRectangle(display_, target[k], gc_, 0, 0, static_cast<unsigned>(at[k].width),
+                     static_cast<unsigned>(at[k].height));
+    }
+  }
+  lastLayout_ = layout;
+  std::vector<ShapeRect> shapes[4];
+
   const int c = bands.corner;
   const int d = bands.depth;
   const int cornerX[4] = {0, width - c, 0, width - c};
   const int cornerY[4] = {0, 0, height - c, height - c};
   for (int i = 0; i < 4; ++i) {
+    const int k = i < 2 ? 0 : 1;  // the top or the bottom window
     cairo_surface_t* s = surfaceOf(corners_[i], c, c);
     paintRegion(i, s, list, height / scale_, cornerX[i], cornerY[i]);
-    appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
-                    shape_);
-    putImage(s, window_, 0, 0, cornerX[i], cornerY[i], c, c);
+    if (newShape) {
+      appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
+                      shapes[k]);
+    }
+    putImage(s, target[k], 0, 0, cornerX[i] - at[k].x, cornerY[i] - at[k].y, c, c);
   }
 
   // Straight parts: every line across an edge is the same all along it, so one short tile per
@@ -259,9 +291,10 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   const int alongV = height - 2 * c;
   struct Edge {
     bool horizontal;
-    int x, y;  // where the strip starts in the panel
+    int x, y;    // where the strip starts in the panel
+    int window;  // which edge window holds it
   };
-  const Edge edges[4] = {{true, c, 0}, {true, c, height - d}, {false, 0, c}, {false, width - d, c}};
+  const Edge edges[4] = {{true, c, 0, 0}, {true, c, height - d, 1}, {false, 0, c, 2}, {false, width - d, c, 3}};
   for (int i = 0; i < 4; ++i) {
     const Edge& e = edges[i];
     const int along = e.horizontal ? alongH : alongV;
@@ -271,14 +304,24 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     const int th = e.horizontal ? d : tileLen;
     cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
     paintRegion(4 + i, s, list, height / scale_, e.x, e.y);
-    appendLines(s, e.horizontal, e.x, e.y, along, shape_);
+    if (newShape) appendLines(s, e.horizontal, e.x, e.y, along, shapes[e.window]);
     Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
     putImage(s, tile, 0, 0, 0, 0, tw, th);
+    const ShapeRect& w = at[e.window];
     // Re-set the tile after its pixels changed, so the server does not keep a stale copy.
     XSetTile(display_, tileGc_, tile);
-    XSetTSOrigin(display_, tileGc_, e.x, e.y);
-    XFillRectangle(display_, window_, tileGc_, e.x, e.y, static_cast<unsigned>(e.horizontal ? along : d),
-                   static_cast<unsigned>(e.horizontal ? d : along));
+    XSetTSOrigin(display_, tileGc_, e.x - w.x, e.y - w.y);
+    XFillRectangle(display_, target[e.window], tileGc_, e.x - w.x, e.y - w.y,
+                   static_cast<unsigned>(e.horizontal ? along : d), static_cast<unsigned>(e.horizontal ? d : along));
+  }
+  if (!newShape) return;
+  shape_.clear();
+  for (int k = 0; k < 4; ++k) {
+    edgeShapes_[k].clear();
+    for (const ShapeRect& r : shapes[k]) {
+      shape_.push_back(r);
+      edgeShapes_[k].push_back({r.x - layout.windows[k].x, r.y - layout.windows[k].y, r.width, r.height});
+    }
   }
 }
 

@@ -6,9 +6,13 @@
 // - whole: the panel is rasterised in one image and sent;
 // - edge bands: a large panel that only strokes rounded rectangles along its edges (the glow)
 //   is painted as four corner squares plus one short tile per edge, which the X server repeats
-//   along the straight part of the edge. Only a few kilobytes cross the connection per frame and
-//   the middle of the panel is never touched.
+//   along the straight part of the edge. Only a few kilobytes cross the connection per frame.
+//   The bands go to four windows of their own, one along each edge (EdgeWindows), so that a
+//   compositor is told of the bands' pixels only, and one that repaints whole windows or their
+//   damage's bounding box never repaints the middle of the screen.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,8 +39,19 @@ struct ShapeRect {
 void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
                      std::vector<ShapeRect>& out);
 
+// The four windows an edge-band panel is shown in: top and bottom span the width and hold the
+// corners, left and right the straight parts in between.
+struct EdgeLayout {
+  ShapeRect windows[4];  // top, bottom, left, right, in the panel's pixels
+  friend bool operator==(const EdgeLayout&, const EdgeLayout&) = default;
+};
+EdgeLayout edgeLayoutFor(const EdgeBands& bands, int width, int height);
+
 class PanelPainter {
  public:
+  // Where the edge bands go: the panel's window when none is given.
+  using EdgeTargets = std::function<std::array<Drawable, 4>(const EdgeLayout&)>;
+
   PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale);
   ~PanelPainter();
   PanelPainter(const PanelPainter&) = delete;
@@ -46,14 +61,16 @@ class PanelPainter {
   // what was last painted (force paints anyway). With shadow margins the window is that much
   // larger and the content sits inside them over its shadow. Returns true when it painted.
   bool paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow = {});
-  // The drawn pixels as last painted.
+  // The drawn pixels as last painted: of the whole panel, or with edge bands of each edge
+  // window in its own coordinates.
   const std::vector<ShapeRect>& shape() const { return shape_; }
-
-  bool lastUsedEdgeBands() const { return lastBands_.has_value(); }
+  const std::vector<ShapeRect>& edgeShape(int edge) const { return edgeShapes_[edge]; }
+  const std::optional<EdgeLayout>& edgeLayout() const { return lastLayout_; }
+  void setEdgeTargets(EdgeTargets targets) { edgeTargets_ = std::move(targets); }
 
  private:
   void paintWhole(const DrawList& list, int width, int height, ShadowMargins shadow);
-  void paintBands(const DrawList& list, int width, int height, EdgeBands bands);
+  void paintBands(const DrawList& list, int width, int height, EdgeBands bands, bool force);
   // Paints one region of an edge-band panel from the coverage masks of its strokes.
   void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
   void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
@@ -71,8 +88,11 @@ class PanelPainter {
   int lastWidth_ = -1;
   int lastHeight_ = -1;
   ShadowMargins lastShadow_;
-  std::optional<EdgeBands> lastBands_;
+  std::optional<EdgeLayout> lastLayout_;
   std::vector<ShapeRect> shape_;
+  std::vector<ShapeRect> edgeShapes_[4];
+  std::vector<bool> shapeDrawn_;  // which strokes showed when the shape was last worked out
+  EdgeTargets edgeTargets_;
   cairo_surface_t* whole_ = nullptr;
   cairo_surface_t* content_ = nullptr;  // the content alone, under a shadow
   PanelShadow shadow_;

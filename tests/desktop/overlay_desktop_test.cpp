@@ -243,9 +243,8 @@ TEST_F(OverlayDesktopTest, StatusPillHangsBelowTheWorkAreaOfTheCurrentDesktop) {
   auto pill = overlayWindowAt(desktop(), "520x38");
   ASSERT_TRUE(pill.has_value());
   EXPECT_EQ(*pill, (std::pair{460, 40}));  // centred on the screen, 10 below the work area's top
-  auto glow = overlayWindowAt(desktop(), "1440x900");
-  ASSERT_TRUE(glow.has_value());
-  EXPECT_EQ(*glow, (std::pair{0, 0}));  // the whole screen, dock included
+  // Along the whole screen's edges, dock included.
+  EXPECT_TRUE(glowAlong(overlayWindows(desktop()), {kWidth, kHeight, 0, 0})) << describe(overlayWindows(desktop()));
   ::kill(dock, SIGTERM);
   ::waitpid(dock, nullptr, 0);
 }

@@ -11,47 +11,6 @@
 namespace overlaydesktop {
 namespace {
 
-// Window geometry as X reports it: the panel's pixels on the root window.
-struct Geometry {
-  int width = 0, height = 0, x = 0, y = 0;
-  friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Geometry& g) {
-  return os << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
-}
-
-// Every overlay window that is mapped, from xwininfo.
-std::vector<Geometry> overlayWindows(testsupport::DesktopHarness& desktop) {
-  std::vector<Geometry> out;
-  auto r = desktop.run({"xwininfo", "-root", "-children"});
-  std::istringstream lines(r.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.find("\"watchpane overlay\"") == std::string::npos) continue;
-    const auto close = line.find(')');
-    Geometry g;
-    if (close == std::string::npos ||
-        std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) != 4) {
-      continue;
-    }
-    const auto id = line.substr(0, line.find(' ', line.find("0x")));
-    auto info = desktop.run({"xwininfo", "-id", id.substr(id.find("0x"))});
-    if (info.out.find("Map State: IsViewable") != std::string::npos) out.push_back(g);
-  }
-  return out;
-}
-
-bool has(const std::vector<Geometry>& windows, Geometry g) {
-  return std::find(windows.begin(), windows.end(), g) != windows.end();
-}
-
-std::string describe(const std::vector<Geometry>& windows) {
-  std::ostringstream os;
-  for (const Geometry& g : windows) os << g << " ";
-  return os.str();
-}
-
 bool isAccent(Shot::Pixel p) { return p.g > 40 && p.b > 40 && p.r < p.g / 3; }
 
 // Monitors in root pixels, set with xrandr; the first takes the server's output.
@@ -75,11 +34,11 @@ void setMonitors(testsupport::DesktopHarness& desktop, const std::vector<Monitor
   }
 }
 
-// The glow, the status pill and the marker (whose tip is on the mark, 100,100 from the
-// screen's top left) where they belong on a monitor.
-std::vector<Geometry> panelsOn(Geometry monitor) {
-  return {monitor, {520, 38, monitor.x + monitor.width / 2 - 260, monitor.y + 10},
-          {70, 70, monitor.x + 100 - 22, monitor.y + 100 - 22}};
+// The status pill and the marker (whose tip is on the mark, 100,100 from the screen's top left)
+// where they belong on a monitor, and the glow along its edges.
+bool panelsOn(const std::vector<Geometry>& windows, Geometry monitor) {
+  return has(windows, {520, 38, monitor.x + monitor.width / 2 - 260, monitor.y + 10}) &&
+         has(windows, {70, 70, monitor.x + 100 - 22, monitor.y + 100 - 22}) && glowAlong(windows, monitor);
 }
 
 TEST(OverlayScreensTest, EveryPanelFollowsItsMonitorWhenMonitorsMoveSwapOrGo) {
@@ -95,10 +54,7 @@ TEST(OverlayScreensTest, EveryPanelFollowsItsMonitorWhenMonitorsMoveSwapOrGo) {
   session.writeMark("100,100");
   session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
   ASSERT_TRUE(session.waitReady());
-  ASSERT_TRUE(waitFor([&] {
-    auto w = overlayWindows(desktop);
-    return std::ranges::all_of(panelsOn(a0), [&](Geometry g) { return has(w, g); });
-  }, 5)) << describe(overlayWindows(desktop));
+  ASSERT_TRUE(waitFor([&] { return panelsOn(overlayWindows(desktop), a0); }, 5)) << describe(overlayWindows(desktop));
 
   const Geometry a1{1280, 800, 300, 200};
   const Geometry b{1280, 800, 1580, 200};
@@ -116,11 +72,7 @@ TEST(OverlayScreensTest, EveryPanelFollowsItsMonitorWhenMonitorsMoveSwapOrGo) {
     SCOPED_TRACE(step.what);
     ASSERT_NO_FATAL_FAILURE(setMonitors(desktop, step.monitors));
     const double changed = now();
-    const std::vector<Geometry> want = panelsOn(step.overlayOn);
-    bool followed = waitFor([&] {
-      auto w = overlayWindows(desktop);
-      return std::ranges::all_of(want, [&](Geometry g) { return has(w, g); });
-    }, 5);
+    bool followed = waitFor([&] { return panelsOn(overlayWindows(desktop), step.overlayOn); }, 5);
     const double took = now() - changed;
     EXPECT_TRUE(followed) << "panels at " << describe(overlayWindows(desktop));
     // One tick and the time xwininfo takes to look.
@@ -147,7 +99,7 @@ TEST(OverlayScreensTest, AtDoubleDensityThePillIsTwiceAsLargeAndTheTipStaysOnThe
   const Geometry marker{140, 140, 600 - 44, 400 - 44};
   ASSERT_TRUE(waitFor([&] {
     auto w = overlayWindows(desktop);
-    return has(w, pill) && has(w, marker) && has(w, {1440, 900, 0, 0});
+    return has(w, pill) && has(w, marker) && glowAlong(w, {1440, 900, 0, 0});
   }, 5)) << describe(overlayWindows(desktop));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   Shot s = session.screenshot();
@@ -336,7 +288,7 @@ TEST(OverlayShadowTest, WithACompositorThePillsCastASoftShadowAndWithoutOneNothi
   // The pill window grew by the shadow's room; the glow, which has no shadow, did not.
   const auto windows = overlayWindows(desktop);
   EXPECT_FALSE(has(windows, {520, 38, 460, 10})) << describe(windows);
-  EXPECT_TRUE(has(windows, {1440, 900, 0, 0})) << describe(windows);
+  EXPECT_TRUE(glowAlong(windows, {1440, 900, 0, 0})) << describe(windows);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -47,6 +49,66 @@ inline std::string readFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Window geometry as X reports it: the panel's pixels on the root window.
+struct Geometry {
+  int width = 0, height = 0, x = 0, y = 0;
+  friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Geometry& g) {
+  return os << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
+
+// Every overlay window that is mapped, from xwininfo.
+inline std::vector<Geometry> overlayWindows(testsupport::DesktopHarness& desktop) {
+  std::vector<Geometry> out;
+  auto r = desktop.run({"xwininfo", "-root", "-children"});
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("\"watchpane overlay\"") == std::string::npos) continue;
+    const auto close = line.find(')');
+    Geometry g;
+    if (close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 1, " %dx%d+%d+%d", &g.width, &g.height, &g.x, &g.y) != 4) {
+      continue;
+    }
+    const auto id = line.substr(0, line.find(' ', line.find("0x")));
+    auto info = desktop.run({"xwininfo", "-id", id.substr(id.find("0x"))});
+    if (info.out.find("Map State: IsViewable") != std::string::npos) out.push_back(g);
+  }
+  return out;
+}
+
+inline bool has(const std::vector<Geometry>& windows, Geometry g) {
+  return std::find(windows.begin(), windows.end(), g) != windows.end();
+}
+
+inline std::string describe(const std::vector<Geometry>& windows) {
+  std::ostringstream os;
+  for (const Geometry& g : windows) os << g << " ";
+  return os.str();
+}
+
+// The glow shows in four windows along a monitor's edges, none over its middle: top and bottom
+// as wide as the monitor and as deep as the corners' curve, left and right between them.
+inline bool glowAlong(const std::vector<Geometry>& windows, Geometry m) {
+  for (const Geometry& top : windows) {
+    if (top.x != m.x || top.y != m.y || top.width != m.width || top.height <= 0 || top.height * 8 > m.height) continue;
+    const int c = top.height;
+    const int between = m.height - 2 * c;
+    for (const Geometry& left : windows) {
+      if (left.x != m.x || left.y != m.y + c || left.height != between || left.width > c) continue;
+      const int d = left.width;
+      if (has(windows, {m.width, c, m.x, m.y + m.height - c}) &&
+          has(windows, {d, between, m.x + m.width - d, m.y + c})) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 // A screenshot of the root window as 8-bit RGB.
