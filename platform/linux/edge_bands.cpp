@@ -38,4 +38,10 @@ std::optional<EdgeBands> edgeBandsFor(const DrawList& list, int widthPx, int hei
   return b;
 }
 
+EdgePieces edgePiecesFor(const EdgeBands& bands, int width, int height) {
+  const int c = bands.corner;
+  const int d = bands.depth;
+  return {{{0, 0, width, c}, {0, height - c, width, c}, {0, c, d, height - 2 * c}, {width - d, c, d, height - 2 * c}}};
+}
+
 }  // namespace platform::linux_impl

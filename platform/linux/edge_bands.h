@@ -1,6 +1,7 @@
 #pragma once
 // A panel that only strokes rounded rectangles along its edges (the glow) is painted as bands
 // along those edges; every session's panels share where the bands lie.
+#include <array>
 #include <optional>
 
 #include "platform/linux/draw_list.h"
@@ -11,7 +12,21 @@ namespace platform::linux_impl {
 struct EdgeBands {
   int depth = 0;   // of each edge strip
   int corner = 0;  // side of each corner square
+  friend bool operator==(const EdgeBands&, const EdgeBands&) = default;
 };
+
+// The four pieces an edge-band panel shows in (windows or surfaces of their own, so that a
+// compositor never repaints the middle), in pixels from the panel's top-left corner: top and
+// bottom span the width and hold the corners, left and right the straight parts between them.
+struct EdgePiece {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const EdgePiece&, const EdgePiece&) = default;
+};
+using EdgePieces = std::array<EdgePiece, 4>;  // top, bottom, left, right
+EdgePieces edgePiecesFor(const EdgeBands& bands, int width, int height);
 
 // The edge-band layout of a draw list on a panel of width x height pixels drawn at scale pixels
 // per point, when it has one.

@@ -53,7 +53,7 @@ X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
       content_(host.screens->toX(contentRect)),
       windowShown_(content_),
       painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {
-  painter_.setEdgeTargets([this](const EdgeLayout& layout) { return placeEdges(layout); });
+  painter_.setEdgeTargets([this](const EdgePieces& layout) { return placeEdges(layout); });
 }
 
 X11Panel::~X11Panel() {
@@ -79,18 +79,18 @@ bool X11Panel::shows(Window w) const {
 std::pair<double, double> X11Panel::contentOrigin(Window w) const {
   for (size_t k = 0; k < edges_.size(); ++k) {
     if (edges_[k] == w && painter_.edgeLayout()) {
-      const ShapeRect& r = painter_.edgeLayout()->windows[k];
+      const EdgePiece& r = painter_.edgeLayout()->at(k);
       return {static_cast<double>(-r.x), static_cast<double>(-r.y)};
     }
   }
   return {static_cast<double>(margins_.left), static_cast<double>(margins_.top)};
 }
 
-std::array<Drawable, 4> X11Panel::placeEdges(const EdgeLayout& layout) {
+std::array<Drawable, 4> X11Panel::placeEdges(const EdgePieces& layout) {
   Display* d = host_.x->display();
   std::array<Drawable, 4> out{};
   for (size_t k = 0; k < edges_.size(); ++k) {
-    const ShapeRect& r = layout.windows[k];
+    const EdgePiece& r = layout[k];
     // X has no empty windows: an edge with nothing along it keeps a pixel and stays unmapped.
     const XRect want{content_.x + r.x, content_.y + r.y, std::max(1, r.width), std::max(1, r.height)};
     if (edges_[k] == 0) {
@@ -118,7 +118,7 @@ void X11Panel::showWindows() {
   Display* d = host_.x->display();
   const bool edges = mapped_ && usesEdges();
   for (size_t k = 0; k < edges_.size(); ++k) {
-    const bool want = edges && painter_.edgeLayout()->windows[k].width > 0 && painter_.edgeLayout()->windows[k].height > 0;
+    const bool want = edges && painter_.edgeLayout()->at(k).width > 0 && painter_.edgeLayout()->at(k).height > 0;
     if (edges_[k] == 0 || want == edgesMapped_[k]) continue;
     if (want) {
       XMapWindow(d, edges_[k]);

@@ -90,7 +90,7 @@ class X11Panel : public Panel {
   void applyOpacity(Window w);
   // An edge-band panel shows in four windows along its edges instead of its own: they are
   // made, placed and sized for the layout, and mapped or unmapped with the panel.
-  std::array<Drawable, 4> placeEdges(const EdgeLayout& layout);
+  std::array<Drawable, 4> placeEdges(const EdgePieces& layout);
   void showWindows();
   bool usesEdges() const { return painter_.edgeLayout().has_value(); }
   void moveResize(const XRect& content);

@@ -190,12 +190,6 @@ void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX,
   XDestroyImage(image);
 }
 
-EdgeLayout edgeLayoutFor(const EdgeBands& bands, int width, int height) {
-  const int c = bands.corner;
-  const int d = bands.depth;
-  return {{{0, 0, width, c}, {0, height - c, width, c}, {0, c, d, height - 2 * c}, {width - d, c, d, height - 2 * c}}};
-}
-
 bool PanelPainter::paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow) {
   if (!force && width == lastWidth_ && height == lastHeight_ && shadow == lastShadow_ && list == last_) return false;
   std::optional<EdgeBands> bands;
@@ -248,12 +242,12 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   const bool newShape = newGeometry || drawn != shapeDrawn_ || !lastLayout_;
   shapeDrawn_ = std::move(drawn);
 
-  const EdgeLayout layout = edgeLayoutFor(bands, width, height);
+  const EdgePieces layout = edgePiecesFor(bands, width, height);
   std::array<Drawable, 4> target{window_, window_, window_, window_};
-  std::array<ShapeRect, 4> at{};  // each target's place in the panel
+  std::array<EdgePiece, 4> at{};  // each target's place in the panel
   if (edgeTargets_) {
     target = edgeTargets_(layout);
-    for (int k = 0; k < 4; ++k) at[k] = layout.windows[k];
+    at = layout;
   } else {
     at.fill({0, 0, width, height});
   }
@@ -307,7 +301,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     if (newShape) appendLines(s, e.horizontal, e.x, e.y, along, shapes[e.window]);
     Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
     putImage(s, tile, 0, 0, 0, 0, tw, th);
-    const ShapeRect& w = at[e.window];
+    const EdgePiece& w = at[e.window];
     // Re-set the tile after its pixels changed, so the server does not keep a stale copy.
     XSetTile(display_, tileGc_, tile);
     XSetTSOrigin(display_, tileGc_, e.x - w.x, e.y - w.y);
@@ -320,7 +314,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     edgeShapes_[k].clear();
     for (const ShapeRect& r : shapes[k]) {
       shape_.push_back(r);
-      edgeShapes_[k].push_back({r.x - layout.windows[k].x, r.y - layout.windows[k].y, r.width, r.height});
+      edgeShapes_[k].push_back({r.x - layout[k].x, r.y - layout[k].y, r.width, r.height});
     }
   }
 }

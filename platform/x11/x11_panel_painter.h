@@ -39,18 +39,10 @@ struct ShapeRect {
 void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
                      std::vector<ShapeRect>& out);
 
-// The four windows an edge-band panel is shown in: top and bottom span the width and hold the
-// corners, left and right the straight parts in between.
-struct EdgeLayout {
-  ShapeRect windows[4];  // top, bottom, left, right, in the panel's pixels
-  friend bool operator==(const EdgeLayout&, const EdgeLayout&) = default;
-};
-EdgeLayout edgeLayoutFor(const EdgeBands& bands, int width, int height);
-
 class PanelPainter {
  public:
   // Where the edge bands go: the panel's window when none is given.
-  using EdgeTargets = std::function<std::array<Drawable, 4>(const EdgeLayout&)>;
+  using EdgeTargets = std::function<std::array<Drawable, 4>(const EdgePieces&)>;
 
   PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale);
   ~PanelPainter();
@@ -65,7 +57,7 @@ class PanelPainter {
   // window in its own coordinates.
   const std::vector<ShapeRect>& shape() const { return shape_; }
   const std::vector<ShapeRect>& edgeShape(int edge) const { return edgeShapes_[edge]; }
-  const std::optional<EdgeLayout>& edgeLayout() const { return lastLayout_; }
+  const std::optional<EdgePieces>& edgeLayout() const { return lastLayout_; }
   void setEdgeTargets(EdgeTargets targets) { edgeTargets_ = std::move(targets); }
 
  private:
@@ -88,7 +80,7 @@ class PanelPainter {
   int lastWidth_ = -1;
   int lastHeight_ = -1;
   ShadowMargins lastShadow_;
-  std::optional<EdgeLayout> lastLayout_;
+  std::optional<EdgePieces> lastLayout_;
   std::vector<ShapeRect> shape_;
   std::vector<ShapeRect> edgeShapes_[4];
   std::vector<bool> shapeDrawn_;  // which strokes showed when the shape was last worked out
