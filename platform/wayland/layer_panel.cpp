@@ -9,7 +9,6 @@
 #include <wayland-client.h>
 
 #include "platform/linux/cairo_painter.h"
-#include "platform/linux/edge_bands.h"
 #include "platform/wayland/cut_out.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
 
@@ -22,21 +21,20 @@ using linux_impl::recordViewTree;
 namespace {
 
 void layerConfigure(void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t, uint32_t) {
-  static_cast<LayerPanel*>(data)->configured(serial);
+  auto* face = static_cast<LayerPanel::Face*>(data);
+  face->panel->configured(*face, serial);
 }
-void layerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<LayerPanel*>(data)->closed(); }
+void layerClosed(void* data, zwlr_layer_surface_v1*) { static_cast<LayerPanel::Face*>(data)->panel->closed(); }
 const zwlr_layer_surface_v1_listener kLayerListener{layerConfigure, layerClosed};
 
-// The four edge strips of a ring layout, in buffer pixels.
-std::vector<Strip> edgeStrips(const Strips& l) {
-  const int d = l.depth * l.scale;
-  const int w = l.width * l.scale;
-  const int h = l.height * l.scale;
-  return {{0, 0, w, d}, {0, h - d, w, d}, {0, d, d, h - 2 * d}, {w - d, d, d, h - 2 * d}};
-}
+// One buffer on screen and one being drawn: a compositor releases the one shown before once the
+// next is on screen, and a panel whose buffers are both held paints on a later pass.
+constexpr size_t kMaxBuffers = 2;
 
-// A few buffers: one on screen, one being drawn, and room for a compositor slow to release.
-constexpr size_t kMaxBuffers = 3;
+Strip scaled(const LayoutRect& r, int scale) {
+  return {static_cast<int>(r.x) * scale, static_cast<int>(r.y) * scale, static_cast<int>(r.width) * scale,
+          static_cast<int>(r.height) * scale};
+}
 
 }  // namespace
 
@@ -60,33 +58,80 @@ const WaylandOutput* LayerPanel::output() const {
   return nullptr;
 }
 
+bool LayerPanel::owns(const wl_surface* surface) const {
+  return surface != nullptr &&
+         std::ranges::any_of(faces_, [surface](const std::unique_ptr<Face>& f) { return f->surface == surface; });
+}
+
+Point LayerPanel::contentPoint(const wl_surface* surface, double x, double y) const {
+  for (const auto& f : faces_) {
+    if (f->surface != surface) continue;
+    x += static_cast<double>(f->area.x);
+    y += static_cast<double>(f->area.y);
+  }
+  return {x - static_cast<double>(margin_.left),
+          static_cast<double>(content_.height) - (y - static_cast<double>(margin_.top))};
+}
+
+std::vector<LayerPanel::Part> LayerPanel::shownParts() const {
+  std::vector<Part> out;
+  for (const auto& f : faces_) {
+    if (f->shown != nullptr) out.push_back({f->placed, f->shown});
+  }
+  return out;
+}
+
+std::optional<linux_impl::EdgeBands> LayerPanel::bandsFor(const DrawList& list) const {
+  // Pieces are sized in whole points, so the bands are worked out in points.
+  if (margin_.any() || alphaValue() <= 0) return std::nullopt;
+  return linux_impl::edgeBandsFor(list, static_cast<int>(content_.width), static_cast<int>(content_.height));
+}
+
+std::vector<LayoutRect> LayerPanel::faceAreas() const {
+  const LayoutRect whole{0, 0, std::max(1L, placed_.width), std::max(1L, placed_.height)};
+  if (!bands_) return {whole};
+  std::vector<LayoutRect> out;
+  for (const linux_impl::EdgePiece& p :
+       linux_impl::edgePiecesFor(*bands_, static_cast<int>(placed_.width), static_cast<int>(placed_.height))) {
+    // A piece with nothing along it (a panel exactly two corners high) has no surface.
+    if (p.width > 0 && p.height > 0) out.push_back({p.x, p.y, p.width, p.height});
+  }
+  return out;
+}
+
 void LayerPanel::create() {
-  if (layer_ != nullptr || wl_->layerShell() == nullptr) return;
+  if (!faces_.empty() || wl_->layerShell() == nullptr) return;
   const WaylandOutput* out = output();
-  surface_ = wl_compositor_create_surface(wl_->compositor());
-  layer_ = zwlr_layer_shell_v1_get_layer_surface(wl_->layerShell(), surface_, out ? out->output : nullptr,
-                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "watchpane");
-  zwlr_layer_surface_v1_add_listener(layer_, &kLayerListener, this);
-  zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-  // Placed against the whole output, never pushed aside by bars' exclusive zones.
-  zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
-  zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-  placed_ = {};
+  place();
+  for (const LayoutRect& area : faceAreas()) {
+    auto f = std::make_unique<Face>();
+    f->panel = this;
+    f->area = area;
+    f->surface = wl_compositor_create_surface(wl_->compositor());
+    f->layer = zwlr_layer_shell_v1_get_layer_surface(wl_->layerShell(), f->surface, out ? out->output : nullptr,
+                                                     ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "watchpane");
+    zwlr_layer_surface_v1_add_listener(f->layer, &kLayerListener, f.get());
+    zwlr_layer_surface_v1_set_keyboard_interactivity(f->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    // Placed against the whole output, never pushed aside by bars' exclusive zones.
+    zwlr_layer_surface_v1_set_exclusive_zone(f->layer, -1);
+    zwlr_layer_surface_v1_set_anchor(f->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    faces_.push_back(std::move(f));
+  }
   place();
   applyInputRegion();
-  wl_surface_commit(surface_);
+  for (const auto& f : faces_) wl_surface_commit(f->surface);
   // The first buffer may only follow the compositor's first configure.
   wl_->roundtrip();
+  forced_ = true;
 }
 
 void LayerPanel::destroy() {
-  if (layer_) zwlr_layer_surface_v1_destroy(layer_);
-  if (surface_) wl_surface_destroy(surface_);
-  layer_ = nullptr;
-  surface_ = nullptr;
-  configured_ = false;
+  for (const auto& f : faces_) {
+    if (f->layer) zwlr_layer_surface_v1_destroy(f->layer);
+    if (f->surface) wl_surface_destroy(f->surface);
+  }
+  faces_.clear();
   mapped_ = false;
-  shown_ = nullptr;
 }
 
 void LayerPanel::followOutput() {
@@ -94,21 +139,20 @@ void LayerPanel::followOutput() {
   if (list.empty() || list.front()->globalName == outputName_) return;
   // A layer surface stays on the output it was made for: the panel is made anew on the new one.
   outputName_ = list.front()->globalName;
-  if (surface_ == nullptr && !orderedIn_) return;
+  if (faces_.empty() && !orderedIn_) return;
   destroy();
   if (!orderedIn_) return;
   create();
-  forced_ = true;
 }
 
-void LayerPanel::configured(uint32_t serial) {
-  if (layer_ == nullptr) return;
-  zwlr_layer_surface_v1_ack_configure(layer_, serial);
-  configured_ = true;
+void LayerPanel::configured(Face& face, uint32_t serial) {
+  if (face.layer == nullptr) return;
+  zwlr_layer_surface_v1_ack_configure(face.layer, serial);
+  face.configured = true;
 }
 
 void LayerPanel::closed() {
-  // The compositor took the surface away (its output went): made anew when next ordered front.
+  // The compositor took a surface away (its output went): made anew when next ordered front.
   destroy();
 }
 
@@ -125,7 +169,6 @@ LayerPanel::Margin LayerPanel::wantedMargin(int scale) const {
 }
 
 void LayerPanel::place() {
-  if (layer_ == nullptr) return;
   auto list = screens_.ordered();
   if (list.empty()) return;
   LayoutRect c = toLayout(frame_, logicalRect(*list.front()));
@@ -138,33 +181,49 @@ void LayerPanel::place() {
   content_ = c;
   margin_ = m;
   if (marginChanged || resized) applyInputRegion();
-  if (r == placed_) return;
-  const WaylandOutput* out = output();
-  const LayoutRect o = out ? logicalRect(*out) : LayoutRect{};
-  zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(r.width), static_cast<uint32_t>(r.height));
-  zwlr_layer_surface_v1_set_margin(layer_, static_cast<int32_t>(r.y - o.y), 0, 0, static_cast<int32_t>(r.x - o.x));
   if (r.width != placed_.width || r.height != placed_.height || marginChanged) forced_ = true;
   placed_ = r;
+  if (!faces_.empty()) {
+    // A resize changes the pieces' sizes; a change in their number makes them anew on the next
+    // paint.
+    const std::vector<LayoutRect> areas = faceAreas();
+    if (areas.size() == faces_.size()) {
+      for (size_t k = 0; k < areas.size(); ++k) faces_[k]->area = areas[k];
+    } else {
+      bands_.reset();
+      forced_ = true;
+    }
+  }
+  const WaylandOutput* out = output();
+  const LayoutRect o = out ? logicalRect(*out) : LayoutRect{};
+  for (const auto& f : faces_) {
+    const LayoutRect at{r.x + f->area.x, r.y + f->area.y, f->area.width, f->area.height};
+    if (at == f->placed) continue;
+    zwlr_layer_surface_v1_set_size(f->layer, static_cast<uint32_t>(at.width), static_cast<uint32_t>(at.height));
+    zwlr_layer_surface_v1_set_margin(f->layer, static_cast<int32_t>(at.y - o.y), 0, 0, static_cast<int32_t>(at.x - o.x));
+    f->placed = at;
+  }
 }
 
 void LayerPanel::applyInputRegion() {
-  if (surface_ == nullptr) return;
-  // Empty: clicks reach whatever lies below. Else the content, not its shadow.
-  wl_region* region = wl_compositor_create_region(wl_->compositor());
-  if (!ignoresMouseEvents()) {
-    wl_region_add(region, static_cast<int32_t>(margin_.left), static_cast<int32_t>(margin_.top),
-                  static_cast<int32_t>(std::max(1L, content_.width)), static_cast<int32_t>(std::max(1L, content_.height)));
+  for (const auto& f : faces_) {
+    // Empty: clicks reach whatever lies below. Else the content, not its shadow.
+    wl_region* region = wl_compositor_create_region(wl_->compositor());
+    if (!ignoresMouseEvents()) {
+      wl_region_add(region, static_cast<int32_t>(margin_.left - f->area.x), static_cast<int32_t>(margin_.top - f->area.y),
+                    static_cast<int32_t>(std::max(1L, content_.width)), static_cast<int32_t>(std::max(1L, content_.height)));
+    }
+    wl_surface_set_input_region(f->surface, region);
+    wl_region_destroy(region);
   }
-  wl_surface_set_input_region(surface_, region);
-  wl_region_destroy(region);
 }
 
 void LayerPanel::setIgnoresMouseEvents(bool ignores) {
   const bool changed = ignores != ignoresMouseEvents();
   Panel::setIgnoresMouseEvents(ignores);
-  if (!changed || surface_ == nullptr) return;
+  if (!changed || faces_.empty()) return;
   applyInputRegion();
-  wl_surface_commit(surface_);
+  for (const auto& f : faces_) wl_surface_commit(f->surface);
 }
 
 void LayerPanel::setAlphaValue(double alpha) {
@@ -185,68 +244,76 @@ void LayerPanel::setContentView(std::shared_ptr<View> view) {
   forced_ = true;
 }
 
-ShmBuffer* LayerPanel::freeBuffer(int width, int height) {
+ShmBuffer* LayerPanel::freeBuffer(Face& face, int width, int height) {
   // Buffers of another size are dropped once the compositor has let go of them.
-  std::erase_if(buffers_, [&](const std::unique_ptr<ShmBuffer>& b) {
+  std::erase_if(face.buffers, [&](const std::unique_ptr<ShmBuffer>& b) {
     return !b->busy() && (b->width() != width || b->height() != height);
   });
-  for (auto& b : buffers_) {
+  for (auto& b : face.buffers) {
     if (!b->busy() && b->width() == width && b->height() == height) return b.get();
   }
-  if (buffers_.size() >= kMaxBuffers) return nullptr;
+  if (face.buffers.size() >= kMaxBuffers) return nullptr;
   auto b = ShmBuffer::create(wl_->shm(), width, height);
   if (!b) return nullptr;
-  buffers_.push_back(std::move(b));
-  return buffers_.back().get();
+  face.buffers.push_back(std::move(b));
+  return face.buffers.back().get();
 }
 
 void LayerPanel::paint() {
   const int scale = outputScale();
   if (!(wantedMargin(scale) == margin_)) place();
-  const int width = static_cast<int>(content_.width);
-  const int height = static_cast<int>(content_.height);
   DrawList list;
   View* content = contentView();
   if (content != nullptr) list = recordViewTree(*content);
+  // A panel that only strokes rings along its edges (the glow) shows in four pieces along them.
+  if (const auto bands = bandsFor(list); bands != bands_) {
+    bands_ = bands;
+    destroy();
+    create();
+    if (faces_.empty()) return;
+  }
+  if (!std::ranges::all_of(faces_, [](const std::unique_ptr<Face>& f) { return f->configured; })) return;
   // Views are marked on every tick whether or not what they draw changed: the same pixels,
   // over the same panels above, are not sent again.
-  std::vector<std::pair<LayoutRect, const ShmBuffer*>> above;
-  for (const LayerPanel* upper : stack_.above(*this)) above.emplace_back(upper->placed_, upper->shown());
+  std::vector<Part> above;
+  for (const LayerPanel* upper : stack_.above(*this)) {
+    for (const Part& part : upper->shownParts()) above.push_back(part);
+  }
   if (!forced_ && scale == paintedScale_ && list == painted_ && above == paintedAbove_) {
     if (content != nullptr) content->clearTreeNeedsDisplay();
     return;
   }
-  ShmBuffer* buffer = freeBuffer(static_cast<int>(placed_.width) * scale, static_cast<int>(placed_.height) * scale);
-  if (buffer == nullptr) return;  // all in use: painted on a later pass
+  std::vector<ShmBuffer*> buffers;
+  for (const auto& f : faces_) {
+    ShmBuffer* b = freeBuffer(*f, static_cast<int>(f->area.width) * scale, static_cast<int>(f->area.height) * scale);
+    if (b == nullptr) return;  // all in use: painted on a later pass
+    buffers.push_back(b);
+  }
   if (content != nullptr) content->clearTreeNeedsDisplay();
   painted_ = list;
   paintedAbove_ = std::move(above);
   if (margin_.any()) {
-    paintShadowed(*buffer, list, scale);
-    return;
+    paintShadowed(*faces_.front(), *buffers.front(), list, scale);
+  } else if (bands_) {
+    paintEdges(buffers, list, scale);
+  } else {
+    paintWhole(*faces_.front(), *buffers.front(), list, scale);
   }
-  // A panel that only strokes rings along its edges (the glow) is painted and sent in four
-  // edge strips once its buffer holds the same rings' layout: the middle stays transparent.
-  std::vector<Strip> strips{{0, 0, buffer->width(), buffer->height()}};
-  std::optional<Strips> layout;
-  if (auto bands = linux_impl::edgeBandsFor(list, width, height); bands && alphaValue() > 0) {
-    layout = Strips{bands->depth, width, height, scale};
-    if (buffer->holds() == layout) strips = edgeStrips(*layout);
-  }
-  cairo_surface_t* s = cairo_image_surface_create_for_data(buffer->data(), CAIRO_FORMAT_ARGB32, buffer->width(),
-                                                           buffer->height(), buffer->stride());
+  paintedScale_ = scale;
+  forced_ = false;
+}
+
+void LayerPanel::paintWhole(Face& face, ShmBuffer& buffer, const DrawList& list, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, buffer.width(),
+                                                           buffer.height(), buffer.stride());
   cairo_t* cr = cairo_create(s);
-  for (const Strip& r : strips) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-  cairo_clip(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   const double alpha = alphaValue();
   if (alpha > 0) {
     if (alpha < 1) cairo_push_group(cr);
-    if (!layout || !rings_.paint(cr, list, width, height, layout->depth, scale)) {
-      paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
-    }
+    paintDrawList(cr, list, static_cast<double>(content_.height), 0, 0, scale);
     if (alpha < 1) {
       cairo_pop_group_to_source(cr);
       cairo_paint_with_alpha(cr, alpha);
@@ -255,11 +322,53 @@ void LayerPanel::paint() {
   cairo_destroy(cr);
   cairo_surface_flush(s);
   cairo_surface_destroy(s);
-  buffer->setHolds(layout);
-  show(*buffer, strips, scale);
+  show(face, buffer, {{0, 0, buffer.width(), buffer.height()}}, scale);
 }
 
-void LayerPanel::paintShadowed(ShmBuffer& buffer, const DrawList& list, int scale) {
+void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& list, int scale) {
+  const int width = static_cast<int>(content_.width);
+  const int height = static_cast<int>(content_.height);
+  std::vector<Strip> pieces;
+  for (const auto& f : faces_) pieces.push_back(scaled(f->area, scale));
+  const bool masked = rings_.prepare(list, width, height, pieces, scale);
+  const int c = bands_->corner * scale;
+  const int d = bands_->depth * scale;
+  const double alpha = alphaValue();
+  for (size_t k = 0; k < faces_.size(); ++k) {
+    ShmBuffer& buffer = *buffers[k];
+    const Strip& piece = pieces[k];
+    // What is drawn in a piece across the width: its two corners and the edge's strip between.
+    std::vector<Strip> drawn{{0, 0, buffer.width(), buffer.height()}};
+    if (piece.width > 2 * c && piece.height == c) {
+      const int stripY = piece.y == 0 ? 0 : c - d;
+      drawn = {{0, 0, c, c}, {piece.width - c, 0, c, c}, {c, stripY, piece.width - 2 * c, d}};
+    }
+    cairo_surface_t* s = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, buffer.width(),
+                                                             buffer.height(), buffer.stride());
+    cairo_t* cr = cairo_create(s);
+    for (const Strip& r : drawn) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (alpha < 1) cairo_push_group(cr);
+    if (masked) {
+      rings_.paint(cr, list, k);
+    } else {
+      paintDrawList(cr, list, static_cast<double>(height), piece.x, piece.y, scale);
+    }
+    if (alpha < 1) {
+      cairo_pop_group_to_source(cr);
+      cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    cairo_surface_destroy(s);
+    show(*faces_[k], buffer, drawn, scale);
+  }
+}
+
+void LayerPanel::paintShadowed(Face& face, ShmBuffer& buffer, const DrawList& list, int scale) {
   const int width = static_cast<int>(content_.width);
   const int height = static_cast<int>(content_.height);
   cairo_surface_t* content = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
@@ -281,49 +390,50 @@ void LayerPanel::paintShadowed(ShmBuffer& buffer, const DrawList& list, int scal
   cairo_surface_flush(target);
   cairo_surface_destroy(target);
   cairo_surface_destroy(content);
-  buffer.setHolds(std::nullopt);
-  show(buffer, {{0, 0, buffer.width(), buffer.height()}}, scale);
+  show(face, buffer, {{0, 0, buffer.width(), buffer.height()}}, scale);
 }
 
-void LayerPanel::show(ShmBuffer& buffer, const std::vector<Strip>& damage, int scale) {
-  cutOutPanelsAbove(buffer.data(), buffer.stride(), scale);
-  wl_surface_set_buffer_scale(surface_, scale);
-  wl_surface_attach(surface_, buffer.buffer(), 0, 0);
-  for (const Strip& r : damage) wl_surface_damage_buffer(surface_, r.x, r.y, r.width, r.height);
-  wl_surface_commit(surface_);
+void LayerPanel::show(Face& face, ShmBuffer& buffer, const std::vector<Strip>& damage, int scale) {
+  cutOutPanelsAbove(face, buffer, scale);
+  wl_surface_set_buffer_scale(face.surface, scale);
+  wl_surface_attach(face.surface, buffer.buffer(), 0, 0);
+  for (const Strip& r : damage) wl_surface_damage_buffer(face.surface, r.x, r.y, r.width, r.height);
+  wl_surface_commit(face.surface);
   buffer.setBusy(true);
-  shown_ = &buffer;
-  paintedScale_ = scale;
-  forced_ = false;
+  face.shown = &buffer;
   mapped_ = true;
 }
 
-void LayerPanel::cutOutPanelsAbove(unsigned char* data, int stride, int scale) const {
+void LayerPanel::cutOutPanelsAbove(const Face& face, ShmBuffer& buffer, int scale) const {
   for (const LayerPanel* upper : stack_.above(*this)) {
-    const ShmBuffer* b = upper->shown();
-    if (b == nullptr || upper->paintedScale_ != scale) continue;
-    cutOut(reinterpret_cast<uint32_t*>(data), stride / 4, static_cast<int>(placed_.width) * scale,
-           static_cast<int>(placed_.height) * scale, reinterpret_cast<const uint32_t*>(b->data()), b->stride() / 4,
-           b->width(), b->height(), (upper->placed_.x - placed_.x) * scale, (upper->placed_.y - placed_.y) * scale);
+    if (upper->paintedScale_ != scale) continue;
+    for (const Part& part : upper->shownParts()) {
+      const ShmBuffer* b = part.buffer;
+      cutOut(reinterpret_cast<uint32_t*>(buffer.data()), buffer.stride() / 4, buffer.width(), buffer.height(),
+             reinterpret_cast<const uint32_t*>(b->data()), b->stride() / 4, b->width(), b->height(),
+             (part.placed.x - face.placed.x) * scale, (part.placed.y - face.placed.y) * scale);
+    }
   }
 }
 
 void LayerPanel::displayIfNeeded() {
   followOutput();
-  if (surface_ == nullptr || !configured_) return;
-  const WaylandOutput* out = output();
-  const int scale = out ? std::max(1, out->scale) : 1;
+  if (faces_.empty()) return;
   View* content = contentView();
-  if (forced_ || scale != paintedScale_ || (content != nullptr && content->treeNeedsDisplay())) paint();
+  if (forced_ || outputScale() != paintedScale_ || (content != nullptr && content->treeNeedsDisplay())) paint();
 }
 
 void LayerPanel::orderFrontRegardless() {
   stack_.raised(*this);
   orderedIn_ = true;
   followOutput();
-  if (surface_ != nullptr) return;
+  if (!faces_.empty()) return;
+  // Shown in edge pieces from the start when that is what it draws.
+  if (View* content = contentView()) {
+    place();
+    bands_ = bandsFor(recordViewTree(*content));
+  }
   create();
-  forced_ = true;
   displayIfNeeded();
   wl_->flush();
 }
@@ -331,18 +441,22 @@ void LayerPanel::orderFrontRegardless() {
 void LayerPanel::orderOut() {
   stack_.removed(*this);
   orderedIn_ = false;
-  if (surface_ == nullptr) return;
+  if (faces_.empty()) return;
   destroy();
   wl_->flush();
 }
 
 void LayerPanel::setFrame(Rect frame, bool display) {
   frame_ = frame;
-  const LayoutRect before = placed_;
+  std::vector<LayoutRect> before;
+  for (const auto& f : faces_) before.push_back(f->placed);
   place();
   if (display) displayIfNeeded();
   // A move alone still has to be committed to take effect.
-  if (surface_ != nullptr && !(placed_ == before) && !forced_) wl_surface_commit(surface_);
+  if (forced_) return;
+  for (size_t k = 0; k < faces_.size() && k < before.size(); ++k) {
+    if (!(faces_[k]->placed == before[k])) wl_surface_commit(faces_[k]->surface);
+  }
 }
 
 void LayerPanel::setFrameOrigin(Point origin) {

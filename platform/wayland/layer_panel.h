@@ -3,10 +3,12 @@
 // full-screen application, never given the keyboard, placed by its top-left anchor and margins,
 // drawn from its views' draw list into shared-memory buffers at the output's scale.
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/linux/draw_list.h"
+#include "platform/linux/edge_bands.h"
 #include "platform/linux/panel_shadow.h"
 #include "platform/panel.h"
 #include "platform/wayland/ring_masks.h"
@@ -54,21 +56,34 @@ class LayerPanel : public Panel {
   Rect frame() const override { return frame_; }
   bool isVisible() const override { return mapped_; }
 
-  wl_surface* surface() const { return surface_; }
-  // Where the panel's surface lies (its content and the shadow's margin) and the pixels it last
-  // showed (nothing before the first paint).
-  LayoutRect placed() const { return placed_; }
-  // A point of the surface (top left, y down) in the content's window coordinates.
-  Point contentPoint(double x, double y) const {
-    return {x - static_cast<double>(margin_.left),
-            static_cast<double>(content_.height) - (y - static_cast<double>(margin_.top))};
-  }
-  const ShmBuffer* shown() const { return shown_; }
+  // Whether a surface is one of the panel's.
+  bool owns(const wl_surface* surface) const;
+  // A point of one of its surfaces (top left, y down) in the content's window coordinates.
+  Point contentPoint(const wl_surface* surface, double x, double y) const;
+  // The pixels it last showed, one part per surface, and where they lie.
+  struct Part {
+    LayoutRect placed;
+    const ShmBuffer* buffer = nullptr;
+    friend bool operator==(const Part&, const Part&) = default;
+  };
+  std::vector<Part> shownParts() const;
   // Draws the view tree when it, the size or the output's scale asks for it.
   void displayIfNeeded();
 
-  // From the layer surface's listener.
-  void configured(uint32_t serial);
+  // One layer surface of the panel: the whole panel, or with edge bands one piece along an edge,
+  // so that the buffers and what the compositor repaints are the size of what is drawn.
+  struct Face {
+    LayerPanel* panel = nullptr;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;
+    LayoutRect area;    // in the panel's surface rectangle (content and shadow margin), in points
+    LayoutRect placed;  // on the desktop, as last sent
+    std::vector<std::unique_ptr<ShmBuffer>> buffers;
+    const ShmBuffer* shown = nullptr;
+  };
+  // From a layer surface's listener.
+  void configured(Face& face, uint32_t serial);
   void closed();
 
  private:
@@ -78,10 +93,15 @@ class LayerPanel : public Panel {
   void followOutput();
   void place();
   void applyInputRegion();
+  // The surfaces the panel shows in: one, or four along the edges when it has edge bands.
+  std::vector<LayoutRect> faceAreas() const;
+  std::optional<linux_impl::EdgeBands> bandsFor(const linux_impl::DrawList& list) const;
   void paint();
-  void paintShadowed(ShmBuffer& buffer, const linux_impl::DrawList& list, int scale);
+  void paintWhole(Face& face, ShmBuffer& buffer, const linux_impl::DrawList& list, int scale);
+  void paintEdges(std::vector<ShmBuffer*>& buffers, const linux_impl::DrawList& list, int scale);
+  void paintShadowed(Face& face, ShmBuffer& buffer, const linux_impl::DrawList& list, int scale);
   // Cuts out the panels above, attaches, damages and commits.
-  void show(ShmBuffer& buffer, const std::vector<Strip>& damage, int scale);
+  void show(Face& face, ShmBuffer& buffer, const std::vector<Strip>& damage, int scale);
   // The shadow's margin in whole points (surfaces are sized in them) at this scale.
   struct Margin {
     long left = 0, top = 0, right = 0, bottom = 0;
@@ -90,32 +110,29 @@ class LayerPanel : public Panel {
   };
   Margin wantedMargin(int scale) const;
   int outputScale() const;
-  void cutOutPanelsAbove(unsigned char* data, int stride, int scale) const;
-  ShmBuffer* freeBuffer(int width, int height);
+  void cutOutPanelsAbove(const Face& face, ShmBuffer& buffer, int scale) const;
+  ShmBuffer* freeBuffer(Face& face, int width, int height);
   const WaylandOutput* output() const;
 
   std::shared_ptr<WaylandConnection> wl_;
   WaylandScreens& screens_;
   LayerStack& stack_;
   Rect frame_;
-  const ShmBuffer* shown_ = nullptr;
   uint32_t outputName_ = 0;
-  wl_surface* surface_ = nullptr;
-  zwlr_layer_surface_v1* layer_ = nullptr;
-  bool configured_ = false;
+  std::vector<std::unique_ptr<Face>> faces_;
+  std::optional<linux_impl::EdgeBands> bands_;  // in points, when the panel shows in edge pieces
   bool mapped_ = false;
   bool orderedIn_ = false;  // ordered front and not out since: shown wherever it goes
   bool forced_ = true;
-  LayoutRect placed_;
+  LayoutRect placed_;  // the whole panel: content and shadow margin
   LayoutRect content_;
   Margin margin_;
   linux_impl::PanelShadow shadow_;
   int paintedScale_ = 0;
-  std::vector<std::unique_ptr<ShmBuffer>> buffers_;
   RingMasks rings_;
   // What was last sent: the draw list and the panels above it then.
   linux_impl::DrawList painted_;
-  std::vector<std::pair<LayoutRect, const ShmBuffer*>> paintedAbove_;
+  std::vector<Part> paintedAbove_;
 };
 
 }  // namespace platform::wayland_impl

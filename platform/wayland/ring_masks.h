@@ -1,11 +1,12 @@
 #pragma once
 // The glow's rings keep their shape from frame to frame and change only colour and strength:
 // each ring's coverage is rasterised once per layout, and every frame only lays the colours
-// through these masks. The rings lie along the edges, so each mask covers the four edge strips
-// only (a few hundred kilobytes on a 4K output rather than 8 MB a ring).
+// through these masks. The rings lie along the edges, so each mask covers one of the pieces
+// along the edges only (a few hundred kilobytes on a 4K output rather than 8 MB a ring).
 #include <vector>
 
 #include "platform/linux/draw_list.h"
+#include "platform/wayland/shm_buffer.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -19,24 +20,22 @@ class RingMasks {
   RingMasks(const RingMasks&) = delete;
   RingMasks& operator=(const RingMasks&) = delete;
 
-  // Paints the strokes of `list` (a width x height panel in points, drawn at `scale`, its
-  // strokes within `depth` points of the edges) into cr, whose units are buffer pixels. False,
-  // with nothing painted, when the masks cannot be had.
-  bool paint(cairo_t* cr, const linux_impl::DrawList& list, int width, int height, int depth, int scale);
+  // Has the masks of the strokes of `list` (a width x height panel in points, drawn at `scale`)
+  // over each of `pieces` (in buffer pixels of the whole panel) ready. False when they cannot
+  // be had.
+  bool prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<Strip>& pieces, int scale);
+  // Lays the colours of `list` through the masks of piece k into cr, whose origin is the
+  // piece's top-left corner.
+  void paint(cairo_t* cr, const linux_impl::DrawList& list, size_t k) const;
 
  private:
   void release();
   linux_impl::DrawList geometry_;  // the list with its colours left out
   int width_ = 0;
   int height_ = 0;
-  int depth_ = 0;
   int scale_ = 0;
-  // Per ring, its four edge strips: top, bottom, left, right.
-  struct Strip {
-    int x, y, width, height;  // in buffer pixels
-  };
-  std::vector<Strip> strips_;
-  std::vector<cairo_surface_t*> masks_;
+  std::vector<Strip> pieces_;
+  std::vector<cairo_surface_t*> masks_;  // per stroke, per piece
 };
 
 }  // namespace platform::wayland_impl

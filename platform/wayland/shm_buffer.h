@@ -4,7 +4,6 @@
 // the commit that shows it until the compositor releases it.
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 struct wl_shm;
 struct wl_buffer;
@@ -16,16 +15,6 @@ struct Strip {
   int y = 0;
   int width = 0;
   int height = 0;
-};
-
-// A ring layout along a panel's edges: strips `depth` points deep on a width x height panel
-// drawn at `scale`.
-struct Strips {
-  int depth = 0;
-  int width = 0;
-  int height = 0;
-  int scale = 1;
-  friend bool operator==(const Strips&, const Strips&) = default;
 };
 
 class ShmBuffer {
@@ -43,10 +32,6 @@ class ShmBuffer {
   int stride() const { return stride_; }
   bool busy() const { return busy_; }
   void setBusy(bool busy) { busy_ = busy; }
-  // The ring layout the buffer was last painted with: everything outside its strips is
-  // transparent. Nothing when it holds something else.
-  const std::optional<Strips>& holds() const { return holds_; }
-  void setHolds(std::optional<Strips> layout) { holds_ = layout; }
 
  private:
   ShmBuffer() = default;
@@ -57,7 +42,6 @@ class ShmBuffer {
   int height_ = 0;
   int stride_ = 0;
   bool busy_ = false;
-  std::optional<Strips> holds_;
 };
 
 }  // namespace platform::wayland_impl

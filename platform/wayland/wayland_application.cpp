@@ -97,8 +97,8 @@ class WaylandApplication : public Application, public LayerStack {
   // provenance is what the input side can vouch for at this moment.
   void pressed(wl_surface* surface, double x, double y) {
     for (auto& p : panels_) {
-      if (p->surface() != surface || p->ignoresMouseEvents()) continue;
-      const Point location = p->contentPoint(x, y);
+      if (!p->owns(surface) || p->ignoresMouseEvents()) continue;
+      const Point location = p->contentPoint(surface, x, y);
       InputEvent system;
       system.type = eventtype::LeftMouseDown;
       system.sourceUnixProcessId = clickSource_ ? clickSource_() : -1;
