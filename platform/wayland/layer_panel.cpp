@@ -31,6 +31,9 @@ const zwlr_layer_surface_v1_listener kLayerListener{layerConfigure, layerClosed}
 // next is on screen, and a panel whose buffers are both held paints on a later pass.
 constexpr size_t kMaxBuffers = 2;
 
+// The straight part of an edge is drawn this long and repeated along the edge.
+constexpr int kTileLength = 32;
+
 Strip scaled(const LayoutRect& r, int scale) {
   return {static_cast<int>(r.x) * scale, static_cast<int>(r.y) * scale, static_cast<int>(r.width) * scale,
           static_cast<int>(r.height) * scale};
@@ -338,10 +341,12 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
     ShmBuffer& buffer = *buffers[k];
     const Strip& piece = pieces[k];
     // What is drawn in a piece across the width: its two corners and the edge's strip between.
+    const bool across = piece.width > 2 * c && piece.height == c;
     std::vector<Strip> drawn{{0, 0, buffer.width(), buffer.height()}};
-    if (piece.width > 2 * c && piece.height == c) {
-      const int stripY = piece.y == 0 ? 0 : c - d;
-      drawn = {{0, 0, c, c}, {piece.width - c, 0, c, c}, {c, stripY, piece.width - 2 * c, d}};
+    Strip straight = drawn.front();  // the part every line across of which is the same
+    if (across) {
+      straight = {c, piece.y == 0 ? 0 : c - d, piece.width - 2 * c, d};
+      drawn = {{0, 0, c, c}, {piece.width - c, 0, c, c}, straight};
     }
     cairo_surface_t* s = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, buffer.width(),
                                                              buffer.height(), buffer.stride());
@@ -351,15 +356,39 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
     cairo_paint(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (alpha < 1) cairo_push_group(cr);
-    if (masked) {
-      rings_.paint(cr, list, k);
-    } else {
+    if (!masked || alpha < 1) {
+      if (alpha < 1) cairo_push_group(cr);
       paintDrawList(cr, list, static_cast<double>(height), piece.x, piece.y, scale);
-    }
-    if (alpha < 1) {
-      cairo_pop_group_to_source(cr);
-      cairo_paint_with_alpha(cr, alpha);
+      if (alpha < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+      }
+    } else {
+      // The corners through their masks; the straight part as one short tile, repeated.
+      if (across) {
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        cairo_rectangle(cr, 0, 0, c, c);
+        cairo_rectangle(cr, piece.width - c, 0, c, c);
+        cairo_clip(cr);
+        rings_.paint(cr, list, k);
+        cairo_restore(cr);
+      }
+      const bool horizontal = straight.width >= straight.height;
+      const int tw = horizontal ? std::min(kTileLength, straight.width) : straight.width;
+      const int th = horizontal ? straight.height : std::min(kTileLength, straight.height);
+      cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, tw), std::max(1, th));
+      cairo_t* tc = cairo_create(tile);
+      cairo_translate(tc, -straight.x, -straight.y);
+      rings_.paint(tc, list, k);
+      cairo_destroy(tc);
+      cairo_surface_flush(tile);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, tile, straight.x, straight.y);
+      cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+      cairo_rectangle(cr, straight.x, straight.y, straight.width, straight.height);
+      cairo_fill(cr);
+      cairo_surface_destroy(tile);
     }
     cairo_destroy(cr);
     cairo_surface_flush(s);
