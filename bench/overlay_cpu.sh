@@ -3,11 +3,13 @@
 # plus the X server's (which rasterises and copies in software on the overlay's behalf), over
 # wall seconds, read from /proc.
 #
-#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor] [--wayland] [SIZE...]
+#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor | --mutter] [--wayland] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
 # line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
-# line ends with the overlay's peak resident memory (VmHWM).
+# line ends with the overlay's peak resident memory (VmHWM). --compositor runs picom on the X
+# server, --mutter runs mutter as the X window manager and compositor: the line then also gives
+# the compositor's own CPU over the same seconds.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,11 +18,13 @@ seconds=20
 extra=()
 sizes=()
 sessions=(x11)
+mutter=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
     --seconds) seconds=$2; shift ;;
     --compositor) extra+=(--compositor) ;;
+    --mutter) mutter=1; extra+=(--no-wm) ;;
     --wayland) sessions+=(wayland) ;;
     *) sizes+=("$1") ;;
   esac
@@ -47,6 +51,17 @@ for session in "${sessions[@]}"; do
   runtime=$(printf '%s\n' "$session_out" | sed -n 's/^XDG_RUNTIME_DIR=//p')
   # The session bus starts before the X server, so the server's pid is the one the session names.
   server_pid=$(printf '%s\n' "$session_out" | sed -n 's/^SERVER_PID=//p')
+  bus=$(printf '%s\n' "$session_out" | sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p')
+  compositor_pid=""
+  if [ "$session" = x11 ] && [ "$mutter" = 1 ]; then
+    DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus mutter --x11 --replace >/dev/null 2>&1 &
+    compositor_pid=$!
+    sleep 3
+  elif [ "$session" = x11 ] && [ ${#extra[@]} -gt 0 ]; then
+    while read -r pid; do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = picom ] && compositor_pid=$pid
+    done <"$session_dir/pids"
+  fi
 
   # The active look with a pointer mark, a step line and a controller that stays quiet.
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"
@@ -57,24 +72,36 @@ for session in "${sessions[@]}"; do
   overlay_pid=$!
   sleep 2  # start-up and first paints are not part of the steady state
 
+  c0=0; c1=0
   o0=$(cpu_ticks "$overlay_pid"); x0=$(cpu_ticks "$server_pid"); t0=$(date +%s.%N)
+  [ -z "$compositor_pid" ] || c0=$(cpu_ticks "$compositor_pid")
   sleep "$seconds"
   o1=$(cpu_ticks "$overlay_pid"); x1=$(cpu_ticks "$server_pid"); t1=$(date +%s.%N)
+  [ -z "$compositor_pid" ] || c1=$(cpu_ticks "$compositor_pid")
   peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$overlay_pid/status")
 
   kill "$overlay_pid" 2>/dev/null || true
   wait "$overlay_pid" 2>/dev/null || true
+  if [ "$mutter" = 1 ] && [ -n "$compositor_pid" ]; then
+    kill "$compositor_pid" 2>/dev/null || true
+    wait "$compositor_pid" 2>/dev/null || true
+  fi
   "$here/scripts/desktop-session" stop "$session_dir"
   rm -rf "$work"
 
   if [ "$session" = wayland ]; then
     label="sway (headless, software)"; server="compositor"
   else
-    label=$([ ${#extra[@]} -eq 0 ] && echo "X, no compositor" || echo "X, compositor"); server="X server"
+    label="X, no compositor"; server="X server"
+    [ ${#extra[@]} -eq 0 ] || label="X, picom"
+    [ "$mutter" = 0 ] || label="X, mutter"
+  fi
+  if [ -n "$compositor_pid" ]; then
+    label="$label (its own $(awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }') %)"
   fi
   awk -v peak="$peak_kb" -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
     wall = t1 - t0; os = o / hz; xs = x / hz;
-    printf "%-10s %-26s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core; overlay peak %.1f MB\n",
+    printf "%-10s %-34s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core; overlay peak %.1f MB\n",
       size, label, os, server, xs, wall, 100 * (os + xs) / wall, peak / 1024 }'
 done
 done
