@@ -148,9 +148,7 @@ PanelPainter::~PanelPainter() {
   for (auto* s : {whole_, content_, hTile_, vTile_}) {
     if (s) cairo_surface_destroy(s);
   }
-  for (Pixmap p : tilePixmaps_) {
-    if (p) XFreePixmap(display_, p);
-  }
+  releaseFrames();
   XFreeGC(display_, gc_);
   XFreeGC(display_, tileGc_);
 }
@@ -159,16 +157,6 @@ cairo_surface_t* PanelPainter::surfaceOf(cairo_surface_t*& cache, int w, int h) 
   if (cache && cairo_image_surface_get_width(cache) == w && cairo_image_surface_get_height(cache) == h) return cache;
   if (cache) cairo_surface_destroy(cache);
   cache = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-  return cache;
-}
-
-Pixmap PanelPainter::tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h) {
-  if (cache && cacheW == w && cacheH == h) return cache;
-  if (cache) XFreePixmap(display_, cache);
-  cache = XCreatePixmap(display_, window_, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                        static_cast<unsigned>(depth_));
-  cacheW = w;
-  cacheH = h;
   return cache;
 }
 
@@ -227,11 +215,37 @@ void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int conten
   putImage(s, window_, 0, 0, 0, 0, width, height);
 }
 
+namespace {
+
+// A colour as the 8-bit channels it is drawn with: lists whose colours agree to the last bit
+// drawn give the same pixels.
+uint32_t drawnBits(const Color& c) {
+  auto bits = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+  return bits(c.red) << 24 | bits(c.green) << 16 | bits(c.blue) << 8 | bits(c.alpha);
+}
+
+Color fromBits(uint32_t b) {
+  auto v = [](uint32_t x) { return static_cast<double>(x & 0xff) / 255.0; };
+  return {v(b >> 24), v(b >> 16), v(b >> 8), v(b)};
+}
+
+}  // namespace
+
+void PanelPainter::releaseFrames() {
+  for (auto& [key, frame] : frames_) {
+    for (Pixmap p : frame.pieces) {
+      if (p) XFreePixmap(display_, p);
+    }
+  }
+  frames_.clear();
+}
+
 void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands, bool force) {
   DrawList geometry = geometryOf(list);
   const bool newGeometry = geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_;
   if (newGeometry) {
     for (auto& m : masks_) destroyMasks(m);
+    releaseFrames();
     maskGeometry_ = std::move(geometry);
     maskWidth_ = width;
     maskHeight_ = height;
@@ -262,23 +276,11 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     }
   }
   lastLayout_ = layout;
-  std::vector<ShapeRect> shapes[4];
 
   const int c = bands.corner;
   const int d = bands.depth;
   const int cornerX[4] = {0, width - c, 0, width - c};
   const int cornerY[4] = {0, 0, height - c, height - c};
-  for (int i = 0; i < 4; ++i) {
-    const int k = i < 2 ? 0 : 1;  // the top or the bottom window
-    cairo_surface_t* s = surfaceOf(corners_[i], c, c);
-    paintRegion(i, s, list, height / scale_, cornerX[i], cornerY[i]);
-    if (newShape) {
-      appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i], cornerY[i],
-                      shapes[k]);
-    }
-    putImage(s, target[k], 0, 0, cornerX[i] - at[k].x, cornerY[i] - at[k].y, c, c);
-  }
-
   // Straight parts: every line across an edge is the same all along it, so one short tile per
   // edge is rendered and repeated by the server.
   const int alongH = width - 2 * c;
@@ -287,35 +289,74 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     bool horizontal;
     int x, y;    // where the strip starts in the panel
     int window;  // which edge window holds it
+    int along;
   };
-  const Edge edges[4] = {{true, c, 0, 0}, {true, c, height - d, 1}, {false, 0, c, 2}, {false, width - d, c, 3}};
+  const Edge edges[4] = {{true, c, 0, 0, alongH}, {true, c, height - d, 1, alongH}, {false, 0, c, 2, alongV},
+                         {false, width - d, c, 3, alongV}};
+
+  // The breathing goes through the same strengths again and again: each frame's pieces are
+  // rendered and sent once, kept on the server, and copied from there when they come back.
+  std::vector<uint32_t> key;
+  DrawList drawnList = list;
+  for (DrawOp& op : drawnList) {
+    key.push_back(drawnBits(op.color));
+    op.color = fromBits(key.back());
+  }
+  if (frames_.size() >= kMaxFrames && !frames_.contains(key)) releaseFrames();
+  auto found = frames_.find(key);
+  if (found == frames_.end() || newShape) {
+    Frame frame = found != frames_.end() ? found->second : Frame{};
+    std::vector<ShapeRect> shapes[4];
+    for (int i = 0; i < 4; ++i) {
+      cairo_surface_t* s = surfaceOf(corners_[i], c, c);
+      paintRegion(i, s, drawnList, height / scale_, cornerX[i], cornerY[i]);
+      if (newShape) {
+        appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i],
+                        cornerY[i], shapes[i < 2 ? 0 : 1]);
+      }
+      if (!frame.pieces[i]) frame.pieces[i] = XCreatePixmap(display_, window_, c, c, static_cast<unsigned>(depth_));
+      putImage(s, frame.pieces[i], 0, 0, 0, 0, c, c);
+    }
+    for (int i = 0; i < 4; ++i) {
+      const Edge& e = edges[i];
+      if (e.along <= 0) continue;
+      const int tileLen = std::min(kTileLength, e.along);
+      const int tw = e.horizontal ? tileLen : d;
+      const int th = e.horizontal ? d : tileLen;
+      cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
+      paintRegion(4 + i, s, drawnList, height / scale_, e.x, e.y);
+      if (newShape) appendLines(s, e.horizontal, e.x, e.y, e.along, shapes[e.window]);
+      if (!frame.pieces[4 + i]) {
+        frame.pieces[4 + i] = XCreatePixmap(display_, window_, static_cast<unsigned>(tw), static_cast<unsigned>(th),
+                                            static_cast<unsigned>(depth_));
+      }
+      putImage(s, frame.pieces[4 + i], 0, 0, 0, 0, tw, th);
+    }
+    found = frames_.insert_or_assign(key, frame).first;
+    if (newShape) {
+      shape_.clear();
+      for (int k = 0; k < 4; ++k) {
+        edgeShapes_[k].clear();
+        for (const ShapeRect& r : shapes[k]) {
+          shape_.push_back(r);
+          edgeShapes_[k].push_back({r.x - layout[k].x, r.y - layout[k].y, r.width, r.height});
+        }
+      }
+    }
+  }
+  const Frame& frame = found->second;
+  for (int i = 0; i < 4; ++i) {
+    const int k = i < 2 ? 0 : 1;  // the top or the bottom window
+    XCopyArea(display_, frame.pieces[i], target[k], gc_, 0, 0, c, c, cornerX[i] - at[k].x, cornerY[i] - at[k].y);
+  }
   for (int i = 0; i < 4; ++i) {
     const Edge& e = edges[i];
-    const int along = e.horizontal ? alongH : alongV;
-    if (along <= 0) continue;
-    const int tileLen = std::min(kTileLength, along);
-    const int tw = e.horizontal ? tileLen : d;
-    const int th = e.horizontal ? d : tileLen;
-    cairo_surface_t* s = surfaceOf(e.horizontal ? hTile_ : vTile_, tw, th);
-    paintRegion(4 + i, s, list, height / scale_, e.x, e.y);
-    if (newShape) appendLines(s, e.horizontal, e.x, e.y, along, shapes[e.window]);
-    Pixmap tile = tileOf(tilePixmaps_[i], tileW_[i], tileH_[i], tw, th);
-    putImage(s, tile, 0, 0, 0, 0, tw, th);
+    if (e.along <= 0) continue;
     const EdgePiece& w = at[e.window];
-    // Re-set the tile after its pixels changed, so the server does not keep a stale copy.
-    XSetTile(display_, tileGc_, tile);
+    XSetTile(display_, tileGc_, frame.pieces[4 + i]);
     XSetTSOrigin(display_, tileGc_, e.x - w.x, e.y - w.y);
     XFillRectangle(display_, target[e.window], tileGc_, e.x - w.x, e.y - w.y,
-                   static_cast<unsigned>(e.horizontal ? along : d), static_cast<unsigned>(e.horizontal ? d : along));
-  }
-  if (!newShape) return;
-  shape_.clear();
-  for (int k = 0; k < 4; ++k) {
-    edgeShapes_[k].clear();
-    for (const ShapeRect& r : shapes[k]) {
-      shape_.push_back(r);
-      edgeShapes_[k].push_back({r.x - layout[k].x, r.y - layout[k].y, r.width, r.height});
-    }
+                   static_cast<unsigned>(e.horizontal ? e.along : d), static_cast<unsigned>(e.horizontal ? d : e.along));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -67,7 +68,7 @@ class PanelPainter {
   void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
   void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
   cairo_surface_t* surfaceOf(cairo_surface_t*& cache, int w, int h);
-  Pixmap tileOf(Pixmap& cache, int& cacheW, int& cacheH, int w, int h);
+  void releaseFrames();
 
   Display* display_;
   Window window_;
@@ -91,7 +92,6 @@ class PanelPainter {
   cairo_surface_t* corners_[4] = {nullptr, nullptr, nullptr, nullptr};
   cairo_surface_t* hTile_ = nullptr;  // top and bottom edges
   cairo_surface_t* vTile_ = nullptr;  // left and right edges
-  Pixmap tilePixmaps_[4] = {0, 0, 0, 0};
   // The rings keep their shape from frame to frame and change only colour and strength, so
   // each stroke's coverage is rasterised once per region (4 corners, 4 edge tiles) and every
   // frame only lays the colours through these masks.
@@ -99,8 +99,15 @@ class PanelPainter {
   int maskWidth_ = -1;
   int maskHeight_ = -1;
   std::vector<cairo_surface_t*> masks_[8];
-  int tileW_[4] = {0, 0, 0, 0};
-  int tileH_[4] = {0, 0, 0, 0};
+  // Frames of an edge-band panel kept on the server, by the drawn bits of their colours: the
+  // four corners, then the four edge tiles.
+  struct Frame {
+    std::array<Pixmap, 8> pieces{};
+  };
+  std::map<std::vector<uint32_t>, Frame> frames_;
+  // Enough for every strength of both looks' breathing; a list that keeps changing otherwise
+  // starts the frames afresh.
+  static constexpr size_t kMaxFrames = 128;
 };
 
 }  // namespace platform::linux_impl
