@@ -66,6 +66,37 @@ TEST_F(OverlayDesktopTest, VisibleOverlayShowsGlowPillAndPointerAndLeavesTheMidd
   }
 }
 
+// The glow's frames are kept and reused from tick to tick: it must still breathe, and turn
+// orange and back with the look.
+TEST_F(OverlayDesktopTest, TheGlowBreathesAndFollowsTheLookBackAndForth) {
+  session().writeState({{"state", "active"}, {"step", "breathing"}});
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  // The outermost ring at the left edge, over a black screen.
+  auto ring = [&] { return session().screenshot().at(1, kHeight / 2); };
+  auto isOrange = [](Shot::Pixel p) { return p.r > 80 && p.r > p.g + 20 && p.b < p.r / 3; };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // Over a breath (about two seconds) the ring's strength goes up and down.
+    int lowest = 255;
+    int highest = 0;
+    const double until = now() + 2.2;
+    while (now() < until) {
+      const Shot::Pixel p = ring();
+      ASSERT_TRUE(isAccent(p)) << p.r << "," << p.g << "," << p.b;
+      lowest = std::min(lowest, p.g);
+      highest = std::max(highest, p.g);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_GT(highest - lowest, 25) << "the glow does not breathe";
+    session().writeState({{"state", "paused"}, {"step", "breathing"}});
+    EXPECT_TRUE(waitFor([&] { return isOrange(ring()); }, 3)) << "the glow did not turn orange";
+    session().writeState({{"state", "active"}, {"step", "breathing"}});
+    EXPECT_TRUE(waitFor([&] { return isAccent(ring()); }, 3)) << "the glow did not turn back";
+  }
+  EXPECT_TRUE(session().running());
+}
+
 TEST_F(OverlayDesktopTest, DoneEndsWithinATickAndLeavesTheFileAlone) {
   session().writeState({{"state", "active"}});
   session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
