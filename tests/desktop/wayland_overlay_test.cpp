@@ -3,6 +3,12 @@
 // virtual keyboard (wtype), the compositor's idle signal standing in for the person's input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
 #include <cstdio>
 
 #include "tests/desktop/overlay_session.h"
@@ -481,6 +487,82 @@ TEST(WaylandOverlayOutputsTest, PanelsFollowTheOutputsAsTheyComeAndGo) {
   } else {
     std::cout << "this sway cannot disable a headless output: its going is not seen here\n";
   }
+  EXPECT_TRUE(session.running());
+  session.stop();
+  EXPECT_EQ(session.errors(), "");
+}
+
+// An output that goes away. A headless sway keeps its outputs for good, so the overlay runs in a
+// sway nested in it, whose outputs are windows there: closing an output's window takes the
+// output away. The panels then go back to the output that remains.
+TEST(WaylandOverlayOutputsTest, PanelsLeaveAnOutputThatGoesForTheOneThatRemains) {
+  if (!swayDesktop()) GTEST_SKIP() << "sway is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, false, false, false, false, true});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  const std::string runtime = desktop.env().at("XDG_RUNTIME_DIR");
+  // The nested sway runs as whoever owns the runtime folder (sway refuses to run as root).
+  struct stat owner {};
+  ASSERT_EQ(::stat(runtime.c_str(), &owner), 0);
+  std::vector<std::string> as;
+  if (::getuid() == 0) {
+    as = {"setpriv", "--reuid=" + std::to_string(owner.st_uid), "--regid=" + std::to_string(owner.st_gid),
+          "--clear-groups", "--"};
+  }
+  const std::string config = runtime + "/nested-config";
+  std::ofstream(config) << "output * bg #000000 solid_color\n";
+  ::chmod(config.c_str(), 0644);
+  std::vector<std::string> argv = as;
+  for (const char* a : {"env", "WLR_BACKENDS=wayland", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1", "sway", "-c"}) {
+    argv.push_back(a);
+  }
+  argv.push_back(config);
+  auto sockets = [&] {
+    std::set<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(runtime)) out.insert(e.path().filename().string());
+    return out;
+  };
+  const std::set<std::string> before = sockets();
+  desktop.spawn(argv);
+  std::string display, ipc;
+  ASSERT_TRUE(waitFor([&] {
+    for (const std::string& name : sockets()) {
+      if (before.count(name)) continue;
+      if (name.starts_with("wayland-") && !name.ends_with(".lock")) display = name;
+      if (name.starts_with("sway-ipc")) ipc = runtime + "/" + name;
+    }
+    return !display.empty() && !ipc.empty();
+  }, 10)) << "the nested sway did not start";
+  const std::map<std::string, std::string> nested{{"WAYLAND_DISPLAY", display}, {"SWAYSOCK", ipc}};
+  ASSERT_TRUE(waitFor([&] { return desktop.run({"swaymsg", "-t", "get_outputs"}, 5, nested).out.find("WL-1") !=
+                                   std::string::npos; }, 10));
+
+  Session session(desktop, kWidth, kHeight);
+  auto shotOf = [&](const std::string& output) {
+    const std::string path = session.dir() + "/" + output + ".ppm";
+    if (desktop.run({"grim", "-t", "ppm", "-o", output, path}, 20, nested).status != 0) return Shot{};
+    const std::string data = readFile(path);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (std::sscanf(data.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3) return Shot{};
+    return Shot{w, h, data.substr(static_cast<size_t>(used) + 1)};
+  };
+  session.writeState({{"state", "active"}, {"step", "an output goes"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}, {"WATCHPANE_OUTPUT", "WL-2"}, {"WAYLAND_DISPLAY", display},
+                 {"SWAYSOCK", ipc}});
+  ASSERT_TRUE(session.waitReady()) << session.errors();
+  EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("WL-1")); }, 5)) << "no overlay on the only output";
+
+  ASSERT_EQ(desktop.run({"swaymsg", "create_output"}, 10, nested).status, 0);
+  EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("WL-2")); }, 5)) << "the panels did not go to the output named";
+  EXPECT_TRUE(waitFor([&] { return !overlayOn(shotOf("WL-1")); }, 5)) << "the panels stayed on the first output too";
+
+  // The output's window in the outer sway closes, and with it the output.
+  ASSERT_EQ(desktop.run({"swaymsg", "[title=\"WL-2\"]", "kill"}).status, 0);
+  ASSERT_TRUE(waitFor([&] { return desktop.run({"swaymsg", "-t", "get_outputs"}, 5, nested).out.find("WL-2") ==
+                                   std::string::npos; }, 5)) << "the nested output did not go";
+  const double went = now();
+  EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("WL-1")); }, 5))
+      << "the panels did not come back to the remaining output";
+  std::cout << "on the remaining output " << (now() - went) * 1000 << " ms after the other went (screenshots included)\n";
   EXPECT_TRUE(session.running());
   session.stop();
   EXPECT_EQ(session.errors(), "");
