@@ -16,7 +16,8 @@ void cutOut(uint32_t* below, int stride, int width, int height, const uint32_t* 
     const uint32_t* over = above + (y - dy) * aboveStride;
     for (long x = x0; x < x1; ++x) {
       const uint32_t keep = 255u - (over[x - dx] >> 24);
-      if (keep == 255u) continue;
+      // Nothing to take where nothing lies above or nothing is drawn below.
+      if (keep == 255u || row[x] == 0) continue;
       uint32_t out = 0;
       for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t c = (row[x] >> shift) & 0xffu;
