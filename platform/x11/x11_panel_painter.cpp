@@ -94,6 +94,9 @@ void appendAlphaRuns(const unsigned char* data, int stride, int width, int heigh
 PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale)
     : display_(display), window_(window), visual_(visual), depth_(depth), scale_(scale) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
+  // Copies from kept frames never need exposures: without this each copy brings a NoExpose
+  // event back every tick.
+  XSetGraphicsExposures(display_, gc_, False);
   tileGc_ = XCreateGC(display_, window_, 0, nullptr);
   XSetFillStyle(display_, tileGc_, FillTiled);
 }
