@@ -485,7 +485,8 @@ TEST(WaylandOverlayOutputsTest, PanelsFollowTheOutputsAsTheyComeAndGo) {
     EXPECT_TRUE(waitFor([&] { return overlayOn(shotOf("HEADLESS-1", session.dir())); }, 5))
         << "the panels did not come back to the remaining output";
   } else {
-    std::cout << "this sway cannot disable a headless output: its going is not seen here\n";
+    std::cout << "this sway cannot disable a headless output: an output that goes is seen in a nested sway "
+                 "(PanelsLeaveAnOutputThatGoesForTheOneThatRemains)\n";
   }
   EXPECT_TRUE(session.running());
   session.stop();
