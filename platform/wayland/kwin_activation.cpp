@@ -30,18 +30,22 @@ std::string javascriptString(const std::string& text) {
 }
 
 std::string kwinActivationScript(pid_t pid, const std::string& title) {
+  // KWin's caption may carry more than the window's own title (Qt adds the application's
+  // display name): the exact caption first, then one that begins with the title, then one that
+  // holds it.
   return "var pid = " + std::to_string(pid) + ", title = " + javascriptString(title) +
          ";\n"
-         "var clients = workspace.clientList(), titled = null, any = null;\n"
+         "var clients = workspace.clientList(), best = null, rank = 4;\n"
          "for (var i = 0; i < clients.length; ++i) {\n"
-         "  if (clients[i].pid !== pid) continue;\n"
-         "  any = clients[i];\n"
-         "  if (clients[i].caption === title) titled = clients[i];\n"
+         "  var c = clients[i];\n"
+         "  if (c.pid !== pid) continue;\n"
+         "  var r = c.caption === title ? 0 : title !== \"\" && c.caption.indexOf(title) === 0 ? 1\n"
+         "        : title !== \"\" && c.caption.indexOf(title) >= 0 ? 2 : 3;\n"
+         "  if (r <= rank) { best = c; rank = r; }\n"
          "}\n"
-         "var chosen = titled !== null ? titled : any;\n"
-         "if (chosen !== null) {\n"
-         "  if (chosen.minimized) chosen.minimized = false;\n"
-         "  workspace.activeClient = chosen;\n"
+         "if (best !== null) {\n"
+         "  if (best.minimized) best.minimized = false;\n"
+         "  workspace.activeClient = best;\n"
          "}\n";
 }
 

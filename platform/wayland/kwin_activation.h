@@ -10,8 +10,9 @@
 
 namespace platform::wayland_impl {
 
-// The script that activates the newest window of the process whose caption is `title` exactly,
-// else the process's newest window (un-minimised first).
+// The script that activates the process's newest window whose caption is `title`, else the
+// newest whose caption begins with it, else holds it, else its newest window (un-minimised
+// first).
 std::string kwinActivationScript(pid_t pid, const std::string& title);
 // A JavaScript string literal of the text, safe for any text.
 std::string javascriptString(const std::string& text);
