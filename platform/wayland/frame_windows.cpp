@@ -27,6 +27,9 @@ std::vector<Frame> FrameDesktop::frames() {
   std::vector<Frame> out;
   if (!bus_) return out;
   for (auto& [busName, path] : bus_->applications(kTimeoutMs)) {
+    // One that stopped answering is not waited for again by this process: restore reads the
+    // windows up to twenty times.
+    if (silent_.count(busName) != 0) continue;
     auto known = pids_.find(busName);
     if (known == pids_.end()) known = pids_.emplace(busName, bus_->processOf(busName, kTimeoutMs)).first;
     const pid_t pid = known->second;
@@ -38,6 +41,7 @@ std::vector<Frame> FrameDesktop::frames() {
     auto app = session->application();
     if (auto name = app->name(); name.ok() && !name.value.empty()) names_[pid] = name.value;
     auto children = app->children();
+    if (session->unresponsive) silent_.insert(busName);
     if (!children.ok()) continue;
     for (const auto& child : children.value) {
       auto role = linux_impl::roleOf(*child);

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -70,6 +71,7 @@ class FrameDesktop {
   bool sessionChecked_ = false;
   std::unique_ptr<SessionBus> sessionBus_;
   std::map<std::string, pid_t> pids_;              // by bus name
+  std::set<std::string> silent_;                   // bus names that stopped answering
   std::map<std::string, uint64_t> ids_;            // by bus name and object path
   std::map<pid_t, std::string> names_;
   std::map<pid_t, std::vector<std::string>> gtkIds_;

@@ -210,6 +210,21 @@ TEST_F(KdeFrames, RowpeekReadsTheChatWindowInFrontAndRefusesAnotherApplication) 
   EXPECT_EQ(r.out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"org.example.QtNotes\",\"rows\":[]}\n");
 }
 
+TEST_F(KdeFrames, AnApplicationThatStoppedAnsweringHidesNoOtherWindow) {
+  focus(kChatBundle, "WhatsApp");
+  const pid_t notes = session_->pidOf(kNotesBundle);
+  ASSERT_GT(notes, 0);
+  ::kill(notes, SIGSTOP);
+  auto s = session_->snapshot(kQtNotesBundle);
+  auto r = session_->restore({{"bundle", kQtNotesBundle}, {"window_title", "Notes — Shopping"}});
+  ::kill(notes, SIGCONT);
+  auto front = session_->activeWindows();
+  EXPECT_EQ(s.value("bundle", ""), kChatBundle) << s.dump();
+  EXPECT_EQ(s.value("target_window_title", ""), "Notes — Ideas") << s.dump();
+  EXPECT_EQ(parseLine(r.out).value("restored", false), true) << r.out;
+  EXPECT_EQ(front, std::vector<std::string>{kQtNotesBundle + "\tNotes — Shopping"});
+}
+
 TEST_F(KdeFrames, DoctorSaysTheAccessibilityTreeTellsTheWindowsAndKWinActivatesThem) {
   auto line = session_->doctorWindowsLine();
   EXPECT_EQ(line.value("status", ""), "ok") << line.dump();
