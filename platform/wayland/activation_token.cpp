@@ -10,8 +10,15 @@ namespace platform::wayland_impl {
 
 namespace {
 
+struct TokenAnswer {
+  bool done = false;
+  std::string token;
+};
+
 void onDone(void* data, xdg_activation_token_v1*, const char* token) {
-  *static_cast<std::optional<std::string>*>(data) = token != nullptr ? token : "";
+  auto* answer = static_cast<TokenAnswer*>(data);
+  answer->done = true;
+  answer->token = token != nullptr ? token : "";
 }
 constexpr xdg_activation_token_v1_listener kTokenListener{onDone};
 
@@ -25,19 +32,19 @@ std::optional<std::string> requestActivationToken(WaylandConnection& wl, const s
   auto* activation =
       static_cast<xdg_activation_v1*>(wl_registry_bind(wl.registry(), offer.name, &xdg_activation_v1_interface, 1));
   if (activation == nullptr) return std::nullopt;
-  std::optional<std::string> token;
+  TokenAnswer answer;
   xdg_activation_token_v1* request = xdg_activation_v1_get_activation_token(activation);
-  xdg_activation_token_v1_add_listener(request, &kTokenListener, &token);
+  xdg_activation_token_v1_add_listener(request, &kTokenListener, &answer);
   if (!appId.empty()) xdg_activation_token_v1_set_app_id(request, appId.c_str());
   xdg_activation_token_v1_commit(request);
   wl.roundtrip();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  while (!token && std::chrono::steady_clock::now() < until) wl.dispatch(0.05);
+  while (!answer.done && std::chrono::steady_clock::now() < until) wl.dispatch(0.05);
   xdg_activation_token_v1_destroy(request);
   xdg_activation_v1_destroy(activation);
   wl.flush();
-  if (token && token->empty()) token.reset();
-  return token;
+  if (answer.token.empty()) return std::nullopt;
+  return answer.token;
 }
 
 }  // namespace platform::wayland_impl
