@@ -154,6 +154,8 @@ ShadowMargins X11Panel::wantedMargins() const {
 }
 
 void X11Panel::setIgnoresMouseEvents(bool ignores) {
+  // Asked every tick: the server hears of it only when it changes.
+  if (ignores == ignoresMouseEvents()) return;
   Panel::setIgnoresMouseEvents(ignores);
   applyInputShape();
 }

@@ -105,9 +105,10 @@ class PanelPainter {
     std::array<Pixmap, 8> pieces{};
   };
   std::map<std::vector<uint32_t>, Frame> frames_;
-  // Enough for every strength of both looks' breathing; a list that keeps changing otherwise
-  // starts the frames afresh.
-  static constexpr size_t kMaxFrames = 128;
+  // Enough for every strength one look's breathing goes through (about 200 with the rings'
+  // colours to the 8 bits drawn): with fewer, the breathing never settles and keeps rendering and
+  // sending frames. A list that keeps changing otherwise starts the frames afresh.
+  static constexpr size_t kMaxFrames = 256;
 };
 
 }  // namespace platform::linux_impl
