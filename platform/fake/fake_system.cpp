@@ -37,6 +37,11 @@ void FakeFiles::put(const std::string& path, std::string bytes, std::optional<do
 
 void FakeFiles::remove(const std::string& path) { files_.erase(path); }
 
+void FakeFiles::overwriteInPlace(const std::string& path, std::string bytes) {
+  auto it = files_.find(path);
+  if (it != files_.end()) it->second.bytes = std::move(bytes);
+}
+
 std::optional<std::string> FakeFiles::contents(const std::string& path) const {
   auto it = files_.find(path);
   if (it == files_.end()) return std::nullopt;

@@ -45,6 +45,9 @@ class FakeFiles : public Files {
   // Test side: put a file (modification date now unless given), remove it, look at it.
   void put(const std::string& path, std::string bytes, std::optional<double> modifiedWall = std::nullopt);
   void remove(const std::string& path);
+  // A write in place (truncate, then write) that a coarse file-system clock does not see: the
+  // inode and modification date stay; only the bytes (and so perhaps the size) change.
+  void overwriteInPlace(const std::string& path, std::string bytes);
   std::optional<std::string> contents(const std::string& path) const;
   void setModificationDate(const std::string& path, double wall);
 

@@ -1,7 +1,9 @@
 #include "watchpane/display/pointer_view.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display_fixture.h"
 
@@ -166,6 +168,55 @@ TEST_F(PlacePointer, AMarkIsReadUpToFourKilobytes) {
   writeMark("10,20," + std::string(4096 - 5, ','));
   display::placePointer(overlay, screen->frame());
   EXPECT_EQ(tipFromTopLeft(), (Point{640, 360})) << "a file of 4097 bytes is no mark";
+}
+
+// Ticks come every 80 ms; an unchanged file is opened about once a second, and every change is
+// followed: by the next tick when the stamp shows it, within a second when it cannot.
+TEST_F(PlacePointer, FollowsEveryChangeOfTheMarkWithoutOpeningAnUnchangedFile) {
+  const std::string& path = process.markFilePath;
+  auto tick = [&] {
+    desk.clock.advance(0.08);
+    display::placePointer(overlay, screen->frame());
+  };
+  writeMark("10,20");
+  tick();
+  const int reads = desk.files.reads;
+  for (int i = 0; i < 11; ++i) tick();  // 0.88 s
+  EXPECT_EQ(desk.files.reads, reads) << "an unchanged file is not opened again within a second";
+  EXPECT_EQ(tipFromTopLeft(), (Point{10, 20}));
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    Point expected;
+    int ticksAtMost;  // until the marker shows it
+  };
+  const std::vector<Change> changes = {
+      {"replaced (a rename), same length", [&] { desk.files.put(path, "30,40", desk.files.modificationDate(path)); },
+       {30, 40}, 1},
+      {"in place, another length", [&] { desk.files.overwriteInPlace(path, "300,40"); }, {300, 40}, 1},
+      {"in place, same length, touched", [&] {
+         desk.files.overwriteInPlace(path, "300,50");
+         desk.files.setModificationDate(path, desk.clock.wallTime());
+       }, {300, 50}, 1},
+      // Two writes within one step of the file system's clock: the stamp cannot tell.
+      {"in place, same length, same stamp", [&] { desk.files.overwriteInPlace(path, "310,60"); }, {310, 60}, 13},
+      {"removed, then back", [&] {
+         desk.files.remove(path);
+         tick();
+         writeMark("70,80");
+       }, {70, 80}, 1},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    int ticks = 0;
+    while (tipFromTopLeft() != c.expected && ticks < 20) {
+      tick();
+      ++ticks;
+    }
+    EXPECT_EQ(tipFromTopLeft(), c.expected) << c.what;
+    EXPECT_LE(ticks, c.ticksAtMost) << c.what;
+  }
 }
 
 TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {

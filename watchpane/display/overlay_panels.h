@@ -7,6 +7,7 @@
 #include "platform/geometry.h"
 #include "platform/panel.h"
 #include "platform/view.h"
+#include "watchpane/display/mark_file_reader.h"
 
 namespace watchpane {
 struct OverlayState;
@@ -31,6 +32,7 @@ struct OverlayPanels {
   std::shared_ptr<platform::Label> holdBadge;
   std::shared_ptr<platform::Label> holdLabel;
   std::shared_ptr<PointerView> pointerView;
+  MarkFileReader markFile;  // where the pointer goes, as the ticks read it
 
   platform::Color activeFillColor;
   platform::Color pausedFillColor;

@@ -128,7 +128,9 @@ void buildPointerPanel(OverlayState& overlay) {
 void placePointer(OverlayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.pointerPanel) return;
-  auto text = overlay.platform().files.readFileUpTo(overlay.process.markFilePath, kMarkFileMaxBytes);
+  platform::Platform& platform = overlay.platform();
+  const std::optional<std::string>& text =
+      p.markFile.read(platform.files, overlay.process.markFilePath, kMarkFileMaxBytes, platform.clock.absoluteTime());
   if (!text || !common::isWellFormedUtf8(*text)) return;
   auto point = parseMarkFile(*text);
   if (!point) return;
