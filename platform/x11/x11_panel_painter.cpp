@@ -260,6 +260,17 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   shapeDrawn_ = std::move(drawn);
 
   const EdgePieces layout = edgePiecesFor(bands, width, height);
+  // The breathing goes through the same strengths again and again: each frame's pieces are
+  // rendered and sent once, kept on the server, and copied from there when they come back.
+  std::vector<uint32_t> key;
+  DrawList drawnList = list;
+  for (DrawOp& op : drawnList) {
+    key.push_back(drawnBits(op.color));
+    op.color = fromBits(key.back());
+  }
+  // The windows already show these very pixels (near the top and bottom of the breathing the
+  // strength moves by less than a bit drawn): no copy, and no damage for a compositor.
+  if (!force && !newShape && lastLayout_ == layout && key == shownKey_) return;
   std::array<Drawable, 4> target{window_, window_, window_, window_};
   std::array<EdgePiece, 4> at{};  // each target's place in the panel
   if (edgeTargets_) {
@@ -297,14 +308,6 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   const Edge edges[4] = {{true, c, 0, 0, alongH}, {true, c, height - d, 1, alongH}, {false, 0, c, 2, alongV},
                          {false, width - d, c, 3, alongV}};
 
-  // The breathing goes through the same strengths again and again: each frame's pieces are
-  // rendered and sent once, kept on the server, and copied from there when they come back.
-  std::vector<uint32_t> key;
-  DrawList drawnList = list;
-  for (DrawOp& op : drawnList) {
-    key.push_back(drawnBits(op.color));
-    op.color = fromBits(key.back());
-  }
   if (frames_.size() >= kMaxFrames && !frames_.contains(key)) releaseFrames();
   auto found = frames_.find(key);
   if (found == frames_.end() || newShape) {
@@ -361,6 +364,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
     XFillRectangle(display_, target[e.window], tileGc_, e.x - w.x, e.y - w.y,
                    static_cast<unsigned>(e.horizontal ? e.along : d), static_cast<unsigned>(e.horizontal ? d : e.along));
   }
+  shownKey_ = std::move(key);
 }
 
 }  // namespace platform::linux_impl

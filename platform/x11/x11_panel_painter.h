@@ -105,6 +105,7 @@ class PanelPainter {
     std::array<Pixmap, 8> pieces{};
   };
   std::map<std::vector<uint32_t>, Frame> frames_;
+  std::vector<uint32_t> shownKey_;  // the frame the windows show
   // Enough for every strength one look's breathing goes through (about 200 with the rings'
   // colours to the 8 bits drawn): with fewer, the breathing never settles and keeps rendering and
   // sending frames. A list that keeps changing otherwise starts the frames afresh.

@@ -90,7 +90,12 @@ int XConnection::dispatchPending(int maxEvents) {
 }
 
 bool XConnection::waitReadable(double timeoutSec) {
-  XFlush(display_);
+  // XPending flushes and then reads what came; each read is a system call, so it is the only
+  // one before the poll. With events queued already it neither flushes nor reads.
+  if (XEventsQueued(display_, QueuedAlready) > 0) {
+    XFlush(display_);
+    return true;
+  }
   if (XPending(display_) > 0) return true;
   std::vector<int> others;
   for (auto& source : waitSources_) {
