@@ -96,9 +96,16 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
-  // A page's hidden content is not in its tree: its visibility is not asked for.
-  if (!inDocument_) send(states_, kAccessible, "GetState", nullptr, nullptr);
-  send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
+  // A page's hidden content is not in its tree: its visibility is not asked for. A page holds
+  // no embedding sockets, so its objects' child lists are asked for at once rather than their
+  // counts first: one request per object instead of two for every container.
+  if (!inDocument_) {
+    send(states_, kAccessible, "GetState", nullptr, nullptr);
+    send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
+  } else {
+    send(childList_, kAccessible, "GetChildren", nullptr, nullptr);
+    listWithRequests_ = childList_.sent;
+  }
 }
 
 void AtspiNode::request() {
@@ -188,6 +195,7 @@ void AtspiNode::askForChildList() {
   if (childrenAsked_) return;
   childrenAsked_ = true;
   requestOwn();
+  if (listWithRequests_) return;  // the list itself was asked for with the basic requests
   Reply count = settle(childCount_);
   DBusMessageIter value;
   if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
@@ -243,6 +251,10 @@ void AtspiNode::takeChildList() {
   childrenRead_ = true;
   requestOwn();
   askForChildList();
+  if (listWithRequests_) {
+    takeWholeChildList();
+    return;
+  }
   if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
   auto self = shared_from_this();
   if (childList_.sent) {
@@ -272,6 +284,30 @@ void AtspiNode::takeChildList() {
   size_t length = std::min(childCountValue_, kMaxChildren);
   children_.reserve(length);
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
+}
+
+void AtspiNode::takeWholeChildList() {
+  Reply list = settle(childList_);
+  DBusMessageIter iter;
+  if (!list.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
+    childrenError_ = childList_.error == AXError::Success ? AXError::Failure : childList_.error;
+    return;
+  }
+  childrenError_ = AXError::Success;
+  auto self = shared_from_this();
+  DBusMessageIter array;
+  dbus_message_iter_recurse(&iter, &array);
+  for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT && children_.size() < kMaxChildren;
+       dbus_message_iter_next(&array)) {
+    DBusMessageIter ref;
+    dbus_message_iter_recurse(&array, &ref);
+    auto found = referencedObject(ref);
+    if (found) adoptChild(self, session_->referenced(found->bus, found->path));
+  }
+  childCountValue_ = static_cast<uint32_t>(children_.size());
+  // A long list is still read only as far as it is visited: its children's own requests wait
+  // for the walk, and its part on screen is found by bisection.
+  byIndex_ = children_.size() > AtspiSession::kWholeListLength;
 }
 
 void AtspiNode::adoptChild(const std::shared_ptr<AtspiNode>& self, std::shared_ptr<AtspiNode> child) {

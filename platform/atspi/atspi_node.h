@@ -96,6 +96,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void askForChildList();
   // Parses this node's child list (waiting for it), no more.
   void takeChildList();
+  // The same for an object whose list was asked for with its basic requests (a page's).
+  void takeWholeChildList();
   // Finds a short list's children one index at a time, each wherever it is served.
   void adoptChildrenByIndex();
   // Takes an object of any process (an embedded one too) as the next child.
@@ -130,6 +132,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   std::optional<Rect> extentsValue_;
   uint32_t childCountValue_ = 0;
   bool childrenAsked_ = false;
+  bool listWithRequests_ = false;  // the child list was asked for with the basic requests
   bool childrenRead_ = false;
   bool childrenWalked_ = false;
   bool byIndex_ = false;
