@@ -387,9 +387,11 @@ bool AtspiNode::hidden() {
   if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
   if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
   // Not showing is also what a row scrolled out of its list says: only a menu's items, off
-  // screen while it is closed, are hidden by it.
+  // screen while it is closed, and a notebook's page other than the current one (GTK keeps it
+  // "visible") are hidden by it.
   auto parentRole = p->role();
-  return parentRole.ok() && (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value));
+  return parentRole.ok() &&
+         (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value) || holdsOnePage(parentRole.value));
 }
 
 std::optional<std::string> AtspiNode::textContents() {
