@@ -179,8 +179,12 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
         dbus_message_iter_next(&rect);
       }
       // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
+      // One the application has no box for (Firefox: not rendered, or not laid out yet) is
+      // -1 x -1: no position either, rather than a 1 x 1 box beside the window's corner.
       if (n != 4) {
         extents_.error = AXError::Failure;
+      } else if (v[2] < 0 && v[3] < 0) {
+        unboxed_ = true;
       } else if (v[0] != INT_MIN && v[1] != INT_MIN) {
         extentsValue_ = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
       }
@@ -374,6 +378,11 @@ std::optional<uint64_t> AtspiNode::states() {
     }
   }
   return statesValue_;
+}
+
+bool AtspiNode::unboxed() {
+  extents();
+  return unboxed_;
 }
 
 bool AtspiNode::hidden() {

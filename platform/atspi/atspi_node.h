@@ -56,6 +56,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   Answer<std::optional<Rect>> extents();
   // The same, asked for this node alone: a probe into a long list reads nothing around it.
   Answer<std::optional<Rect>> extentsAlone();
+  // The application has no box for the object (its extents are -1 x -1): it is not rendered,
+  // or not laid out yet, and what it says of its texts is not what shows.
+  bool unboxed();
   Answer<std::vector<std::shared_ptr<AtspiNode>>> children();
   // Whether the children come from one short list (all read) or are found one by one.
   bool childrenByIndex();
@@ -130,6 +133,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   uint32_t roleValue_ = 0;
   std::string nameValue_, descriptionValue_;
   std::optional<Rect> extentsValue_;
+  bool unboxed_ = false;
   uint32_t childCountValue_ = 0;
   bool childrenAsked_ = false;
   bool listWithRequests_ = false;  // the child list was asked for with the basic requests

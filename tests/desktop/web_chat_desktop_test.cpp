@@ -62,7 +62,9 @@ void expectTheChatsAndNothingElse(const testsupport::RunResult& r, int rows) {
       EXPECT_EQ(t.find(leak), std::string::npos) << t;
     }
   }
-  // Placed in the page: the browser's own interface lies above it and would come out negative.
+  // Placed in the page: the browser's own interface lies above it and would come out negative,
+  // and so would a box made up for an element the browser has none for (Firefox answers
+  // -1 x -1 for the side header's "Muted chats", which has no size).
   for (const auto& item : out["items"]) {
     if (!item.contains("x")) continue;
     EXPECT_GE(item["x"].get<int>(), 0) << item.dump();
