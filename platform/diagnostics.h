@@ -66,6 +66,13 @@ struct SessionFacts {
   std::string windowList;
   std::vector<OutputFacts> outputs;  // Wayland: the overlay's output first
   std::string wantedOutput;      // WATCHPANE_OUTPUT as set
+  // Wayland: where snapshot, restore and rowpeek learn the windows and the active one:
+  // "foreign toplevel" (the compositor's list), or "accessibility" (the window the accessibility
+  // tree marks active) where the compositor lists none or tells no active one.
+  std::string windowSource;
+  // With "accessibility": how restore brings windows to the front ("KWin scripting",
+  // "application activation with a token", "application activation").
+  std::string windowActivation;
 };
 
 class Diagnostics {

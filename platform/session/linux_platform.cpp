@@ -9,6 +9,7 @@
 #include "platform/linux/linux_system.h"
 #include "platform/x11/x11_desktop_windows.h"
 #include "platform/wayland/foreign_toplevels.h"
+#include "platform/wayland/frame_windows.h"
 #include "platform/wayland/session_clicks.h"
 #include "platform/wayland/toplevel_windows.h"
 #include "platform/wayland/session_diagnostics.h"
@@ -54,6 +55,12 @@ class Desktop : public LinuxPlatform {
         SessionFacts facts = wayland_impl::waylandSessionFacts(wl_, in->signalInEffect());
         const char* windows = wayland_impl::ForeignToplevels::offered(*wl_);
         facts.windowList = windows != nullptr ? windows : "";
+        if (managedBySession()) {
+          facts.windowSource = "foreign toplevel";
+        } else {
+          facts.windowSource = "accessibility";
+          facts.windowActivation = wayland_impl::frameActivationMeans(wl_.get());
+        }
         return facts;
       });
       input_ = std::move(session);
@@ -80,17 +87,27 @@ class Desktop : public LinuxPlatform {
   }
   Platform& platform() override { return *platform_; }
 
-  // In a Wayland session the compositor lists the windows, the compatibility X server (where
-  // there is one) only its own clients'. The accessibility bus is found without X too.
+  // Whether the compositor lists the windows with the active one and activates them.
+  bool managedBySession() const {
+    const char* windows = wayland_impl::ForeignToplevels::offered(*wl_);
+    return windows != nullptr && std::string(windows) == "wlr-foreign-toplevel-management";
+  }
+
+  // In a Wayland session the compositor lists the windows where it lets an ordinary client see
+  // them; elsewhere (GNOME, KDE Plasma, weston) the accessibility tree tells the windows of X
+  // and Wayland clients alike, while the compatibility X server (where there is one) sees only
+  // its own clients'. The accessibility bus is found without X too.
   void takeWindowsFromSession() {
     std::function<std::string()> announced = [x = x_] { return x ? rootWindowBusAddress(*x) : std::string(); };
-    if (wayland_impl::ForeignToplevels::offered(*wl_) != nullptr) {
+    if (managedBySession()) {
       auto desktop = std::make_shared<wayland_impl::ToplevelDesktop>(
           wl_, std::make_unique<wayland_impl::ToplevelOwners>(announced));
       workspace_ = wayland_impl::makeToplevelWorkspace(desktop);
       accessibility_ = makeAtspiAccessibility(wayland_impl::makeToplevelWindows(desktop, announced));
-    } else if (!x_) {
-      accessibility_ = makeAtspiAccessibility(std::make_shared<NoDesktopWindows>());
+    } else {
+      auto desktop = std::make_shared<wayland_impl::FrameDesktop>(wl_, announced);
+      workspace_ = wayland_impl::makeFrameWorkspace(desktop);
+      accessibility_ = makeAtspiAccessibility(wayland_impl::makeFrameWindows(desktop, announced));
     }
   }
   void flushOutput() override { output_.flush(); }

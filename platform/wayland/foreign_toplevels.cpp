@@ -74,7 +74,12 @@ class WlrToplevels : public ForeignToplevels {
   }
   ~WlrToplevels() override {
     for (auto& e : book_.entries()) zwlr_foreign_toplevel_handle_v1_destroy(e->handle);
-    if (manager_ != nullptr) zwlr_foreign_toplevel_manager_v1_stop(manager_);
+    // The compositor answers stop with finished, which this process may no longer wait for:
+    // the proxy goes now, and libwayland drops what still comes for it.
+    if (manager_ != nullptr) {
+      zwlr_foreign_toplevel_manager_v1_stop(manager_);
+      zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    }
     wl_->flush();
   }
   const char* protocol() const override { return "wlr-foreign-toplevel-management"; }

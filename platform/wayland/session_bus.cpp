@@ -92,7 +92,69 @@ class DBusSessionBus : public SessionBus {
     return ids;
   }
 
+  bool activateApplication(const std::string& appId, const std::string& token) override {
+    const std::string path = applicationPath(appId);
+    if (!dbus_validate_bus_name(appId.c_str(), nullptr) || !dbus_validate_path(path.c_str(), nullptr)) return false;
+    DBusMessage* m = dbus_message_new_method_call(appId.c_str(), path.c_str(), "org.freedesktop.Application", "Activate");
+    if (m == nullptr) return false;
+    DBusMessageIter args, dict;
+    dbus_message_iter_init_append(m, &args);
+    dbus_message_iter_open_container(&args, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    if (!token.empty() && dbus_validate_utf8(token.c_str(), nullptr)) {
+      for (const char* key : {"activation-token", "desktop-startup-id"}) appendText(dict, key, token);
+    }
+    dbus_message_iter_close_container(&args, &dict);
+    return answered(send(m));
+  }
+
+  bool runKWinScript(const std::string& file, const std::string& pluginName) override {
+    if (!dbus_validate_utf8(file.c_str(), nullptr) || !dbus_validate_utf8(pluginName.c_str(), nullptr)) return false;
+    DBusMessage* m = dbus_message_new_method_call(kKWin, "/Scripting", "org.kde.kwin.Scripting", "loadScript");
+    if (m == nullptr) return false;
+    const char* f = file.c_str();
+    const char* p = pluginName.c_str();
+    dbus_message_append_args(m, DBUS_TYPE_STRING, &f, DBUS_TYPE_STRING, &p, DBUS_TYPE_INVALID);
+    DBusMessage* reply = send(m);
+    dbus_int32_t id = -1;
+    if (reply != nullptr) {
+      if (!dbus_message_get_args(reply, nullptr, DBUS_TYPE_INT32, &id, DBUS_TYPE_INVALID)) id = -1;
+      dbus_message_unref(reply);
+    }
+    bool ran = false;
+    if (id >= 0) {
+      const std::string script = "/" + std::to_string(id);
+      ran = answered(send(dbus_message_new_method_call(kKWin, script.c_str(), "org.kde.kwin.Script", "run")));
+    }
+    // Unloaded whatever happened, so that the plugin name is free for the next time.
+    m = dbus_message_new_method_call(kKWin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript");
+    if (m != nullptr) {
+      dbus_message_append_args(m, DBUS_TYPE_STRING, &p, DBUS_TYPE_INVALID);
+      answered(send(m));
+    }
+    return ran;
+  }
+
  private:
+  static constexpr const char* kKWin = "org.kde.KWin";
+
+  static void appendText(DBusMessageIter& dict, const char* key, const std::string& value) {
+    DBusMessageIter entry, variant;
+    const char* v = value.c_str();
+    dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+    dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_STRING_AS_STRING, &variant);
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_STRING, &v);
+    dbus_message_iter_close_container(&entry, &variant);
+    dbus_message_iter_close_container(&dict, &entry);
+  }
+
+  // Whether a method's return came (an error reply counts as none); takes the reply.
+  static bool answered(DBusMessage* reply) {
+    bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    if (reply != nullptr) dbus_message_unref(reply);
+    return ok;
+  }
+
   // A GTK application answers for its Busy property at its id's path.
   bool isGtkApplication(const std::string& name) {
     const std::string path = applicationPath(name);
@@ -102,10 +164,7 @@ class DBusSessionBus : public SessionBus {
     const char* interface = "org.gtk.Application";
     const char* property = "Busy";
     dbus_message_append_args(m, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
-    DBusMessage* reply = send(m);
-    bool ok = reply != nullptr && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
-    if (reply != nullptr) dbus_message_unref(reply);
-    return ok;
+    return answered(send(m));
   }
 
   // Sends without auto-start and waits; takes the message.

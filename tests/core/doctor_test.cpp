@@ -42,7 +42,7 @@ void giveWayland(platform::fake::FakeDiagnostics& d) {
   d.bus = {AccessibilityBusSource::SessionBus, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
   d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
-                    {{"HEADLESS-1", 720, 450, 2}}, ""};
+                    {{"HEADLESS-1", 720, 450, 2}}, "", "foreign toplevel", ""};
 }
 
 const watchpane::DoctorCheck& find(const watchpane::DoctorReport& report, const std::string& name) {
@@ -263,18 +263,29 @@ TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
 
 TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCanBeTold) {
   struct Case {
-    std::string type, windowList;
+    std::string type, windowList, source, activation;
+    bool busAnswers;
     std::optional<CheckStatus> status;  // none: no windows line at all
     std::vector<std::string> says;
   };
   const std::vector<Case> cases = {
-      {"x11", "", std::nullopt, {}},
-      {"wayland", "wlr-foreign-toplevel-management", CheckStatus::Ok, {"wlr-foreign-toplevel-management", "restore"}},
-      {"wayland", "ext-foreign-toplevel-list", CheckStatus::Fail, {"neither which one is active", "sway"}},
-      {"wayland", "", CheckStatus::Fail, {"lists no windows", "GNOME", "X11 session"}},
+      {"x11", "", "", "", true, std::nullopt, {}},
+      {"wayland", "wlr-foreign-toplevel-management", "foreign toplevel", "", true, CheckStatus::Ok,
+       {"wlr-foreign-toplevel-management", "restore"}},
+      // KDE Plasma: KWin's scripting brings windows back.
+      {"wayland", "", "accessibility", "KWin scripting", true, CheckStatus::Ok,
+       {"lists no windows", "accessibility tree", "marks active", "KWin's scripting"}},
+      // GNOME: the application is asked, the compositor may refuse.
+      {"wayland", "", "accessibility", "application activation with a token", true, CheckStatus::Note,
+       {"accessibility tree", "xdg-activation-v1", "may refuse", "restored false"}},
+      {"wayland", "ext-foreign-toplevel-list", "accessibility", "application activation", true, CheckStatus::Note,
+       {"tells no active one", "no activation tokens", "restored false"}},
+      // Without the accessibility bus nothing tells the windows, and the fix says so.
+      {"wayland", "", "accessibility", "application activation", false, CheckStatus::Fail,
+       {"without the accessibility bus", "accessibility line"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type + " " + c.windowList);
+    SCOPED_TRACE(c.type + " " + c.source + " " + c.activation);
     platform::fake::FakeDesktop desk;
     if (c.type == "wayland") {
       giveWayland(desk.diagnostics);
@@ -282,6 +293,9 @@ TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCan
       giveEverything(desk.diagnostics);
     }
     desk.diagnostics.sessionFacts.windowList = c.windowList;
+    desk.diagnostics.sessionFacts.windowSource = c.source;
+    desk.diagnostics.sessionFacts.windowActivation = c.activation;
+    desk.diagnostics.bus.registryAnswers = c.busAnswers;
     const auto report = watchpane::checkDesktop(desk.diagnostics);
     const auto& checks = report.checks;
     auto it = std::find_if(checks.begin(), checks.end(), [](const auto& k) { return k.name == "windows"; });
@@ -291,7 +305,9 @@ TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCan
     }
     ASSERT_NE(it, checks.end());
     EXPECT_EQ(it->status, *c.status);
-    EXPECT_EQ(watchpane::desktopReady(checks), *c.status == CheckStatus::Ok);
+    if (c.busAnswers) {
+      EXPECT_EQ(watchpane::desktopReady(checks), *c.status != CheckStatus::Fail);
+    }
     const std::string text = it->detail + " " + it->fix;
     for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   }

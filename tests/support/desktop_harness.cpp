@@ -36,6 +36,9 @@ std::vector<std::string> mergedEnvironment(const std::map<std::string, std::stri
 
 bool DesktopHarness::xvfbInstalled() { return ::access("/usr/bin/Xvfb", X_OK) == 0; }
 bool DesktopHarness::swayInstalled() { return ::access("/usr/bin/sway", X_OK) == 0; }
+bool DesktopHarness::installed(const std::string& program) {
+  return ::access(("/usr/bin/" + program).c_str(), X_OK) == 0;
+}
 
 DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>& serverArguments) {
   std::vector<std::string> args{"start", "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
@@ -44,7 +47,10 @@ DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>&
   if (o.compositor) args.push_back("--compositor");
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");
-  if (o.wayland) args.push_back("--wayland");
+  if (o.wayland) {
+    const char* names[] = {"sway", "weston", "mutter", "kwin"};
+    args.insert(args.end(), {"--wayland-with", names[static_cast<int>(o.waylandCompositor)]});
+  }
   for (const auto& a : serverArguments) args.insert(args.end(), {"--server-arg", a});
   RunResult r = runBinary(script(), args, {}, 30);
   std::istringstream lines(r.out);

@@ -10,6 +10,8 @@
 
 namespace testsupport {
 
+enum class Compositor { Sway, Weston, Mutter, KWin };
+
 struct DesktopOptions {
   int width = 1440;
   int height = 900;
@@ -18,6 +20,8 @@ struct DesktopOptions {
   bool accessibility = false;
   bool nested = false;  // an Xephyr display inside the Xvfb one
   bool wayland = false;  // a headless sway instead of the X desktop
+  // With wayland: sway, or weston, mutter (GNOME's) or kwin_wayland (KDE Plasma's) instead.
+  Compositor waylandCompositor = Compositor::Sway;
 };
 
 class DesktopHarness {
@@ -31,6 +35,8 @@ class DesktopHarness {
   // False when Xvfb is not installed at all (tests then skip) or something failed to start.
   static bool xvfbInstalled();
   static bool swayInstalled();
+  // Whether a program of that name is on the PATH the desktop runs with.
+  static bool installed(const std::string& program);
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 

@@ -64,7 +64,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
                 checks::accessibility(bus),
               checks::accessibilitySwitch(bus),
                 checks::scaleFactor(r.scale, scaleFrom),
-                waylandWindowsCheck(session)};
+                waylandWindowsCheck(session, bus)};
     return r;
   }
   r.session = display.reachable ? "x11" : "none";

@@ -2,25 +2,48 @@
 
 namespace watchpane {
 
-DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session) {
+namespace {
+
+// How restore brings windows back when the accessibility tree tells the windows.
+std::string activationText(const std::string& means) {
+  if (means == "KWin scripting") {
+    return "restore brings windows back through KWin's scripting interface";
+  }
+  const std::string refusal =
+      "; a compositor that prevents focus stealing (GNOME) may refuse, and restore then reports restored false";
+  if (means == "application activation with a token") {
+    return "restore asks the application to activate itself (org.freedesktop.Application) with an activation "
+           "token from the compositor (xdg-activation-v1)" + refusal;
+  }
+  return "restore asks the application to activate itself (org.freedesktop.Application), else its window "
+         "through accessibility; the compositor gives no activation tokens" + refusal;
+}
+
+}  // namespace
+
+DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session, const platform::AccessibilityBusFacts& bus) {
   DoctorCheck c{"windows", "windows", CheckStatus::Ok, "", ""};
-  if (session.windowList == "wlr-foreign-toplevel-management") {
+  if (session.windowSource == "foreign toplevel") {
     c.detail = "the compositor lists its windows with their app ids and the active one, and activates them "
                "(wlr-foreign-toplevel-management): snapshot names the application in front, restore brings "
                "windows back, rowpeek checks the chat application is in front";
-  } else if (session.windowList == "ext-foreign-toplevel-list") {
-    c.status = CheckStatus::Fail;
-    c.detail = "the compositor lists its windows (ext-foreign-toplevel-list) but tells neither which one is active "
-               "nor takes activation requests: snapshot sees no application in front, restore brings nothing back "
-               "and rowpeek refuses";
-    c.fix = "use a compositor that offers wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire)";
-  } else {
-    c.status = CheckStatus::Fail;
-    c.detail = "the compositor lists no windows to an ordinary client (GNOME and KDE Plasma do not): snapshot sees "
-               "no application in front, restore brings nothing back and rowpeek refuses";
-    c.fix = "use a compositor that offers wlr-foreign-toplevel-management (sway, Hyprland, labwc, river, Wayfire), "
-            "or an X11 session";
+    return c;
   }
+  std::string offered = session.windowList == "ext-foreign-toplevel-list"
+                            ? "the compositor lists its windows (ext-foreign-toplevel-list) but tells no active one"
+                            : "the compositor lists no windows to an ordinary client";
+  if (!bus.registryAnswers) {
+    c.status = CheckStatus::Fail;
+    c.detail = offered + ", and without the accessibility bus nothing else tells them: snapshot sees no "
+                         "application in front, restore brings nothing back and rowpeek refuses";
+    c.fix = "bring up the accessibility bus and its registry (see the accessibility line)";
+    return c;
+  }
+  // Restore may be refused where only the application itself can be asked.
+  if (session.windowActivation != "KWin scripting") c.status = CheckStatus::Note;
+  c.detail = offered + "; the accessibility tree tells them: the application in front is the one whose window "
+                       "it marks active, the window's name its title, so snapshot names it and rowpeek checks "
+                       "the chat application is in front; " + activationText(session.windowActivation);
   return c;
 }
 

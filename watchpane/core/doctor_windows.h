@@ -6,6 +6,6 @@
 
 namespace watchpane {
 
-DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session);
+DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session, const platform::AccessibilityBusFacts& bus);
 
 }  // namespace watchpane
