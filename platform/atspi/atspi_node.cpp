@@ -200,6 +200,10 @@ void AtspiNode::askForChildList() {
   childrenAsked_ = true;
   requestOwn();
   if (listWithRequests_) return;  // the list itself was asked for with the basic requests
+  if (!childCount_.sent && !childCount_.settled && !session_->unresponsive && !path().empty()) {
+    childCount_.call = session_->send(path_, kProperties, "Get", timeoutMs(), appendProperty, &kChildCount);
+    childCount_.sent = childCount_.call.sent();
+  }
   Reply count = settle(childCount_);
   DBusMessageIter value;
   if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
@@ -256,8 +260,12 @@ void AtspiNode::takeChildList() {
   requestOwn();
   askForChildList();
   if (listWithRequests_) {
-    takeWholeChildList();
-    return;
+    if (takeWholeChildList()) return;
+    // Refused: counted, then read as any other object's list.
+    listWithRequests_ = false;
+    childrenAsked_ = false;
+    childList_ = Field();
+    askForChildList();
   }
   if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
   auto self = shared_from_this();
@@ -290,12 +298,13 @@ void AtspiNode::takeChildList() {
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
 }
 
-void AtspiNode::takeWholeChildList() {
+bool AtspiNode::takeWholeChildList() {
   Reply list = settle(childList_);
   DBusMessageIter iter;
   if (!list.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
     childrenError_ = childList_.error == AXError::Success ? AXError::Failure : childList_.error;
-    return;
+    // Gone, or not answering: no children. Any other refusal: not taken.
+    return childrenError_ == AXError::InvalidUIElement || childrenError_ == AXError::CannotComplete;
   }
   childrenError_ = AXError::Success;
   auto self = shared_from_this();
@@ -312,6 +321,7 @@ void AtspiNode::takeWholeChildList() {
   // A long list is still read only as far as it is visited: its children's own requests wait
   // for the walk, and its part on screen is found by bisection.
   byIndex_ = children_.size() > AtspiSession::kWholeListLength;
+  return true;
 }
 
 void AtspiNode::adoptChild(const std::shared_ptr<AtspiNode>& self, std::shared_ptr<AtspiNode> child) {

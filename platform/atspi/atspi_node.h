@@ -99,8 +99,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void askForChildList();
   // Parses this node's child list (waiting for it), no more.
   void takeChildList();
-  // The same for an object whose list was asked for with its basic requests (a page's).
-  void takeWholeChildList();
+  // The same for an object whose list was asked for with its basic requests (a page's); false
+  // when the application refused the list, which is then read as any other.
+  bool takeWholeChildList();
   // Finds a short list's children one index at a time, each wherever it is served.
   void adoptChildrenByIndex();
   // Takes an object of any process (an embedded one too) as the next child.
