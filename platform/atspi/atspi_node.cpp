@@ -404,6 +404,10 @@ bool AtspiNode::hidden() {
   auto own = states();
   if (!own || *own == 0) return false;
   if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
+  if (session_->unallocatedHidden()) {
+    auto box = extents();
+    if (box.ok() && box.value && box.value->width == 0 && box.value->height == 0) return true;
+  }
   if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
   // Not showing is also what a row scrolled out of its list says: only a menu's items, off
   // screen while it is closed, and a notebook's page other than the current one (GTK keeps it

@@ -67,7 +67,8 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   std::optional<uint64_t> states();
   // Not on screen as the toolkit says, so absent as a hidden view is: without the "visible"
   // state (Qt's hidden widgets, a stack's other pages), or without "showing" a menu's item (the
-  // menu is closed) or a notebook's page (another page is the current one). A window, the application's child, is never hidden here; nor is an element
+  // menu is closed) or a notebook's page (another page is the current one); in GTK 4, which
+  // never says "showing", a widget of no size at all. A window, the application's child, is never hidden here; nor is an element
   // whose states cannot be read or are empty, or one a web view's web process serves.
   bool hidden();
   // Sends the basic requests (see request()) for this node alone.

@@ -280,7 +280,8 @@ TEST(StoppedApplicationDesktop, AWalkEndsSoonAfterTheApplicationStopsAnsweringWi
 
 // Hidden pages above the list, 70 of them: Qt presents a stacked widget's hidden pages as
 // children with stale or empty frames and no "visible" state; GTK 3 keeps a notebook's other
-// pages "visible", only not "showing". They are left out with all they hold, the current pages
+// pages "visible", only not "showing"; GTK 4 says "visible" of all and "showing" of none, and
+// gives the hidden ones no size. They are left out with all they hold, the current pages
 // ("Chats", "Pinned") are listed, and the walk's budget goes to the list on screen.
 TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
@@ -291,7 +292,8 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     std::vector<const char*> shown;
   };
   const Case cases[] = {{Toolkit::Qt5, kQtChatApp, kQtAccessibility, {"Chats"}},
-                        {Toolkit::Gtk3, kChatApp, {}, {"Chats", "Pinned"}}};
+                        {Toolkit::Gtk3, kChatApp, {}, {"Chats", "Pinned"}},
+                        {Toolkit::Gtk4, kGtk4ChatApp, {}, {"Chats", "Pinned"}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(toolkitName(c.toolkit));
     if (!toolkitInstalled(c.toolkit)) continue;
