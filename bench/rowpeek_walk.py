@@ -2,13 +2,15 @@
 """Walk time and D-Bus requests of rowpeek against a plain pyatspi walk of the same window, side
 by side, on the GTK 3 and the Qt 5 chat window, for a 600-row and a 5000-row chat list, and on
 the web chat page (tests/fixtures/web/chat.html) in Chromium and Firefox ESR, where both walks
-start at the page's document (the pyatspi walk finds it breadth first, as rowpeek may have to).
+start at the page's document (the pyatspi walk finds it as rowpeek does: through the window's
+"embeds" relation, else breadth first).
 
 For each toolkit and list length: starts a headless desktop with accessibility
 (scripts/desktop-session) and the chat fixture in front, then alternates rowpeek (its wall time
 minus its fixed 320 ms wait) and a pyatspi walk in a fresh process that visits the same elements
-in the same order with the same limits and position filter, reading role, name, description,
-text or value, extents and children. Prints the median of each, their ratio, and the method calls
+in the same order with the same limits and position filter, reading what rowpeek reads of each:
+role, name, description, extents and children, the text or value only of the roles whose text
+or value rowpeek lists. Prints the median of each, their ratio, and the method calls
 each sent per visited element (counted with a perf probe on libdbus, so that calls made straight
 to the application count too; needs root and perf, else not counted).
 
@@ -55,29 +57,40 @@ for a in pyatspi.Registry.getDesktop(0):
         app = a
 # Qt's top-level window is a filler, GTK's a frame.
 window = [w for w in app if w.getRole() in (pyatspi.ROLE_FRAME, pyatspi.ROLE_FILLER)][0]
+def shown_document(e):
+    return e.getRole() == pyatspi.ROLE_DOCUMENT_WEB and e.getState().contains(pyatspi.STATE_SHOWING)
 if len(sys.argv) > 2:
-    # A browser: the page's document on screen, breadth first.
-    queue = [window]
+    # A browser: the page's document on screen, as rowpeek finds it: the window's "embeds"
+    # relation, else breadth first.
+    embedded = [r.getTarget(i) for r in window.getRelationSet()
+                if r.getRelationType() == pyatspi.RELATION_EMBEDS for i in range(r.getNTargets())]
+    found = next((d for d in embedded if d is not None and shown_document(d)), None)
+    queue = [] if found else [window]
     while queue:
         e = queue.pop(0)
-        if e.getRole() == pyatspi.ROLE_DOCUMENT_WEB and e.getState().contains(pyatspi.STATE_SHOWING):
-            window = e
+        if shown_document(e):
+            found = e
             break
         queue.extend(c for c in e if c is not None)
+    window = found
 ext = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 edge = ext.x + min(max(ext.width * 0.48, 380), 540)
 visited = set()
 items = 0
-def text_of(e):
+# Texts and values are read where rowpeek reads them: the typed text of text fields, a cell's
+# text when it has no name, the current value of scroll bars, sliders and the like.
+TEXT_ROLES = (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT, pyatspi.ROLE_PARAGRAPH)
+VALUE_ROLES = (pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_SLIDER, pyatspi.ROLE_SPIN_BUTTON, pyatspi.ROLE_PROGRESS_BAR,
+               pyatspi.ROLE_LEVEL_BAR)
+def text_of(e, role, name):
     try:
-        t = e.queryText()
-        return t.getText(0, -1)
+        if role in TEXT_ROLES or (role == pyatspi.ROLE_TABLE_CELL and not name):
+            return e.queryText().getText(0, -1)
+        if role in VALUE_ROLES:
+            return str(e.queryValue().currentValue)
     except NotImplementedError:
         pass
-    try:
-        return str(e.queryValue().currentValue)
-    except NotImplementedError:
-        return ""
+    return ""
 def walk(e, depth):
     global items
     if len(visited) >= 3000 or depth > 30:
@@ -86,7 +99,7 @@ def walk(e, depth):
     if key in visited:
         return
     visited.add(key)
-    e.getRole(); name = e.name; desc = e.description; val = text_of(e)
+    role = e.getRole(); name = e.name; desc = e.description; val = text_of(e, role, name)
     try:
         x = e.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if x.width > 4 and x.height > 4:

@@ -18,6 +18,10 @@ class Workspace {
  public:
   virtual ~Workspace() = default;
   virtual std::optional<RunningApplication> frontmostApplication() = 0;
+  // The front window's own name for what it shows, where it may differ from its application's:
+  // on X the instance part of its WM_CLASS (an installed browser web app's "crx_<id>", whose
+  // class names only the browser). Nothing where the platform has no such name.
+  virtual std::optional<std::string> frontWindowInstance() { return std::nullopt; }
   // In the desktop's order.
   virtual std::vector<RunningApplication> runningApplications() = 0;
   // Asks the application to activate; the result says only whether the request was made.

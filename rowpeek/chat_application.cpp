@@ -76,6 +76,11 @@ ChatClient chatClientOf(std::string_view identifier) {
   return ChatClient::None;
 }
 
+ChatClient chatClientOf(const std::optional<std::string>& identifier, const std::optional<std::string>& windowInstance) {
+  if (windowInstance && chatClientOf(*windowInstance) == ChatClient::Native) return ChatClient::Native;
+  return identifier ? chatClientOf(*identifier) : ChatClient::None;
+}
+
 bool showsWebClient(std::string_view windowTitle) {
   if (isWebClientTitle(windowTitle)) return true;
   // The browser appends its name after a dash: the page's own title is what comes before the

@@ -2,6 +2,7 @@
 // Which application in front is the chat application. It has no native Linux client of its own
 // name: people run the web client in a browser tab, installed as a browser's web app, or in a
 // desktop wrapper around it. The tables below are the one place that names them.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ enum class ChatClient {
 // by the two tables; identifiers are compared exactly, except the browsers' window classes,
 // whose letter case differs between X and Wayland.
 ChatClient chatClientOf(std::string_view identifier);
+
+// The same for the application in front, by its identifier and its front window's instance
+// name: an installed web app's window on X belongs to the browser's process and class and names
+// the web app only in its instance name, which wins when it is a client's identifier.
+ChatClient chatClientOf(const std::optional<std::string>& identifier, const std::optional<std::string>& windowInstance);
 
 // Whether a browser window's title shows the web client: "WhatsApp" or "(N) WhatsApp" (N unread
 // chats), alone or followed by the browser's own suffix (" - Chromium", " — Mozilla Firefox").

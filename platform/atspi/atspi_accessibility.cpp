@@ -279,9 +279,14 @@ class AtspiAccessibility : public Accessibility {
       if (mapping.subrole == nullptr) return fail(AXError::AttributeUnsupported);
       return ok(AXText{mapping.subrole});
     }
-    if (attribute == "AXTitle") return textFrom(mapping.title, node);
-    if (attribute == "AXDescription") return textFrom(mapping.description, node);
-    if (attribute == "AXValue") return textFrom(mapping.value, node);
+    if (attribute == "AXTitle" || attribute == "AXDescription" || attribute == "AXValue") {
+      // Nothing of an object without a box shows (Firefox names a row it has not laid out yet
+      // after the one label it knows of it): it shows no text; what it holds is read as usual.
+      if (node.unboxed()) return fail(AXError::NoValue);
+      if (attribute == "AXTitle") return textFrom(mapping.title, node);
+      if (attribute == "AXDescription") return textFrom(mapping.description, node);
+      return textFrom(mapping.value, node);
+    }
     if (attribute == "AXPosition" || attribute == "AXSize") {
       auto extents = node.extents();
       if (!extents.ok()) return fail(extents.error);

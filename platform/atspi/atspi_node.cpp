@@ -96,9 +96,16 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
-  // A page's hidden content is not in its tree: its visibility is not asked for.
-  if (!inDocument_) send(states_, kAccessible, "GetState", nullptr, nullptr);
-  send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
+  // A page's hidden content is not in its tree: its visibility is not asked for. A page holds
+  // no embedding sockets, so its objects' child lists are asked for at once rather than their
+  // counts first: one request per object instead of two for every container.
+  if (!inDocument_) {
+    send(states_, kAccessible, "GetState", nullptr, nullptr);
+    send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
+  } else {
+    send(childList_, kAccessible, "GetChildren", nullptr, nullptr);
+    listWithRequests_ = childList_.sent;
+  }
 }
 
 void AtspiNode::request() {
@@ -172,8 +179,12 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
         dbus_message_iter_next(&rect);
       }
       // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
+      // One the application has no box for (Firefox: not rendered, or not laid out yet) is
+      // -1 x -1: no position either, rather than a 1 x 1 box beside the window's corner.
       if (n != 4) {
         extents_.error = AXError::Failure;
+      } else if (v[2] < 0 && v[3] < 0) {
+        unboxed_ = true;
       } else if (v[0] != INT_MIN && v[1] != INT_MIN) {
         extentsValue_ = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
       }
@@ -188,6 +199,11 @@ void AtspiNode::askForChildList() {
   if (childrenAsked_) return;
   childrenAsked_ = true;
   requestOwn();
+  if (listWithRequests_) return;  // the list itself was asked for with the basic requests
+  if (!childCount_.sent && !childCount_.settled && !session_->unresponsive && !path().empty()) {
+    childCount_.call = session_->send(path_, kProperties, "Get", timeoutMs(), appendProperty, &kChildCount);
+    childCount_.sent = childCount_.call.sent();
+  }
   Reply count = settle(childCount_);
   DBusMessageIter value;
   if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
@@ -243,6 +259,14 @@ void AtspiNode::takeChildList() {
   childrenRead_ = true;
   requestOwn();
   askForChildList();
+  if (listWithRequests_) {
+    if (takeWholeChildList()) return;
+    // Refused: counted, then read as any other object's list.
+    listWithRequests_ = false;
+    childrenAsked_ = false;
+    childList_ = Field();
+    askForChildList();
+  }
   if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
   auto self = shared_from_this();
   if (childList_.sent) {
@@ -272,6 +296,32 @@ void AtspiNode::takeChildList() {
   size_t length = std::min(childCountValue_, kMaxChildren);
   children_.reserve(length);
   for (size_t i = 0; i < length; ++i) children_.push_back(std::make_shared<AtspiNode>(session_, self, i));
+}
+
+bool AtspiNode::takeWholeChildList() {
+  Reply list = settle(childList_);
+  DBusMessageIter iter;
+  if (!list.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
+    childrenError_ = childList_.error == AXError::Success ? AXError::Failure : childList_.error;
+    // Gone, or not answering: no children. Any other refusal: not taken.
+    return childrenError_ == AXError::InvalidUIElement || childrenError_ == AXError::CannotComplete;
+  }
+  childrenError_ = AXError::Success;
+  auto self = shared_from_this();
+  DBusMessageIter array;
+  dbus_message_iter_recurse(&iter, &array);
+  for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT && children_.size() < kMaxChildren;
+       dbus_message_iter_next(&array)) {
+    DBusMessageIter ref;
+    dbus_message_iter_recurse(&array, &ref);
+    auto found = referencedObject(ref);
+    if (found) adoptChild(self, session_->referenced(found->bus, found->path));
+  }
+  childCountValue_ = static_cast<uint32_t>(children_.size());
+  // A long list is still read only as far as it is visited: its children's own requests wait
+  // for the walk, and its part on screen is found by bisection.
+  byIndex_ = children_.size() > AtspiSession::kWholeListLength;
+  return true;
 }
 
 void AtspiNode::adoptChild(const std::shared_ptr<AtspiNode>& self, std::shared_ptr<AtspiNode> child) {
@@ -340,6 +390,11 @@ std::optional<uint64_t> AtspiNode::states() {
   return statesValue_;
 }
 
+bool AtspiNode::unboxed() {
+  extents();
+  return unboxed_;
+}
+
 bool AtspiNode::hidden() {
   auto p = parent_.lock();
   if (!p || p->isApplication()) return false;
@@ -349,11 +404,17 @@ bool AtspiNode::hidden() {
   auto own = states();
   if (!own || *own == 0) return false;
   if ((*own & stateBit(ATSPI_STATE_VISIBLE)) == 0) return true;
+  if (session_->unallocatedHidden()) {
+    auto box = extents();
+    if (box.ok() && box.value && box.value->width == 0 && box.value->height == 0) return true;
+  }
   if ((*own & stateBit(ATSPI_STATE_SHOWING)) != 0) return false;
   // Not showing is also what a row scrolled out of its list says: only a menu's items, off
-  // screen while it is closed, are hidden by it.
+  // screen while it is closed, and a notebook's page other than the current one (GTK keeps it
+  // "visible") are hidden by it.
   auto parentRole = p->role();
-  return parentRole.ok() && (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value));
+  return parentRole.ok() &&
+         (isMenuRole(parentRole.value) || listsMenuItems(parentRole.value) || holdsOnePage(parentRole.value));
 }
 
 std::optional<std::string> AtspiNode::textContents() {

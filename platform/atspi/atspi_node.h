@@ -56,6 +56,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   Answer<std::optional<Rect>> extents();
   // The same, asked for this node alone: a probe into a long list reads nothing around it.
   Answer<std::optional<Rect>> extentsAlone();
+  // The application has no box for the object (its extents are -1 x -1): it is not rendered,
+  // or not laid out yet, and what it says of its texts is not what shows.
+  bool unboxed();
   Answer<std::vector<std::shared_ptr<AtspiNode>>> children();
   // Whether the children come from one short list (all read) or are found one by one.
   bool childrenByIndex();
@@ -63,8 +66,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   // Asked for with the role, then kept.
   std::optional<uint64_t> states();
   // Not on screen as the toolkit says, so absent as a hidden view is: without the "visible"
-  // state (Qt's hidden widgets, a stack's other pages), or a menu's item without "showing" (the
-  // menu is closed). A window, the application's child, is never hidden here; nor is an element
+  // state (Qt's hidden widgets, a stack's other pages), or without "showing" a menu's item (the
+  // menu is closed) or a notebook's page (another page is the current one); in GTK 4, which
+  // never says "showing", a widget of no size at all. A window, the application's child, is never hidden here; nor is an element
   // whose states cannot be read or are empty, or one a web view's web process serves.
   bool hidden();
   // Sends the basic requests (see request()) for this node alone.
@@ -96,6 +100,9 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   void askForChildList();
   // Parses this node's child list (waiting for it), no more.
   void takeChildList();
+  // The same for an object whose list was asked for with its basic requests (a page's); false
+  // when the application refused the list, which is then read as any other.
+  bool takeWholeChildList();
   // Finds a short list's children one index at a time, each wherever it is served.
   void adoptChildrenByIndex();
   // Takes an object of any process (an embedded one too) as the next child.
@@ -128,8 +135,10 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   uint32_t roleValue_ = 0;
   std::string nameValue_, descriptionValue_;
   std::optional<Rect> extentsValue_;
+  bool unboxed_ = false;
   uint32_t childCountValue_ = 0;
   bool childrenAsked_ = false;
+  bool listWithRequests_ = false;  // the child list was asked for with the basic requests
   bool childrenRead_ = false;
   bool childrenWalked_ = false;
   bool byIndex_ = false;

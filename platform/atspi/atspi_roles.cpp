@@ -136,6 +136,8 @@ bool isMenuItemRole(uint32_t role) {
 
 bool listsMenuItems(uint32_t role) { return role == ATSPI_ROLE_TOGGLE_BUTTON; }
 
+bool holdsOnePage(uint32_t role) { return role == ATSPI_ROLE_PAGE_TAB; }
+
 bool holdsNoMenus(uint32_t role) {
   static constexpr AtspiRole roles[] = {ATSPI_ROLE_LIST,  ATSPI_ROLE_LIST_BOX,  ATSPI_ROLE_TABLE,
                                         ATSPI_ROLE_TREE_TABLE, ATSPI_ROLE_TREE, ATSPI_ROLE_TEXT,

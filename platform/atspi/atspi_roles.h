@@ -40,6 +40,9 @@ bool isMenuRole(uint32_t atspiRole);
 bool isMenuItemRole(uint32_t atspiRole);
 // Controls that list the items of the menu they open as their own children (a menu button).
 bool listsMenuItems(uint32_t atspiRole);
+// Containers that hold one page of several, shown only while it is the current one (a
+// notebook's tab holds its page).
+bool holdsOnePage(uint32_t atspiRole);
 // Containers in which no menu is looked for (their content is data, not controls).
 bool holdsNoMenus(uint32_t atspiRole);
 

@@ -88,6 +88,7 @@ void AtspiSession::connectDirectly(int timeoutMs) {
   if (propertyValue(name, nameValue) && propertyValue(version, versionValue) &&
       basicString(nameValue) == "GTK" && basicString(versionValue).rfind("4.", 0) == 0) {
     coordinateType_ = ATSPI_COORD_TYPE_WINDOW;
+    unallocatedHidden_ = true;
   }
 }
 

@@ -28,6 +28,9 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   void connectDirectly(int timeoutMs);
   // The coordinate type of extents requests (an ATSPI_COORD_TYPE_ value).
   const uint32_t& coordinateType() const { return coordinateType_; }
+  // GTK 4 says "visible" of every widget and "showing" of none: a widget it shows not has no
+  // size at all (a stack's or a notebook's other pages), which is how it is told apart.
+  bool unallocatedHidden() const { return unallocatedHidden_; }
   // A request to an object of the application, directly where connected so.
   PendingCall send(const std::string& path, const char* interface, const char* method, int timeoutMs,
                    void (*append)(DBusMessageIter&, const void*) = nullptr, const void* context = nullptr) {
@@ -83,6 +86,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   std::unordered_map<std::string, std::shared_ptr<AtspiSession>> embedded_;
   DBusConnection* direct_ = nullptr;
   uint32_t coordinateType_ = 0;  // screen
+  bool unallocatedHidden_ = false;
 };
 
 }  // namespace platform::linux_impl

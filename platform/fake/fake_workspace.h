@@ -18,9 +18,11 @@ class FakeWorkspace : public Workspace {
   std::optional<RunningApplication> frontmostApplication() override;
   std::vector<RunningApplication> runningApplications() override;
   bool activateWithOptions(const RunningApplication& app, unsigned options) override;
+  std::optional<std::string> frontWindowInstance() override { return frontInstance; }
 
   std::vector<RunningApplication> running;
   std::optional<RunningApplication> frontmost;
+  std::optional<std::string> frontInstance;
   int frontmostQueries = 0;
   std::vector<std::pair<RunningApplication, unsigned>> activations;
   // Models what activation does; by default nothing changes.

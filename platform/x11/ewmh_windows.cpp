@@ -141,17 +141,16 @@ std::optional<std::string> EwmhWindows::textProperty(Window w, const char* name)
   return validUtf8(bytes);
 }
 
-std::optional<std::string> EwmhWindows::wmClassClass(Window w) {
+std::optional<std::string> EwmhWindows::wmClassPart(Window w, int part) {
   PropertyData p;
   if (!readProperty(x_->display(), w, XA_WM_CLASS, XA_STRING, p) || p.format != 8) return std::nullopt;
   std::string bytes(reinterpret_cast<const char*>(p.data), p.count);
-  // "instance\0class\0"
   size_t nul = bytes.find('\0');
   if (nul == std::string::npos) return std::nullopt;
-  std::string cls = bytes.substr(nul + 1);
-  if (auto end = cls.find('\0'); end != std::string::npos) cls.resize(end);
-  if (cls.empty()) return std::nullopt;
-  return latin1ToUtf8(cls);
+  std::string text = part == 0 ? bytes.substr(0, nul) : bytes.substr(nul + 1);
+  if (auto end = text.find('\0'); end != std::string::npos) text.resize(end);
+  if (text.empty()) return std::nullopt;
+  return latin1ToUtf8(text);
 }
 
 std::optional<std::string> EwmhWindows::title(Window w) {

@@ -39,7 +39,9 @@ class EwmhWindows {
   // UTF-8 text of a text property: UTF8_STRING as it is, STRING (Latin-1) converted.
   std::optional<std::string> textProperty(Window w, const char* name);
   // The class part of WM_CLASS, as UTF-8.
-  std::optional<std::string> wmClassClass(Window w);
+  std::optional<std::string> wmClassClass(Window w) { return wmClassPart(w, 1); }
+  // The instance part of WM_CLASS, as UTF-8.
+  std::optional<std::string> wmClassInstance(Window w) { return wmClassPart(w, 0); }
   // _NET_WM_NAME, else WM_NAME.
   std::optional<std::string> title(Window w);
   // The window's outer frame in root coordinates (its position minus _NET_FRAME_EXTENTS).
@@ -53,6 +55,8 @@ class EwmhWindows {
   bool requestActivation(Window w);
 
  private:
+  // Part 0 (instance) or 1 (class) of WM_CLASS, "instance\0class\0"; nothing when empty.
+  std::optional<std::string> wmClassPart(Window w, int part);
   std::vector<unsigned long> cardinals(Window w, const char* name, Atom type);
   std::shared_ptr<XConnection> x_;
 };

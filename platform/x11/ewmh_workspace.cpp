@@ -21,6 +21,11 @@ class EwmhWorkspace : public Workspace {
     return describe(pid, *active, clients);
   }
 
+  std::optional<std::string> frontWindowInstance() override {
+    auto active = windows_.activeWindow();
+    return active ? windows_.wmClassInstance(*active) : std::nullopt;
+  }
+
   std::vector<RunningApplication> runningApplications() override {
     std::vector<Window> clients = windows_.clientList();
     std::vector<pid_t> seen;

@@ -278,30 +278,45 @@ TEST(StoppedApplicationDesktop, AWalkEndsSoonAfterTheApplicationStopsAnsweringWi
   }
 }
 
-// Qt presents a stacked widget's hidden pages as children with stale or empty frames: they are
-// left out with all they hold, and the walk's budget goes to the list on screen.
-TEST(QtHiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
+// Hidden pages above the list, 70 of them: Qt presents a stacked widget's hidden pages as
+// children with stale or empty frames and no "visible" state; GTK 3 keeps a notebook's other
+// pages "visible", only not "showing"; GTK 4 says "visible" of all and "showing" of none, and
+// gives the hidden ones no size. They are left out with all they hold, the current pages
+// ("Chats", "Pinned") are listed, and the walk's budget goes to the list on screen.
+TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
-  if (!toolkitInstalled(Toolkit::Qt5)) GTEST_SKIP() << "PyQt5 is not installed";
-  AppDesktop apps;
-  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
-  pid_t chat = apps.desktop().spawn({kPython, kQtChatApp, "--hidden-pages", "70"}, kQtAccessibility);
-  ASSERT_TRUE(waitFor([&] { return apps.targetTitle(kChatBundle) == "WhatsApp"; }, 30));
-  ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
-  auto r = apps.rowpeek();
-  auto out = parseLine(r.out);
-  ASSERT_TRUE(out.is_object()) << r.out;
-  EXPECT_EQ(rowTexts(out["items"]), expectedRows(12)) << r.out;
-  EXPECT_TRUE(hasText(out["items"], "Chats")) << r.out;
-  for (const auto& item : out["items"]) {
-    for (const char* key : {"title", "desc", "val"}) {
-      std::string t = item.value(key, "");
-      for (const char* hidden : {"Mode +n", "Find:", "search ", "nick "}) {
-        EXPECT_EQ(t.find(hidden), std::string::npos) << t;
+  struct Case {
+    Toolkit toolkit;
+    std::string script;
+    std::map<std::string, std::string> env;
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {{Toolkit::Qt5, kQtChatApp, kQtAccessibility, {"Chats"}},
+                        {Toolkit::Gtk3, kChatApp, {}, {"Chats", "Pinned"}},
+                        {Toolkit::Gtk4, kGtk4ChatApp, {}, {"Chats", "Pinned"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(toolkitName(c.toolkit));
+    if (!toolkitInstalled(c.toolkit)) continue;
+    AppDesktop apps;
+    ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+    pid_t chat = apps.desktop().spawn({kPython, c.script, "--hidden-pages", "70"}, c.env);
+    ASSERT_TRUE(waitFor([&] { return apps.targetTitle(kChatBundle) == "WhatsApp"; }, 30));
+    ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
+    auto r = apps.rowpeek();
+    auto out = parseLine(r.out);
+    ASSERT_TRUE(out.is_object()) << r.out;
+    EXPECT_EQ(rowTexts(out["items"]), expectedRows(12)) << r.out;
+    for (const char* shown : c.shown) EXPECT_TRUE(hasText(out["items"], shown)) << shown << ": " << r.out;
+    for (const auto& item : out["items"]) {
+      for (const char* key : {"title", "desc", "val"}) {
+        std::string t = item.value(key, "");
+        for (const char* hidden : {"Mode +n", "Find:", "search ", "nick "}) {
+          EXPECT_EQ(t.find(hidden), std::string::npos) << t;
+        }
       }
     }
+    // Each hidden page holds nine elements or more: none of them is visited.
+    EXPECT_LT(out.value("visited_nodes", 0), 200) << r.out;
+    EXPECT_TRUE(alive(chat));
   }
-  // Each hidden page holds nine elements or more: none of them is visited.
-  EXPECT_LT(out.value("visited_nodes", 0), 200) << r.out;
-  EXPECT_TRUE(alive(chat));
 }

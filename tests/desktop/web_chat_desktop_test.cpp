@@ -62,7 +62,9 @@ void expectTheChatsAndNothingElse(const testsupport::RunResult& r, int rows) {
       EXPECT_EQ(t.find(leak), std::string::npos) << t;
     }
   }
-  // Placed in the page: the browser's own interface lies above it and would come out negative.
+  // Placed in the page: the browser's own interface lies above it and would come out negative,
+  // and so would a box made up for an element the browser has none for (Firefox answers
+  // -1 x -1 for the side header's "Muted chats", which has no size).
   for (const auto& item : out["items"]) {
     if (!item.contains("x")) continue;
     EXPECT_GE(item["x"].get<int>(), 0) << item.dump();
@@ -155,8 +157,13 @@ TEST_F(WebChatDesktop, WebKitGtkWrapperUnderAClientIdAndAWebAppClass) {
   if (testsupport::runBinary(kPython, {"-c", "import gi; gi.require_version('WebKit2', '4.1')"}, {}, 20).status != 0) {
     GTEST_SKIP() << "WebKitGTK bindings are not installed";
   }
-  for (auto how : std::vector<std::vector<std::string>>{{"--app-id", "com.github.xeco23.WasIstLos"},
-                                                        {"--window-class", "crx_hnpfjngllnobngcgfapefoaidbinmjnm"}}) {
+  // The last as Chromium's installed web app is on X: the browser's class, the app's id in the
+  // instance part, and a title that alone would not make it the chat.
+  for (auto how : std::vector<std::vector<std::string>>{
+           {"--app-id", "com.github.xeco23.WasIstLos"},
+           {"--window-class", "crx_hnpfjngllnobngcgfapefoaidbinmjnm"},
+           {"--window-instance", "crx_hnpfjngllnobngcgfapefoaidbinmjnm", "--window-class", "Chromium", "--title",
+            "WhatsApp Web"}}) {
     std::vector<std::string> argv{kPython, kWrapper};
     argv.insert(argv.end(), how.begin(), how.end());
     pid_t wrapper = apps->desktop().spawn(argv);

@@ -111,6 +111,8 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
     const char* identifier;
     const char* windowTitle;
     bool read;
+    const char* windowInstance = nullptr;  // X: the instance part of the front window's class
+    const char* role = "AXWebArea";
   };
   const Case cases[] = {
       {"desktop wrapper", "com.github.xeco23.WasIstLos", "WasIstLos", true},
@@ -118,14 +120,20 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
       {"browser tab", "Chromium", "(2) WhatsApp - Chromium", true},
       {"browser, another page", "Chromium", "Notes - Chromium", false},
       {"browser without a readable window", "firefox-esr", nullptr, false},
+      // On X an installed web app's window has the browser's class: its instance names the app,
+      // whatever the page's title, and its window is read as a client's.
+      {"installed web app on X", "Chromium", "Chats", true, "crx_hnpfjngllnobngcgfapefoaidbinmjnm", "AXWindow"},
+      {"another web app on X", "Chromium", "Notes", false, "crx_aaaabbbbccccddddeeeeffffgggghhhh"},
+      {"a browser window on X", "Chromium", "Notes - Chromium", false, "chromium"},
   };
   for (const auto& c : cases) {
     FakeDesktop d;
     d.workspace.frontmost = RunningApplication{kWhatsAppPid, c.identifier, "client"};
+    if (c.windowInstance != nullptr) d.workspace.frontInstance = c.windowInstance;
     if (c.windowTitle != nullptr) {
       // A browser's focused window reads as its page's document.
       auto window = d.accessibility.newElement("window");
-      FakeAccessibility::set(window, "AXRole", AXText{"AXWebArea"});
+      FakeAccessibility::set(window, "AXRole", AXText{c.role});
       FakeAccessibility::set(window, "AXTitle", AXText{c.windowTitle});
       FakeAccessibility::set(d.accessibility.application(kWhatsAppPid), "AXFocusedWindow", Element(window));
     }
