@@ -135,15 +135,21 @@ class X11Application : public Application {
   void serve(double deadline) {
     checkCompositor();
     for (auto& p : panels_) p->displayIfNeeded();
+    Display* d = x_->display();
+    bool drained = false;
     for (;;) {
       x_->serveWaitSources();
       const int dispatched = x_->dispatchPending(kDispatchBatch);
-      if (dispatched < kDispatchBatch || clock_.absoluteTime() >= deadline) break;
+      drained = dispatched < kDispatchBatch;
+      if (drained || clock_.absoluteTime() >= deadline) break;
     }
+    // A dispatch that found no more events flushed before it looked; what was asked after that
+    // is what needs flushing. XFlush also reads the connection, a system call each pass.
+    const unsigned long flushedUpTo = XNextRequest(d);
     // Once more: what the X events just asked for (a click waiting for its kernel press).
     x_->serveWaitSources();
     for (auto& p : panels_) p->displayIfNeeded();
-    XFlush(x_->display());
+    if (!drained || XNextRequest(d) != flushedUpTo) XFlush(d);
   }
 
   // X events read between two looks at the clock and the other sources.
