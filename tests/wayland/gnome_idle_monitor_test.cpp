@@ -25,10 +25,12 @@ info = Gio.DBusNodeInfo.new_for_xml(xml).interfaces[0]
 def call(conn, sender, path, iface, method, params, inv):
     time.sleep(int(sys.argv[2]) / 1000)
     inv.return_value(GLib.Variant("(t)", (int(sys.argv[1]),)))
-def acquired(conn, name):
+def connected(conn, name):
     conn.register_object("/org/gnome/Mutter/IdleMonitor/Core", info, call, None, None)
+# Ready once the name is ours: the connection comes before the name.
+def named(conn, name):
     print("ready", flush=True)
-Gio.bus_own_name(Gio.BusType.SESSION, "org.gnome.Mutter.IdleMonitor", 0, acquired, None, None)
+Gio.bus_own_name(Gio.BusType.SESSION, "org.gnome.Mutter.IdleMonitor", 0, connected, named, None)
 GLib.MainLoop().run()
 )PY";
 
