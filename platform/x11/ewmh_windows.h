@@ -55,7 +55,7 @@ class EwmhWindows {
   bool requestActivation(Window w);
 
  private:
-  // Part 0 (instance) or 1 (class) of WM_CLASS, "instance\0class\0"; nothing when empty.
+  // The instance (0) or the class (1) of WM_CLASS, "instance\0class\0"; nothing when empty.
   std::optional<std::string> wmClassPart(Window w, int part);
   std::vector<unsigned long> cardinals(Window w, const char* name, Atom type);
   std::shared_ptr<XConnection> x_;
