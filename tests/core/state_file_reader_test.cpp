@@ -9,7 +9,7 @@ TEST(StateFileReader, ParsesAgainOnlyWhenTheFileChanged) {
   platform::fake::FakeDesktop desk;
   watchpane::StateFileReader reader;
   const std::string path = "/s.json";
-  auto state = [&] { return common::stringMember(reader.read(desk.files, path), "state").value_or("(none)"); };
+  auto state = [&] { return common::stringMember(reader.read(desk.files, path, desk.clock.absoluteTime()), "state").value_or("(none)"); };
 
   EXPECT_EQ(state(), "(none)");  // missing
   desk.files.put(path, R"({"state":"active"})");
@@ -38,9 +38,18 @@ TEST(StateFileReader, ParsesAgainOnlyWhenTheFileChanged) {
     EXPECT_EQ(state(), c.expected) << c.what;
     EXPECT_EQ(desk.files.reads, before + 1) << c.what;
   }
+  // Two writes in place within one step of the file system's clock leave the stamp as it was: the
+  // next parse comes within a second.
+  desk.files.put(path, R"({"state":"active"})");
+  EXPECT_EQ(state(), "active");
+  desk.files.overwriteInPlace(path, R"({"state":"paused"})");
+  EXPECT_EQ(state(), "active");
+  desk.clock.advance(watchpane::FileWatch::kFullReadEverySec);
+  EXPECT_EQ(state(), "paused");
+
   // Another path is another file.
   desk.files.put("/other.json", R"({"state":"paused"})");
-  EXPECT_EQ(common::stringMember(reader.read(desk.files, "/other.json"), "state"), "paused");
+  EXPECT_EQ(common::stringMember(reader.read(desk.files, "/other.json", desk.clock.absoluteTime()), "state"), "paused");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TickResult runTick(OverlayState& overlay) {
   // A controller that cannot be signalled, for whatever reason, is gone.
   if (overlay.controllerPid >= 1 && !p.processes.probe(overlay.controllerPid)) return {0};
 
-  common::JsonObject stateDict = overlay.stateFile.read(p.files, overlay.statePath);
+  common::JsonObject stateDict = overlay.stateFile.read(p.files, overlay.statePath, p.clock.absoluteTime());
   const std::string state = common::stringMember(stateDict, "state").value_or("active");
   if (state == "done") return {0};
 

@@ -4,13 +4,8 @@
 
 namespace watchpane {
 
-const common::JsonObject& StateFileReader::read(platform::Files& files, const std::string& path) {
-  std::optional<platform::FileStamp> now = files.stamp(path);
-  if (now && stamp_ == now && path_ == path) return last_;
-  // Stamped before the read: a change made while reading gives the next tick another stamp.
-  last_ = readStateFile(files, path);
-  stamp_ = now;
-  path_ = path;
+const common::JsonObject& StateFileReader::read(platform::Files& files, const std::string& path, double now) {
+  if (watch_.needsRead(files, path, now)) last_ = readStateFile(files, path);
   return last_;
 }
 
