@@ -3,7 +3,7 @@
 # plus the X server's (which rasterises and copies in software on the overlay's behalf), over
 # wall seconds, read from /proc.
 #
-#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--compositor | --mutter] [--wayland] [SIZE...]
+#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter] [--wayland] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
 # line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${WP_BUILD_DIR:-$here/build}
 seconds=20
+warmup=2
 extra=()
 sizes=()
 sessions=(x11)
@@ -23,6 +24,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
     --seconds) seconds=$2; shift ;;
+    --warm-up) warmup=$2; shift ;;
     --compositor) extra+=(--compositor) ;;
     --mutter) mutter=1; extra+=(--no-wm) ;;
     --wayland) sessions+=(wayland) ;;
@@ -70,7 +72,7 @@ for session in "${sessions[@]}"; do
   DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
     "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
   overlay_pid=$!
-  sleep 2  # start-up and first paints are not part of the steady state
+  sleep "$warmup"  # start-up and first paints are not part of the steady state
 
   c0=0; c1=0
   o0=$(cpu_ticks "$overlay_pid"); x0=$(cpu_ticks "$server_pid"); t0=$(date +%s.%N)

@@ -17,6 +17,7 @@ struct FileStamp {
   int64_t size = 0;
   int64_t modifiedSec = 0;
   int64_t modifiedNsec = 0;
+  double modified = 0;  // the same time as modificationDate gives it
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 

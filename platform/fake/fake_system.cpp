@@ -54,7 +54,7 @@ std::optional<FileStamp> FakeFiles::stamp(const std::string& path) {
   const double modified = it->second.modified;
   const double whole = std::floor(modified);
   return FileStamp{1, it->second.inode, static_cast<int64_t>(it->second.bytes.size()), static_cast<int64_t>(whole),
-                   static_cast<int64_t>((modified - whole) * 1e9)};
+                   static_cast<int64_t>((modified - whole) * 1e9), modified};
 }
 
 void FakeFiles::setModificationDate(const std::string& path, double wall) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <pixman.h>
+
 namespace platform::wayland_impl {
 
 void cutOut(uint32_t* below, int stride, int width, int height, const uint32_t* above, int aboveStride,
@@ -11,21 +13,19 @@ void cutOut(uint32_t* below, int stride, int width, int height, const uint32_t* 
   const long y0 = std::max(0L, dy);
   const long x1 = std::min<long>(width, dx + aboveWidth);
   const long y1 = std::min<long>(height, dy + aboveHeight);
-  for (long y = y0; y < y1; ++y) {
-    uint32_t* row = below + y * stride;
-    const uint32_t* over = above + (y - dy) * aboveStride;
-    for (long x = x0; x < x1; ++x) {
-      const uint32_t keep = 255u - (over[x - dx] >> 24);
-      // Nothing to take where nothing lies above or nothing is drawn below.
-      if (keep == 255u || row[x] == 0) continue;
-      uint32_t out = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t c = (row[x] >> shift) & 0xffu;
-        out |= ((c * keep + 127u) / 255u) << shift;
-      }
-      row[x] = out;
-    }
+  if (x1 <= x0 || y1 <= y0) return;
+  // Pixman's OUT_REVERSE is exactly this: each channel times (255 - alpha above) / 255, rounded,
+  // in its vector paths, on every tick's glow.
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, below, stride * 4);
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, aboveWidth, aboveHeight, const_cast<uint32_t*>(above), aboveStride * 4);
+  if (dst != nullptr && src != nullptr) {
+    pixman_image_composite32(PIXMAN_OP_OUT_REVERSE, src, nullptr, dst, static_cast<int32_t>(x0 - dx),
+                             static_cast<int32_t>(y0 - dy), 0, 0, static_cast<int32_t>(x0), static_cast<int32_t>(y0),
+                             static_cast<int32_t>(x1 - x0), static_cast<int32_t>(y1 - y0));
   }
+  if (src != nullptr) pixman_image_unref(src);
+  if (dst != nullptr) pixman_image_unref(dst);
 }
 
 }  // namespace platform::wayland_impl

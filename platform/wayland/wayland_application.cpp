@@ -45,7 +45,8 @@ class WaylandApplication : public Application, public LayerStack {
     for (;;) {
       const double left = deadline - clock_.absoluteTime();
       serve(std::max(0.0, left));
-      if (left <= 0) return;
+      // A wait that reached the deadline is the last pass: another would find nothing new.
+      if (left <= 0 || clock_.absoluteTime() >= deadline) return;
     }
   }
 

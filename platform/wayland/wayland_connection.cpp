@@ -247,7 +247,9 @@ void WaylandConnection::dispatch(double timeoutSec) {
     if (wl_display_dispatch_pending(display_) < 0) connectionLost();
   }
   flush();
-  timeoutSec = std::min(timeoutSec, secondsUntilDue());
+  const double due = secondsUntilDue();
+  const bool sourceDue = due <= timeoutSec;  // a source, not the caller, sets the wait
+  timeoutSec = std::min(timeoutSec, due);
   int ms = 0;
   if (timeoutSec > 0 && std::isfinite(timeoutSec)) ms = static_cast<int>(std::ceil(std::min(timeoutSec, 60.0) * 1000));
   std::vector<int> descriptors;
@@ -263,6 +265,12 @@ void WaylandConnection::dispatch(double timeoutSec) {
     if ((wl & (POLLERR | POLLHUP)) != 0) connectionLost();
   }
   if (wl_display_dispatch_pending(display_) < 0) connectionLost();
+  // The other sources have nothing new unless one of theirs is readable or one is due (a failed
+  // poll serves them all).
+  const bool theirs = n < 0 || sourceDue || std::any_of(fds.begin() + 1, fds.end(), [](const pollfd& p) {
+                        return p.revents != 0;
+                      });
+  if (!theirs) return;
   for (const auto& source : sources_) {
     if (source.serve) source.serve();
   }

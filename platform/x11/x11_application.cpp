@@ -83,7 +83,9 @@ class X11Application : public Application {
       serve(deadline);
       double left = deadline - clock_.absoluteTime();
       if (left <= 0) return;
-      x_->waitReadable(left);
+      // A wait that ran out at the deadline with nothing readable has nothing to serve: the
+      // pass that would follow only costs the tick its system calls.
+      if (!x_->waitReadable(left) && clock_.absoluteTime() >= deadline) return;
     }
   }
 
@@ -97,7 +99,7 @@ class X11Application : public Application {
       }
       double left = deadline - clock_.absoluteTime();
       if (left <= 0) return std::nullopt;
-      x_->waitReadable(left);
+      if (!x_->waitReadable(left) && clock_.absoluteTime() >= deadline) return std::nullopt;
     }
   }
 
@@ -137,9 +139,11 @@ class X11Application : public Application {
     for (auto& p : panels_) p->displayIfNeeded();
     Display* d = x_->display();
     bool drained = false;
+    bool dispatchedAny = false;
     for (;;) {
       x_->serveWaitSources();
       const int dispatched = x_->dispatchPending(kDispatchBatch);
+      dispatchedAny = dispatchedAny || dispatched > 0;
       drained = dispatched < kDispatchBatch;
       if (drained || clock_.absoluteTime() >= deadline) break;
     }
@@ -147,7 +151,7 @@ class X11Application : public Application {
     // is what needs flushing. XFlush also reads the connection, a system call each pass.
     const unsigned long flushedUpTo = XNextRequest(d);
     // Once more: what the X events just asked for (a click waiting for its kernel press).
-    x_->serveWaitSources();
+    if (dispatchedAny) x_->serveWaitSources();
     for (auto& p : panels_) p->displayIfNeeded();
     if (!drained || XNextRequest(d) != flushedUpTo) XFlush(d);
   }

@@ -76,7 +76,9 @@ void XConnection::addHandler(Handler handler) { handlers_.push_back(std::move(ha
 
 int XConnection::dispatchPending(int maxEvents) {
   int count = 0;
-  while (count < maxEvents && XPending(display_) > 0) {
+  for (;;) {
+    if (count >= maxEvents) return count;
+    if (XPending(display_) == 0) break;
     XEvent ev;
     XNextEvent(display_, &ev);
     ++count;
@@ -86,6 +88,7 @@ int XConnection::dispatchPending(int maxEvents) {
     }
     if (cookie) XFreeEventData(display_, &ev.xcookie);
   }
+  drainedAt_ = XNextRequest(display_);
   return count;
 }
 
@@ -96,11 +99,18 @@ bool XConnection::waitReadable(double timeoutSec) {
     XFlush(display_);
     return true;
   }
-  if (XPending(display_) > 0) return true;
+  // Right after a drain with nothing asked since, all that can come is still on the socket,
+  // which the poll sees.
+  if (XNextRequest(display_) != drainedAt_ && XPending(display_) > 0) return true;
   std::vector<int> others;
+  bool sourceDue = false;  // a source, not the caller, set how long to wait
   for (auto& source : waitSources_) {
     source.descriptors(others);
-    timeoutSec = std::min(timeoutSec, source.secondsUntilDue());
+    const double due = source.secondsUntilDue();
+    if (due <= timeoutSec) {
+      timeoutSec = due;
+      sourceDue = true;
+    }
   }
   std::vector<pollfd> fds;
   fds.push_back(pollfd{ConnectionNumber(display_), POLLIN, 0});
@@ -110,7 +120,7 @@ bool XConnection::waitReadable(double timeoutSec) {
   do {
     n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), ms);
   } while (n < 0 && errno == EINTR);
-  return n > 0;
+  return n != 0 || sourceDue;
 }
 
 int XConnection::lastError() const { return gLastError; }

@@ -56,7 +56,7 @@ class XConnection {
   // (a flood must not keep the caller from its deadline); how many it dispatched.
   int dispatchPending(int maxEvents = std::numeric_limits<int>::max());
   // Waits until the connection or a wait source is readable, a wait source is due, or the
-  // timeout passes (seconds); true when something is readable.
+  // timeout passes (seconds); false only when the timeout passed with nothing to serve.
   bool waitReadable(double timeoutSec);
 
   // Other descriptors the run loop's waits serve beside the connection (the kernel's input
@@ -97,6 +97,7 @@ class XConnection {
   int screen_;
   Window root_;
   int xiOpcode_ = -1;
+  unsigned long drainedAt_ = 0;  // the next request's number when the queue was last found empty
   std::vector<Handler> handlers_;
   std::vector<WindowListener> panelWindowListeners_;
   std::vector<WaitSource> waitSources_;

@@ -105,5 +105,33 @@ TEST(CutOutTest, TakesWhatThePanelAboveCoversAndLeavesTheRest) {
   EXPECT_EQ(small, std::vector<uint32_t>(4, 0));
 }
 
+TEST(CutOutTest, EveryChannelKeepsItsShareRoundedToTheNearest) {
+  // Premultiplied pixels below (no channel above the alpha) under every alpha above.
+  std::vector<uint32_t> below;
+  std::vector<uint32_t> above;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  for (uint32_t a = 0; a < 256; ++a) {
+    for (int i = 0; i < 8; ++i) {
+      const uint32_t alpha = (next() >> 8) % 256;
+      uint32_t px = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8) px |= ((next() >> 8) % (alpha + 1)) << shift;
+      below.push_back(px);
+      above.push_back(a << 24 | ((next() >> 8) % (a + 1)));
+    }
+  }
+  std::vector<uint32_t> want = below;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const uint32_t keep = 255u - (above[i] >> 24);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) out |= ((((want[i] >> shift) & 0xffu) * keep + 127u) / 255u) << shift;
+    want[i] = out;
+  }
+  const int w = 8;
+  const int h = static_cast<int>(below.size()) / w;
+  cutOut(below.data(), w, w, h, above.data(), w, w, h, 0, 0);
+  EXPECT_EQ(below, want);
+}
+
 }  // namespace
 }  // namespace platform::wayland_impl

@@ -18,6 +18,9 @@ class FileWatch {
   // Longest a kept reading is trusted with an unchanged stamp.
   static constexpr double kFullReadEverySec = 1.0;
 
+  // The stamp the last needsRead took: nothing when the file could not be stamped.
+  const std::optional<platform::FileStamp>& stamp() const { return stamp_; }
+
  private:
   bool read_ = false;
   std::optional<platform::FileStamp> stamp_;

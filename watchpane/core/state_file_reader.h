@@ -15,6 +15,8 @@ class StateFileReader {
   // What readStateFile gives for the path; the last parse is kept while FileWatch says the file
   // has not changed. now is absolute time (seconds).
   const common::JsonObject& read(platform::Files& files, const std::string& path, double now);
+  // The file's stamp as the last read took it.
+  const std::optional<platform::FileStamp>& stamp() const { return watch_.stamp(); }
 
  private:
   FileWatch watch_;

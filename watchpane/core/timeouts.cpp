@@ -19,7 +19,11 @@ std::optional<int> autoStopCheck(OverlayState& overlay, common::JsonObject& stat
 std::optional<int> silenceCheck(OverlayState& overlay, double now, bool waiting) {
   if (overlay.hold.holding || waiting) return std::nullopt;
   SilenceState& silence = overlay.silence;
-  std::optional<double> modified = overlay.platform().files.modificationDate(overlay.statePath);
+  // The tick's read stamped the file a moment ago; only a path that is no regular file is asked
+  // about again.
+  const std::optional<platform::FileStamp>& stamp = overlay.stateFile.stamp();
+  std::optional<double> modified =
+      stamp ? std::optional<double>(stamp->modified) : overlay.platform().files.modificationDate(overlay.statePath);
   if (!modified) {
     // A file that was there and is gone (deleted, its folder removed, a link loop) has a
     // controller as silent as an unmodified one; a file never seen yet keeps the run going.
