@@ -353,10 +353,21 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
     cairo_t* cr = cairo_create(s);
     for (const Strip& r : drawn) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
+    const bool tiled = masked && alpha >= 1;
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
+    if (!tiled) {
+      cairo_paint(cr);
+    } else if (across) {
+      // The straight part's tile replaces every pixel of it below: only the corners are cleared.
+      cairo_save(cr);
+      cairo_reset_clip(cr);
+      cairo_rectangle(cr, 0, 0, c, c);
+      cairo_rectangle(cr, piece.width - c, 0, c, c);
+      cairo_fill(cr);
+      cairo_restore(cr);
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (!masked || alpha < 1) {
+    if (!tiled) {
       if (alpha < 1) cairo_push_group(cr);
       paintDrawList(cr, list, static_cast<double>(height), piece.x, piece.y, scale);
       if (alpha < 1) {
