@@ -3,13 +3,17 @@
 # plus the X server's (which rasterises and copies in software on the overlay's behalf), over
 # wall seconds, read from /proc.
 #
-#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter] [--wayland] [SIZE...]
+#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter] [--wayland]
+#                        [--plain-edges] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
 # line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
 # line ends with the overlay's peak resident memory (VmHWM). --compositor runs picom on the X
 # server, --mutter runs mutter as the X window manager and compositor: the line then also gives
-# the compositor's own CPU over the same seconds.
+# the compositor's own CPU over the same seconds. --warm-up: seconds between the overlay's start
+# and the measurement (2 by default). --plain-edges measures, in the overlay's place, four plain
+# opaque windows along the edges that change every 80 ms (bench_plain_edges): what the
+# compositor spends on edge windows that change every tick, whoever draws them.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +24,7 @@ extra=()
 sizes=()
 sessions=(x11)
 mutter=0
+plain=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
@@ -28,12 +33,15 @@ while [ $# -gt 0 ]; do
     --compositor) extra+=(--compositor) ;;
     --mutter) mutter=1; extra+=(--no-wm) ;;
     --wayland) sessions+=(wayland) ;;
+    --plain-edges) plain=1 ;;
     *) sizes+=("$1") ;;
   esac
   shift
 done
 [ ${#sizes[@]} -gt 0 ] || sizes=(1440x900 2560x1600)
 bin=$build/bin/watchpane
+[ "$plain" = 0 ] || bin=$build/bin/bench_plain_edges
+[ "$plain" = 0 ] || [ ${#sessions[@]} -eq 1 ] || { echo "overlay_cpu: --plain-edges stands in on X only" >&2; exit 1; }
 [ -x "$bin" ] || { echo "overlay_cpu: no $bin (build first, or pass --build DIR)" >&2; exit 1; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, in clock ticks
@@ -69,8 +77,12 @@ for session in "${sessions[@]}"; do
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"
   printf '400,300' >"$work/home/Library/Caches/KOVA/ui_action/last_mark"
   printf '{"state":"active","step":"measuring","step_index":1,"total_steps":1}' >"$work/state.json"
-  DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
-    "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
+  if [ "$plain" = 1 ]; then
+    DISPLAY=$display "$bin" "${size%x*}" "${size#*x}" >"$work/out" 2>&1 &
+  else
+    DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
+      "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
+  fi
   overlay_pid=$!
   sleep "$warmup"  # start-up and first paints are not part of the steady state
 
@@ -97,6 +109,7 @@ for session in "${sessions[@]}"; do
     label="X, no compositor"; server="X server"
     [ ${#extra[@]} -eq 0 ] || label="X, picom"
     [ "$mutter" = 0 ] || label="X, mutter"
+    [ "$plain" = 0 ] || label="$label, plain edges"
   fi
   if [ -n "$compositor_pid" ]; then
     label="$label (its own $(awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }') %)"
