@@ -4,7 +4,7 @@
 # wall seconds, read from /proc.
 #
 #   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter] [--wayland]
-#                        [--plain-edges] [SIZE...]
+#                        [--plain-edges [--edges LETTERS]] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
 # line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
@@ -13,7 +13,8 @@
 # the compositor's own CPU over the same seconds. --warm-up: seconds between the overlay's start
 # and the measurement (2 by default). --plain-edges measures, in the overlay's place, four plain
 # opaque windows along the edges that change every 80 ms (bench_plain_edges): what the
-# compositor spends on edge windows that change every tick, whoever draws them.
+# compositor spends on edge windows that change every tick, whoever draws them; --edges names
+# which of them (t, b, l, r).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,6 +26,7 @@ sizes=()
 sessions=(x11)
 mutter=0
 plain=0
+edges=tblr
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
@@ -34,6 +36,7 @@ while [ $# -gt 0 ]; do
     --mutter) mutter=1; extra+=(--no-wm) ;;
     --wayland) sessions+=(wayland) ;;
     --plain-edges) plain=1 ;;
+    --edges) edges=$2; shift ;;
     *) sizes+=("$1") ;;
   esac
   shift
@@ -78,7 +81,7 @@ for session in "${sessions[@]}"; do
   printf '400,300' >"$work/home/Library/Caches/KOVA/ui_action/last_mark"
   printf '{"state":"active","step":"measuring","step_index":1,"total_steps":1}' >"$work/state.json"
   if [ "$plain" = 1 ]; then
-    DISPLAY=$display "$bin" "${size%x*}" "${size#*x}" >"$work/out" 2>&1 &
+    DISPLAY=$display "$bin" "${size%x*}" "${size#*x}" "$edges" >"$work/out" 2>&1 &
   else
     DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
       "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
@@ -109,7 +112,7 @@ for session in "${sessions[@]}"; do
     label="X, no compositor"; server="X server"
     [ ${#extra[@]} -eq 0 ] || label="X, picom"
     [ "$mutter" = 0 ] || label="X, mutter"
-    [ "$plain" = 0 ] || label="$label, plain edges"
+    [ "$plain" = 0 ] || label="$label, plain edges $edges"
   fi
   if [ -n "$compositor_pid" ]; then
     label="$label (its own $(awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }') %)"
