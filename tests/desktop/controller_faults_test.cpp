@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "tests/support/run_binary.h"
 #include "tests/desktop/kernel_overlay_fixture.h"
 
 namespace {
@@ -21,7 +22,7 @@ using namespace kernelinput;
 
 constexpr int kDevices[] = {kMouse, kKeyboard, kUinput};
 // One tick is 0.08 s plus its work; a process start and a poll on a busy machine add more.
-constexpr double kWithinATick = 0.5;
+constexpr double kWithinATick = 0.5 + testsupport::kExitScanSeconds;
 // A touch reaches the file within a tick or two.
 constexpr double kTakeover = 0.5;
 

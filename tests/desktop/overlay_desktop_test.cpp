@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "tests/support/run_binary.h"
 #include "tests/desktop/overlay_session.h"
 
 namespace overlaydesktop {
@@ -14,7 +15,7 @@ namespace {
 constexpr int kWidth = 1440;
 constexpr int kHeight = 900;
 // One tick is 0.08 s plus its work; a process start and a file poll add a little more.
-constexpr double kWithinATick = 0.5;
+constexpr double kWithinATick = 0.5 + testsupport::kExitScanSeconds;
 
 bool isBlank(Shot::Pixel p) { return p.r < 8 && p.g < 8 && p.b < 8; }
 // The accent colour (0, 0.62, 0.66) laid over black at some strength.

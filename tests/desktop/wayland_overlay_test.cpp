@@ -11,6 +11,7 @@
 
 #include <cstdio>
 
+#include "tests/support/run_binary.h"
 #include "tests/desktop/overlay_session.h"
 #include "tests/support/input_tree.h"
 
@@ -382,7 +383,7 @@ TEST_F(WaylandOverlayTest, DoneEndsWithinATick) {
   session().writeState({{"state", "done"}});
   const double at = now();
   ASSERT_EQ(session().waitExit(5), 0);
-  EXPECT_LT(session().exitedAt() - at, 0.5);
+  EXPECT_LT(session().exitedAt() - at, 0.5 + testsupport::kExitScanSeconds);
 }
 
 // A compositor of its own, since this one is stopped.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/run_binary.h"
 #include "tests/desktop/overlay_session.h"
 #include "tests/support/shared_desktop.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 // One tick is 0.08 s plus its work; a process start and a poll add a little more.
-constexpr double kWithinATick = 0.5;
+constexpr double kWithinATick = 0.5 + testsupport::kExitScanSeconds;
 
 std::string linkTarget(const std::string& path) {
   char buf[PATH_MAX];

@@ -23,4 +23,12 @@ RunResult runBinary(const std::string& path, const std::vector<std::string>& arg
 // Path of a built program in the build's bin folder.
 std::string binaryPath(const std::string& name);
 
+// What the address sanitizer's leak scan adds to a program's end: on a busy machine a few
+// hundred milliseconds that are not the program's own. Nothing in other builds.
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr double kExitScanSeconds = 0.5;
+#else
+inline constexpr double kExitScanSeconds = 0;
+#endif
+
 }  // namespace testsupport
