@@ -49,6 +49,12 @@ class RecordingRenderer : public ViewRenderer {
 
 }  // namespace
 
+DrawList geometryOf(const DrawList& list) {
+  DrawList out = list;
+  for (DrawOp& op : out) op.color = {};
+  return out;
+}
+
 DrawList recordViewTree(View& root) {
   DrawList out;
   RecordingRenderer renderer(out);

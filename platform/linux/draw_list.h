@@ -28,6 +28,9 @@ using DrawList = std::vector<DrawOp>;
 // Walks a view tree and records what it draws.
 DrawList recordViewTree(View& root);
 
+// The list without its colours: what decides the shape of every operation.
+DrawList geometryOf(const DrawList& list);
+
 // The list rasterised on a transparent panel of width x height pixels at scale pixels per point:
 // premultiplied ARGB words, rows top to bottom.
 std::vector<uint32_t> rasterise(const DrawList& list, int width, int height, double scale = 1);

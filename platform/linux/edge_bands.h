@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/linux/draw_list.h"
+#include "platform/linux/pixel_rect.h"
 
 namespace platform::linux_impl {
 
@@ -18,14 +19,7 @@ struct EdgeBands {
 // The four pieces an edge-band panel shows in (windows or surfaces of their own, so that a
 // compositor never repaints the middle), in pixels from the panel's top-left corner: top and
 // bottom span the width and hold the corners, left and right the straight parts between them.
-struct EdgePiece {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const EdgePiece&, const EdgePiece&) = default;
-};
-using EdgePieces = std::array<EdgePiece, 4>;  // top, bottom, left, right
+using EdgePieces = std::array<PixelRect, 4>;  // top, bottom, left, right
 EdgePieces edgePiecesFor(const EdgeBands& bands, int width, int height);
 
 // The edge-band layout of a draw list on a panel of width x height pixels drawn at scale pixels

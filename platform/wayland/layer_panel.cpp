@@ -34,7 +34,7 @@ constexpr size_t kMaxBuffers = 2;
 // The straight part of an edge is drawn this long and repeated along the edge.
 constexpr int kTileLength = 32;
 
-Strip scaled(const LayoutRect& r, int scale) {
+PixelRect scaled(const LayoutRect& r, int scale) {
   return {static_cast<int>(r.x) * scale, static_cast<int>(r.y) * scale, static_cast<int>(r.width) * scale,
           static_cast<int>(r.height) * scale};
 }
@@ -94,7 +94,7 @@ std::vector<LayoutRect> LayerPanel::faceAreas() const {
   const LayoutRect whole{0, 0, std::max(1L, placed_.width), std::max(1L, placed_.height)};
   if (!bands_) return {whole};
   std::vector<LayoutRect> out;
-  for (const linux_impl::EdgePiece& p :
+  for (const PixelRect& p :
        linux_impl::edgePiecesFor(*bands_, static_cast<int>(placed_.width), static_cast<int>(placed_.height))) {
     // A piece with nothing along it (a panel exactly two corners high) has no surface.
     if (p.width > 0 && p.height > 0) out.push_back({p.x, p.y, p.width, p.height});
@@ -331,7 +331,7 @@ void LayerPanel::paintWhole(Face& face, ShmBuffer& buffer, const DrawList& list,
 void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& list, int scale) {
   const int width = static_cast<int>(content_.width);
   const int height = static_cast<int>(content_.height);
-  std::vector<Strip> pieces;
+  std::vector<PixelRect> pieces;
   for (const auto& f : faces_) pieces.push_back(scaled(f->area, scale));
   const bool masked = rings_.prepare(list, width, height, pieces, scale);
   const int c = bands_->corner * scale;
@@ -339,11 +339,11 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
   const double alpha = alphaValue();
   for (size_t k = 0; k < faces_.size(); ++k) {
     ShmBuffer& buffer = *buffers[k];
-    const Strip& piece = pieces[k];
+    const PixelRect& piece = pieces[k];
     // What is drawn in a piece across the width: its two corners and the edge's strip between.
     const bool across = piece.width > 2 * c && piece.height == c;
-    std::vector<Strip> drawn{{0, 0, buffer.width(), buffer.height()}};
-    Strip straight = drawn.front();  // the part every line across of which is the same
+    std::vector<PixelRect> drawn{{0, 0, buffer.width(), buffer.height()}};
+    PixelRect straight = drawn.front();  // the part every line across of which is the same
     if (across) {
       straight = {c, piece.y == 0 ? 0 : c - d, piece.width - 2 * c, d};
       drawn = {{0, 0, c, c}, {piece.width - c, 0, c, c}, straight};
@@ -351,7 +351,7 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
     cairo_surface_t* s = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, buffer.width(),
                                                              buffer.height(), buffer.stride());
     cairo_t* cr = cairo_create(s);
-    for (const Strip& r : drawn) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    for (const PixelRect& r : drawn) cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_clip(cr);
     const bool tiled = masked && alpha >= 1;
     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
@@ -433,11 +433,11 @@ void LayerPanel::paintShadowed(Face& face, ShmBuffer& buffer, const DrawList& li
   show(face, buffer, {{0, 0, buffer.width(), buffer.height()}}, scale);
 }
 
-void LayerPanel::show(Face& face, ShmBuffer& buffer, const std::vector<Strip>& damage, int scale) {
+void LayerPanel::show(Face& face, ShmBuffer& buffer, const std::vector<PixelRect>& damage, int scale) {
   cutOutPanelsAbove(face, buffer, scale);
   wl_surface_set_buffer_scale(face.surface, scale);
   wl_surface_attach(face.surface, buffer.buffer(), 0, 0);
-  for (const Strip& r : damage) wl_surface_damage_buffer(face.surface, r.x, r.y, r.width, r.height);
+  for (const PixelRect& r : damage) wl_surface_damage_buffer(face.surface, r.x, r.y, r.width, r.height);
   wl_surface_commit(face.surface);
   buffer.setBusy(true);
   face.shown = &buffer;

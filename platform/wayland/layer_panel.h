@@ -101,7 +101,7 @@ class LayerPanel : public Panel {
   void paintEdges(std::vector<ShmBuffer*>& buffers, const linux_impl::DrawList& list, int scale);
   void paintShadowed(Face& face, ShmBuffer& buffer, const linux_impl::DrawList& list, int scale);
   // Cuts out the panels above, attaches, damages and commits.
-  void show(Face& face, ShmBuffer& buffer, const std::vector<Strip>& damage, int scale);
+  void show(Face& face, ShmBuffer& buffer, const std::vector<PixelRect>& damage, int scale);
   // The shadow's margin in whole points (surfaces are sized in them) at this scale.
   struct Margin {
     long left = 0, top = 0, right = 0, bottom = 0;

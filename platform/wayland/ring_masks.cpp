@@ -8,22 +8,6 @@
 
 namespace platform::wayland_impl {
 
-namespace {
-
-linux_impl::DrawList withoutColours(const linux_impl::DrawList& list) {
-  linux_impl::DrawList out = list;
-  for (auto& op : out) op.color = Color{};
-  return out;
-}
-
-bool samePieces(const std::vector<Strip>& a, const std::vector<Strip>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Strip& x, const Strip& y) {
-    return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height;
-  });
-}
-
-}  // namespace
-
 RingMasks::~RingMasks() { release(); }
 
 void RingMasks::release() {
@@ -33,18 +17,18 @@ void RingMasks::release() {
   geometry_.clear();
 }
 
-bool RingMasks::prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<Strip>& pieces,
+bool RingMasks::prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<PixelRect>& pieces,
                         int scale) {
-  linux_impl::DrawList geometry = withoutColours(list);
+  linux_impl::DrawList geometry = linux_impl::geometryOf(list);
   if (!masks_.empty() && geometry == geometry_ && width == width_ && height == height_ && scale == scale_ &&
-      samePieces(pieces, pieces_)) {
+      pieces == pieces_) {
     return true;
   }
   release();
   for (const auto& op : list) {
     linux_impl::DrawOp opaque = op;
     opaque.color = Color{0, 0, 0, 1};
-    for (const Strip& s : pieces) {
+    for (const PixelRect& s : pieces) {
       cairo_surface_t* m = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(1, s.width), std::max(1, s.height));
       if (cairo_surface_status(m) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(m);

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "platform/linux/draw_list.h"
-#include "platform/wayland/shm_buffer.h"
+#include "platform/linux/pixel_rect.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::wayland_impl {
+
+using linux_impl::PixelRect;
 
 class RingMasks {
  public:
@@ -23,7 +25,8 @@ class RingMasks {
   // Has the masks of the strokes of `list` (a width x height panel in points, drawn at `scale`)
   // over each of `pieces` (in buffer pixels of the whole panel) ready. False when they cannot
   // be had.
-  bool prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<Strip>& pieces, int scale);
+  bool prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<PixelRect>& pieces,
+               int scale);
   // Lays the colours of `list` through the masks of piece k into cr, whose origin is the
   // piece's top-left corner.
   void paint(cairo_t* cr, const linux_impl::DrawList& list, size_t k) const;
@@ -34,7 +37,7 @@ class RingMasks {
   int width_ = 0;
   int height_ = 0;
   int scale_ = 0;
-  std::vector<Strip> pieces_;
+  std::vector<PixelRect> pieces_;
   std::vector<cairo_surface_t*> masks_;  // per stroke, per piece
 };
 

@@ -10,13 +10,6 @@ struct wl_buffer;
 
 namespace platform::wayland_impl {
 
-struct Strip {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
 class ShmBuffer {
  public:
   // Nothing when the memory cannot be had.

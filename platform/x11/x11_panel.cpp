@@ -79,7 +79,7 @@ bool X11Panel::shows(Window w) const {
 std::pair<double, double> X11Panel::contentOrigin(Window w) const {
   for (size_t k = 0; k < edges_.size(); ++k) {
     if (edges_[k] == w && painter_.edgeLayout()) {
-      const EdgePiece& r = painter_.edgeLayout()->at(k);
+      const PixelRect& r = painter_.edgeLayout()->at(k);
       return {static_cast<double>(-r.x), static_cast<double>(-r.y)};
     }
   }
@@ -90,7 +90,7 @@ std::array<Drawable, 4> X11Panel::placeEdges(const EdgePieces& layout) {
   Display* d = host_.x->display();
   std::array<Drawable, 4> out{};
   for (size_t k = 0; k < edges_.size(); ++k) {
-    const EdgePiece& r = layout[k];
+    const PixelRect& r = layout[k];
     // X has no empty windows: an edge with nothing along it keeps a pixel and stays unmapped.
     const XRect want{content_.x + r.x, content_.y + r.y, std::max(1, r.width), std::max(1, r.height)};
     if (edges_[k] == 0) {
@@ -229,7 +229,7 @@ void X11Panel::refreshShape() {
 
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
-  static const std::vector<ShapeRect> kNothing;
+  static const std::vector<PixelRect> kNothing;
   const bool nothing = alphaValue() <= 0;
   if (usesEdges()) {
     for (size_t k = 0; k < edges_.size(); ++k) {
@@ -240,7 +240,7 @@ void X11Panel::applyBoundingShape() {
   }
 }
 
-void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<ShapeRect>& want) {
+void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<PixelRect>& want) {
   Display* d = host_.x->display();
   if (alphaValue() > 0 && compositing()) {
     if (!shown.whole) XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
@@ -252,7 +252,7 @@ void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<Sh
   shown.whole = false;
   std::vector<XRectangle> rects;
   rects.reserve(want.size());
-  for (const ShapeRect& r : want) {
+  for (const PixelRect& r : want) {
     rects.push_back({static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.width),
                      static_cast<unsigned short>(r.height)});
   }

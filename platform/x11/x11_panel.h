@@ -78,13 +78,13 @@ class X11Panel : public Panel {
  private:
   // The bounding shape last sent to one window.
   struct ShapeSent {
-    std::vector<ShapeRect> rects;
+    std::vector<PixelRect> rects;
     bool sent = false;
     bool whole = false;
   };
   void paint();
   void applyBoundingShape();
-  void setBoundingShape(Window w, ShapeSent& shown, const std::vector<ShapeRect>& want);
+  void setBoundingShape(Window w, ShapeSent& shown, const std::vector<PixelRect>& want);
   void applyInputShape();
   void applyEdgeInputShape(Window w);
   void applyOpacity(Window w);

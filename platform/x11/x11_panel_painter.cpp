@@ -39,7 +39,7 @@ uint8_t alphaAt(cairo_surface_t* s, int x, int y) {
 }
 
 // Consecutive lines (rows or columns) with something drawn, as rectangles along the strip.
-void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std::vector<ShapeRect>& out) {
+void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std::vector<PixelRect>& out) {
   const int n = rows ? cairo_image_surface_get_height(tile) : cairo_image_surface_get_width(tile);
   int start = -1;
   for (int i = 0; i <= n; ++i) {
@@ -59,7 +59,7 @@ void appendLines(cairo_surface_t* tile, bool rows, int x, int y, int along, std:
 }  // namespace
 
 void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
-                     std::vector<ShapeRect>& out) {
+                     std::vector<PixelRect>& out) {
   std::vector<size_t> previous;  // runs of the row above, to extend instead of repeating them
   std::vector<size_t> current;
   for (int y = 0; y < height; ++y) {
@@ -71,10 +71,10 @@ void appendAlphaRuns(const unsigned char* data, int stride, int width, int heigh
       if (x >= width) break;
       int start = x;
       while (x < width && (row[x] >> 24) != 0) ++x;
-      ShapeRect run{dx + start, dy + y, x - start, 1};
+      PixelRect run{dx + start, dy + y, x - start, 1};
       bool extended = false;
       for (size_t i : previous) {
-        ShapeRect& p = out[i];
+        PixelRect& p = out[i];
         if (p.x == run.x && p.width == run.width && p.y + p.height == run.y) {
           ++p.height;
           current.push_back(i);
@@ -102,13 +102,6 @@ PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int 
 }
 
 namespace {
-
-// The list without its colours: what decides the shape of every stroke.
-DrawList geometryOf(const DrawList& list) {
-  DrawList out = list;
-  for (DrawOp& op : out) op.color = {};
-  return out;
-}
 
 void destroyMasks(std::vector<cairo_surface_t*>& masks) {
   for (auto* m : masks) cairo_surface_destroy(m);
@@ -272,7 +265,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   // strength moves by less than a bit drawn): no copy, and no damage for a compositor.
   if (!force && !newShape && lastLayout_ == layout && key == shownKey_) return;
   std::array<Drawable, 4> target{window_, window_, window_, window_};
-  std::array<EdgePiece, 4> at{};  // each target's place in the panel
+  std::array<PixelRect, 4> at{};  // each target's place in the panel
   if (edgeTargets_) {
     target = edgeTargets_(layout);
     at = layout;
@@ -312,7 +305,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   auto found = frames_.find(key);
   if (found == frames_.end() || newShape) {
     Frame frame = found != frames_.end() ? found->second : Frame{};
-    std::vector<ShapeRect> shapes[4];
+    std::vector<PixelRect> shapes[4];
     for (int i = 0; i < 4; ++i) {
       cairo_surface_t* s = surfaceOf(corners_[i], c, c);
       paintRegion(i, s, drawnList, height / scale_, cornerX[i], cornerY[i]);
@@ -343,7 +336,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
       shape_.clear();
       for (int k = 0; k < 4; ++k) {
         edgeShapes_[k].clear();
-        for (const ShapeRect& r : shapes[k]) {
+        for (const PixelRect& r : shapes[k]) {
           shape_.push_back(r);
           edgeShapes_[k].push_back({r.x - layout[k].x, r.y - layout[k].y, r.width, r.height});
         }
@@ -358,7 +351,7 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   for (int i = 0; i < 4; ++i) {
     const Edge& e = edges[i];
     if (e.along <= 0) continue;
-    const EdgePiece& w = at[e.window];
+    const PixelRect& w = at[e.window];
     XSetTile(display_, tileGc_, frame.pieces[4 + i]);
     XSetTSOrigin(display_, tileGc_, e.x - w.x, e.y - w.y);
     XFillRectangle(display_, target[e.window], tileGc_, e.x - w.x, e.y - w.y,

@@ -27,18 +27,10 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform::linux_impl {
 
-struct ShapeRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const ShapeRect&, const ShapeRect&) = default;
-};
-
 // Runs of drawn pixels (alpha above 0) in an ARGB32 image, one rectangle per run and row, offset
 // by (dx, dy).
 void appendAlphaRuns(const unsigned char* data, int stride, int width, int height, int dx, int dy,
-                     std::vector<ShapeRect>& out);
+                     std::vector<PixelRect>& out);
 
 class PanelPainter {
  public:
@@ -56,8 +48,8 @@ class PanelPainter {
   bool paint(const DrawList& list, int width, int height, bool force, ShadowMargins shadow = {});
   // The drawn pixels as last painted: of the whole panel, or with edge bands of each edge
   // window in its own coordinates.
-  const std::vector<ShapeRect>& shape() const { return shape_; }
-  const std::vector<ShapeRect>& edgeShape(int edge) const { return edgeShapes_[edge]; }
+  const std::vector<PixelRect>& shape() const { return shape_; }
+  const std::vector<PixelRect>& edgeShape(int edge) const { return edgeShapes_[edge]; }
   const std::optional<EdgePieces>& edgeLayout() const { return lastLayout_; }
   void setEdgeTargets(EdgeTargets targets) { edgeTargets_ = std::move(targets); }
 
@@ -82,8 +74,8 @@ class PanelPainter {
   int lastHeight_ = -1;
   ShadowMargins lastShadow_;
   std::optional<EdgePieces> lastLayout_;
-  std::vector<ShapeRect> shape_;
-  std::vector<ShapeRect> edgeShapes_[4];
+  std::vector<PixelRect> shape_;
+  std::vector<PixelRect> edgeShapes_[4];
   std::vector<bool> shapeDrawn_;  // which strokes showed when the shape was last worked out
   EdgeTargets edgeTargets_;
   cairo_surface_t* whole_ = nullptr;

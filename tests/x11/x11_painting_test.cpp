@@ -204,9 +204,9 @@ TEST(AlphaRuns, DrawnPixelsBecomeMergedRectangles) {
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 6; ++x) px[static_cast<size_t>(y * 6 + x)] = rows[y][x] == '#' ? 0x10000000u : 0u;
   }
-  std::vector<ShapeRect> out;
+  std::vector<PixelRect> out;
   appendAlphaRuns(reinterpret_cast<const unsigned char*>(px.data()), 24, 6, 4, 100, 200, out);
-  EXPECT_EQ(out, (std::vector<ShapeRect>{{101, 200, 3, 2}, {100, 202, 1, 1}, {105, 202, 1, 1}}));
+  EXPECT_EQ(out, (std::vector<PixelRect>{{101, 200, 3, 2}, {100, 202, 1, 1}, {105, 202, 1, 1}}));
 }
 
 // Stacking, bottom to top. M managed window, o own mapped panel, u own unmapped panel,
