@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/wait.h"
@@ -34,6 +35,14 @@ inline bool hasText(const nlohmann::json& items, const std::string& text) {
   return false;
 }
 inline const std::string kChatBundle = "net.whatsapp.WhatsApp";
+
+// A snapshot taken for the chat application, with another application's window in front.
+inline void expectSnapshotOf(const nlohmann::json& s, const std::string& bundle, const std::string& title) {
+  EXPECT_EQ(s.value("bundle", "?"), bundle);
+  EXPECT_EQ(s.value("window_title", "?"), title);
+  EXPECT_EQ(s.value("target_bundle", "?"), kChatBundle);
+  EXPECT_EQ(s.value("target_window_title", "?"), "WhatsApp");
+}
 
 enum class Toolkit { Gtk3, Gtk4, Qt5 };
 inline const char* toolkitName(Toolkit t) { return t == Toolkit::Gtk3 ? "Gtk3" : t == Toolkit::Gtk4 ? "Gtk4" : "Qt5"; }

@@ -117,11 +117,7 @@ TEST_F(WaylandFocus, SnapshotNamesTheFocusedApplicationAndWindowAndTheTargetsTit
                         Case{kChatWindowApp, "WhatsApp", kChatBundle}}) {
     SCOPED_TRACE(c.title + " of " + c.bundle);
     focus(c.windowApp, c.title, c.bundle);
-    auto s = snapshot(kChatBundle);
-    EXPECT_EQ(s.value("bundle", "?"), c.bundle);
-    EXPECT_EQ(s.value("window_title", "?"), c.title);
-    EXPECT_EQ(s.value("target_bundle", "?"), kChatBundle);
-    EXPECT_EQ(s.value("target_window_title", "?"), "WhatsApp");
+    expectSnapshotOf(snapshot(kChatBundle), c.bundle, c.title);
   }
 }
 

@@ -144,11 +144,7 @@ TEST_F(KdeFrames, SnapshotNamesTheFocusedApplicationAndWindowAndTheTargetsTitle)
                         Case{"WhatsApp", kChatBundle}}) {
     SCOPED_TRACE(c.title + " of " + c.bundle);
     focus(c.bundle, c.title);
-    auto s = session_->snapshot(kChatBundle);
-    EXPECT_EQ(s.value("bundle", "?"), c.bundle);
-    EXPECT_EQ(s.value("window_title", "?"), c.title);
-    EXPECT_EQ(s.value("target_bundle", "?"), kChatBundle);
-    EXPECT_EQ(s.value("target_window_title", "?"), "WhatsApp");
+    expectSnapshotOf(session_->snapshot(kChatBundle), c.bundle, c.title);
   }
 }
 
