@@ -1,5 +1,7 @@
 #include "platform/linux/draw_list.h"
 
+#include <algorithm>
+
 namespace platform::linux_impl {
 
 namespace {
@@ -49,10 +51,11 @@ class RecordingRenderer : public ViewRenderer {
 
 }  // namespace
 
-DrawList geometryOf(const DrawList& list) {
-  DrawList out = list;
-  for (DrawOp& op : out) op.color = {};
-  return out;
+bool sameGeometry(const DrawList& a, const DrawList& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const DrawOp& x, const DrawOp& y) {
+    return x.kind == y.kind && x.path == y.path && x.origin == y.origin && x.rect == y.rect && x.text == y.text &&
+           x.style == y.style;
+  });
 }
 
 DrawList recordViewTree(View& root) {

@@ -20,6 +20,7 @@ struct DrawOp {
   Rect rect;       // Text, FillRect: in panel coordinates
   std::string text;
   TextStyle style;
+  // sameGeometry compares every field but the colour: a field added here is compared there too.
   friend bool operator==(const DrawOp&, const DrawOp&) = default;
 };
 
@@ -28,8 +29,8 @@ using DrawList = std::vector<DrawOp>;
 // Walks a view tree and records what it draws.
 DrawList recordViewTree(View& root);
 
-// The list without its colours: what decides the shape of every operation.
-DrawList geometryOf(const DrawList& list);
+// Whether two lists draw the same shapes, whatever their colours.
+bool sameGeometry(const DrawList& a, const DrawList& b);
 
 // The list rasterised on a transparent panel of width x height pixels at scale pixels per point:
 // premultiplied ARGB words, rows top to bottom.

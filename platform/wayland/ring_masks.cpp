@@ -19,8 +19,7 @@ void RingMasks::release() {
 
 bool RingMasks::prepare(const linux_impl::DrawList& list, int width, int height, const std::vector<PixelRect>& pieces,
                         int scale) {
-  linux_impl::DrawList geometry = linux_impl::geometryOf(list);
-  if (!masks_.empty() && geometry == geometry_ && width == width_ && height == height_ && scale == scale_ &&
+  if (!masks_.empty() && linux_impl::sameGeometry(list, geometry_) && width == width_ && height == height_ && scale == scale_ &&
       pieces == pieces_) {
     return true;
   }
@@ -43,7 +42,7 @@ bool RingMasks::prepare(const linux_impl::DrawList& list, int width, int height,
     }
   }
   pieces_ = pieces;
-  geometry_ = std::move(geometry);
+  geometry_ = list;
   width_ = width;
   height_ = height;
   scale_ = scale;

@@ -33,7 +33,7 @@ class RingMasks {
 
  private:
   void release();
-  linux_impl::DrawList geometry_;  // the list with its colours left out
+  linux_impl::DrawList geometry_;  // the list the masks were made from (its colours do not matter)
   int width_ = 0;
   int height_ = 0;
   int scale_ = 0;

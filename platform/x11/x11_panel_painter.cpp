@@ -237,12 +237,11 @@ void PanelPainter::releaseFrames() {
 }
 
 void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeBands bands, bool force) {
-  DrawList geometry = geometryOf(list);
-  const bool newGeometry = geometry != maskGeometry_ || width != maskWidth_ || height != maskHeight_;
+  const bool newGeometry = !sameGeometry(list, maskGeometry_) || width != maskWidth_ || height != maskHeight_;
   if (newGeometry) {
     for (auto& m : masks_) destroyMasks(m);
     releaseFrames();
-    maskGeometry_ = std::move(geometry);
+    maskGeometry_ = list;
     maskWidth_ = width;
     maskHeight_ = height;
   }
@@ -256,11 +255,8 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   // The breathing goes through the same strengths again and again: each frame's pieces are
   // rendered and sent once, kept on the server, and copied from there when they come back.
   std::vector<uint32_t> key;
-  DrawList drawnList = list;
-  for (DrawOp& op : drawnList) {
-    key.push_back(drawnBits(op.color));
-    op.color = fromBits(key.back());
-  }
+  key.reserve(list.size());
+  for (const DrawOp& op : list) key.push_back(drawnBits(op.color));
   // The windows already show these very pixels (near the top and bottom of the breathing the
   // strength moves by less than a bit drawn): no copy, and no damage for a compositor.
   if (!force && !newShape && lastLayout_ == layout && key == shownKey_) return;
@@ -304,6 +300,8 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   if (frames_.size() >= kMaxFrames && !frames_.contains(key)) releaseFrames();
   auto found = frames_.find(key);
   if (found == frames_.end() || newShape) {
+    DrawList drawnList = list;
+    for (size_t i = 0; i < drawnList.size(); ++i) drawnList[i].color = fromBits(key[i]);
     Frame frame = found != frames_.end() ? found->second : Frame{};
     std::vector<PixelRect> shapes[4];
     for (int i = 0; i < 4; ++i) {

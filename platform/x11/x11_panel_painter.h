@@ -87,7 +87,7 @@ class PanelPainter {
   // The rings keep their shape from frame to frame and change only colour and strength, so
   // each stroke's coverage is rasterised once per region (4 corners, 4 edge tiles) and every
   // frame only lays the colours through these masks.
-  DrawList maskGeometry_;
+  DrawList maskGeometry_;  // the list the masks were made from (its colours do not matter)
   int maskWidth_ = -1;
   int maskHeight_ = -1;
   std::vector<cairo_surface_t*> masks_[8];

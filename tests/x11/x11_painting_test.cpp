@@ -82,6 +82,19 @@ TEST(EdgeBands, GlowOnLargePanelsHasBandsThatHoldEveryDrawnPixel) {
   }
 }
 
+TEST(DrawListGeometry, ColoursDoNotCountAnythingElseDoes) {
+  const DrawList list = glowList(800, 600, 1.0);
+  EXPECT_TRUE(sameGeometry(list, glowList(800, 600, 0.3)));
+  EXPECT_FALSE(sameGeometry(list, glowList(801, 600, 1.0)));
+  DrawList wider = list;
+  wider[3].path.setLineWidth(17);
+  EXPECT_FALSE(sameGeometry(list, wider));
+  DrawList moved = list;
+  moved[0].origin = {1, 0};
+  EXPECT_FALSE(sameGeometry(list, moved));
+  EXPECT_FALSE(sameGeometry(list, DrawList(list.begin(), list.end() - 1)));
+}
+
 TEST(EdgeBands, OnlyLargeStrokedRoundedRectanglesQualify) {
   EXPECT_FALSE(edgeBandsFor(glowList(60, 60, 1), 60, 60).has_value()) << "corners would overlap";
   EXPECT_FALSE(edgeBandsFor({}, 1440, 900).has_value());
