@@ -73,6 +73,16 @@ inline nlohmann::json parseLine(const std::string& out) {
   return nlohmann::json::parse(out, nullptr, false);
 }
 
+// rowpeek's line with the chat window in front: its list, and nothing of the open conversation.
+inline void expectChatColumn(const std::string& line) {
+  auto out = parseLine(line);
+  ASSERT_TRUE(out.is_object()) << line;
+  EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << line;
+  EXPECT_TRUE(hasText(out["items"], "Chat 000")) << line;
+  EXPECT_TRUE(hasText(out["items"], "Chat 011"));
+  EXPECT_FALSE(hasText(out["items"], "Hello there")) << "the conversation pane is no part of the list";
+}
+
 class AppDesktop {
  public:
   AppDesktop() : desktop_(options()) {}

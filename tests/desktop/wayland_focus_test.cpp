@@ -169,12 +169,7 @@ TEST_F(WaylandFocus, RestoreBringsBackAnApplicationNamedOnlyByItsId) {
 TEST_F(WaylandFocus, RowpeekReadsTheChatWindowInFrontAndRefusesAnotherApplication) {
   focus(kChatWindowApp, "WhatsApp", kChatBundle);
   auto r = desktop().run({testsupport::binaryPath("rowpeek")}, 20);
-  auto out = parseLine(r.out);
-  ASSERT_TRUE(out.is_object()) << r.out;
-  EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << r.out;
-  EXPECT_TRUE(hasText(out["items"], "Chat 000")) << r.out;
-  EXPECT_TRUE(hasText(out["items"], "Chat 011"));
-  EXPECT_FALSE(hasText(out["items"], "Hello there")) << "the conversation pane is no part of the list";
+  expectChatColumn(r.out);
 
   focus(kQtNotesWindowApp, "Notes — Shopping", kQtNotesBundle);
   r = desktop().run({testsupport::binaryPath("rowpeek")}, 20);

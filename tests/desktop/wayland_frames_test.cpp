@@ -194,12 +194,7 @@ TEST_F(KdeFrames, RestoreBringsBackAnApplicationNamedOnlyByItsId) {
 TEST_F(KdeFrames, RowpeekReadsTheChatWindowInFrontAndRefusesAnotherApplication) {
   focus(kChatBundle, "WhatsApp");
   auto r = session_->rowpeek();
-  auto out = parseLine(r.out);
-  ASSERT_TRUE(out.is_object()) << r.out;
-  EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << r.out;
-  EXPECT_TRUE(hasText(out["items"], "Chat 000")) << r.out;
-  EXPECT_TRUE(hasText(out["items"], "Chat 011"));
-  EXPECT_FALSE(hasText(out["items"], "Hello there")) << "the conversation pane is no part of the list";
+  expectChatColumn(r.out);
 
   focus(kQtNotesBundle, "Notes — Shopping");
   r = session_->rowpeek();
