@@ -204,7 +204,8 @@ class AtspiAccessibility : public Accessibility {
     auto has = [&](AtspiStateType s) { return (*bits & stateBit(s)) != 0; };
     NodeStates out;
     out.visible = has(ATSPI_STATE_VISIBLE);
-    out.showing = has(ATSPI_STATE_SHOWING);
+    // GTK 4 never says "showing": its widgets not shown are hidden (absent) already.
+    out.showing = has(ATSPI_STATE_SHOWING) || node->session().unallocatedHidden();
     out.focused = has(ATSPI_STATE_FOCUSED);
     out.selected = has(ATSPI_STATE_SELECTED);
     out.checked = has(ATSPI_STATE_CHECKED) || has(ATSPI_STATE_PRESSED);
@@ -221,6 +222,11 @@ class AtspiAccessibility : public Accessibility {
     auto children = shownChildren(*node);
     if (!children.ok()) return std::nullopt;
     return nodes(children.value);
+  }
+
+  bool stoppedAnswering(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    return node != nullptr && node->session().unresponsive;
   }
 
   pid_t process(const Node& n) override {

@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Places, WorkspaceDesktop,
                          });
 
 // A list so long that reading all of its children at once would take longer than the time-out:
-// the walk reads only what it visits and stops at its limit, with every element counted.
+// the walk reads only what it visits and stops at its limit, with every element counted, and
+// says the list is partial. Only the rows in sight are listed.
 TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   AppDesktop apps;
@@ -232,8 +233,10 @@ TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   auto out = parseLine(r.out);
   ASSERT_TRUE(out.is_object()) << r.out;
   EXPECT_EQ(out.value("visited_nodes", 0), 3000);
+  EXPECT_EQ(out.value("partial", ""), "element_limit");
   auto rows = rowTexts(out["items"]);
-  ASSERT_GE(rows.size(), 1200u);  // over 400 rows of five elements each
+  ASSERT_GE(rows.size(), 9u);  // the rows in sight, three texts each
+  EXPECT_LT(rows.size(), 150u);  // not the rows scrolled out of sight
   auto expected = expectedRows(static_cast<int>(rows.size() / 3));
   rows.resize(expected.size());
   EXPECT_EQ(rows, expected);
@@ -273,6 +276,7 @@ TEST(StoppedApplicationDesktop, AWalkEndsSoonAfterTheApplicationStopsAnsweringWi
     auto out = parseLine(r.out);
     ASSERT_TRUE(out.is_object()) << r.out;
     EXPECT_EQ(out.value("frontmost_verified", false), true) << r.out;
+    EXPECT_EQ(out.value("partial", ""), "application_stopped") << r.out;
     EXPECT_TRUE(out["items"].is_array());
     EXPECT_EQ(r.err, "");
   }
@@ -305,7 +309,12 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     auto r = apps.rowpeek();
     auto out = parseLine(r.out);
     ASSERT_TRUE(out.is_object()) << r.out;
-    EXPECT_EQ(rowTexts(out["items"]), expectedRows(12)) << r.out;
+    // The chats in sight, in order (those scrolled out of sight are not listed).
+    auto rows = rowTexts(out["items"]);
+    ASSERT_GE(rows.size(), 9u) << r.out;
+    auto expected = expectedRows(12);
+    expected.resize(std::min(rows.size(), expected.size()));
+    EXPECT_EQ(rows, expected) << r.out;
     for (const char* shown : c.shown) EXPECT_TRUE(hasText(out["items"], shown)) << shown << ": " << r.out;
     for (const auto& item : out["items"]) {
       for (const char* key : {"title", "desc", "val"}) {
