@@ -3,6 +3,8 @@
 // far longer than the walk's limit.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -328,4 +330,68 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     EXPECT_LT(out.value("visited_nodes", 0), 200) << r.out;
     EXPECT_TRUE(alive(chat));
   }
+}
+
+// A real chat client from Debian with its chat list at the left: HexChat (GTK 2, which joins the
+// accessibility bus through GTK_MODULES), its window given a recognised Linux client's identity
+// (its X class). The person's visible list of chats is listed, nothing of the conversation or of
+// the buttons GTK 2 keeps out of sight (at -2147483648).
+TEST(RealChatClientDesktop, HexChatsVisibleChatListAndNothingOfTheConversation) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  if (testsupport::runBinary("/bin/sh", {"-c", "command -v hexchat"}, {}, 10).status != 0) {
+    GTEST_SKIP() << "hexchat is not installed";
+  }
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  const auto config = std::filesystem::temp_directory_path() / ("wp-hexchat-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(config);
+  std::filesystem::create_directories(config);
+  {
+    std::ofstream conf(config / "hexchat.conf");
+    conf << "gui_slist_skip = 1\nirc_nick1 = tester\ngui_tab_layout = 2\ngui_win_width = 1000\n"
+            "gui_win_height = 700\n";
+  }
+  const std::map<std::string, std::string> gtk2 = {{"GTK_MODULES", "gail:atk-bridge"}};
+  pid_t hexchat = apps.desktop().spawn(
+      {"hexchat", "-a", "-d", config.string(), "--class=whatsapp-for-linux", "--name=whatsapp-for-linux"}, gtk2);
+  auto bringForward = [&] {
+    apps.desktop().run({"xdotool", "search", "--onlyvisible", "--class", "whatsapp-for-linux", "windowactivate"});
+    return apps.frontBundle() == "whatsapp-for-linux";
+  };
+  ASSERT_TRUE(waitFor(bringForward, 30)) << apps.activeTitle();
+  // Run as root it first warns so; the warning goes with Return.
+  if (::geteuid() == 0) {
+    waitFor([&] { return apps.activeTitle() == "Warning"; }, 5);
+    apps.desktop().run({"xdotool", "key", "Return"});
+  }
+  ASSERT_TRUE(waitFor([&] { return bringForward() && apps.activeTitle().find("HexChat") != std::string::npos; }, 10))
+      << apps.activeTitle();
+  for (const char* nick : {"Alice", "Bob", "Carol"}) {
+    apps.desktop().run({"hexchat", "-e", "-d", config.string(), "-c", std::string("query ") + nick}, 10, gtk2);
+  }
+  apps.desktop().run({"hexchat", "-e", "-d", config.string(), "-c", "echo Hello there from the conversation"}, 10, gtk2);
+  ASSERT_TRUE(waitFor([&] { return bringForward() && apps.activeTitle().find("Carol") != std::string::npos; }, 10))
+      << apps.activeTitle();
+
+  nlohmann::json out;
+  waitFor(
+      [&] {
+        out = parseLine(apps.rowpeek().out);
+        return out.is_object() && hasText(out["items"], "Carol");
+      },
+      20);
+  ASSERT_TRUE(out.is_object());
+  for (const char* chat : {"Alice", "Bob", "Carol"}) EXPECT_TRUE(hasText(out["items"], chat)) << out.dump();
+  for (const auto& item : out["items"]) {
+    for (const char* key : {"title", "desc", "val"}) {
+      std::string t = item.value(key, "");
+      for (const char* leak : {"Hello there", "Dialog with", "tester"}) EXPECT_EQ(t.find(leak), std::string::npos) << t;
+    }
+    if (item.contains("x")) {
+      EXPECT_GE(item["x"].get<int64_t>(), 0) << item.dump();
+      EXPECT_LT(item["x"].get<int64_t>(), 540) << item.dump();
+    }
+  }
+  EXPECT_TRUE(alive(hexchat));
+  std::filesystem::remove_all(config);
 }
