@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "common/trace.h"
+#include "platform/linux/linux_system.h"
 
 namespace platform::linux_impl {
 
@@ -74,6 +75,17 @@ std::optional<NodeValue> readSource(Source source, AtspiNode& node) {
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The process no longer runs: no such process, or a zombie.
+bool processEnded(pid_t pid) {
+  if (pid < 1) return false;
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return true;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return false;
+  char state = (*stat)[close + 2];
+  return state == 'Z' || state == 'X';
 }
 
 std::optional<std::string> textOf(std::optional<NodeValue> value) {
@@ -226,7 +238,10 @@ class AtspiAccessibility : public Accessibility {
 
   bool stoppedAnswering(const Node& n) override {
     AtspiNode* node = anyNode(n);
-    return node != nullptr && node->session().unresponsive;
+    if (node == nullptr) return false;
+    // Gone is stopped too: an application that ended mid-read answers its reads with errors
+    // at once, not with silence.
+    return node->session().unresponsive || processEnded(node->session().pid());
   }
 
   pid_t process(const Node& n) override {
