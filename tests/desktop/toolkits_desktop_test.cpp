@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -394,4 +395,43 @@ TEST(RealChatClientDesktop, HexChatsVisibleChatListAndNothingOfTheConversation) 
   }
   EXPECT_TRUE(alive(hexchat));
   std::filesystem::remove_all(config);
+}
+
+// Two windows of one chat process with the same title (two installed web apps' windows, two
+// windows of one client): the one in front is read, whichever it is.
+TEST(TwoWindowsDesktop, TheWindowInFrontIsRead) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t pid = apps.desktop().spawn({kPython, kNotesApp, "--app-id", kChatBundle, "--titles", "WhatsApp", "WhatsApp",
+                                    "--bodies", "Chats of the first window", "Chats of the second window"});
+  std::vector<std::string> ids;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto r = apps.desktop().run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+        ids.clear();
+        std::istringstream in(r.out);
+        for (std::string id; in >> id;) ids.push_back(id);
+        return ids.size() == 2;
+      },
+      30));
+  std::vector<bool> firstRead;  // per activation: the first window's chats were read
+  for (int round = 0; round < 2; ++round) {
+    for (size_t w = 0; w < ids.size(); ++w) {
+      apps.desktop().run({"xdotool", "windowactivate", "--sync", ids[w]});
+      ASSERT_TRUE(waitFor([&] { return apps.desktop().run({"xdotool", "getactivewindow"}).out.find(ids[w]) == 0; }, 5));
+      auto out = parseLine(apps.rowpeek().out);
+      ASSERT_TRUE(out.is_object());
+      const bool first = hasText(out["items"], "Chats of the first window");
+      const bool second = hasText(out["items"], "Chats of the second window");
+      EXPECT_NE(first, second) << out.dump();
+      firstRead.push_back(first);
+    }
+  }
+  // Each activation reads the window activated: the two windows alternate, the same each round.
+  ASSERT_EQ(firstRead.size(), 4u);
+  EXPECT_NE(firstRead[0], firstRead[1]);
+  EXPECT_EQ(firstRead[0], firstRead[2]);
+  EXPECT_EQ(firstRead[1], firstRead[3]);
+  EXPECT_TRUE(alive(pid));
 }
