@@ -6,7 +6,7 @@
  * GNOME 43 and 44 load extensions in this form (init() returning enable/disable). */
 'use strict';
 
-const { Gio, Meta } = imports.gi;
+const { GLib, Gio, Meta } = imports.gi;
 const Main = imports.ui.main;
 
 const OBJECT_PATH = '/org/gnome/Shell/Extensions/Watchpane';
@@ -54,6 +54,18 @@ class WindowList {
         // As the Shell's own window switcher does: a request of the Shell itself, which
         // focus-stealing prevention lets through.
         Main.activateWindow(window, global.display.get_current_time_roundtrip());
+        if (Main.overview.visible) {
+            // Leaving the overview gives the focus back to the window it had before: once it has
+            // gone, the window is activated again.
+            const handler = Main.overview.connect('hidden', () => {
+                Main.overview.disconnect(handler);
+                GLib.idle_add(GLib.PRIORITY_DEFAULT_IDLE, () => {
+                    if (listedWindows().includes(window))
+                        Main.activateWindow(window, global.display.get_current_time_roundtrip());
+                    return GLib.SOURCE_REMOVE;
+                });
+            });
+        }
         return true;
     }
 }
