@@ -33,6 +33,10 @@ add_custom_target(wp_compressed_docs ALL DEPENDS ${compressed})
 
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${WP_DOC_DIR})
 install(PROGRAMS examples/controller.py DESTINATION ${WP_DOC_DIR}/examples)
+# The GNOME Shell extension through which restore brings windows back on GNOME under Wayland;
+# GNOME loads it once enabled (gnome-extensions enable), from the next login on.
+install(FILES packaging/gnome-shell-extension/metadata.json packaging/gnome-shell-extension/extension.js
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/gnome-shell/extensions/watchpane@users.noreply.github.com)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME watchpane)

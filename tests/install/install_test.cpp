@@ -21,6 +21,8 @@ const std::set<std::string> kInstalled = {
     "share/doc/watchpane/copyright",
     "share/doc/watchpane/changelog.Debian.gz",
     "share/doc/watchpane/examples/controller.py",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/metadata.json",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/extension.js",
 };
 
 testsupport::RunResult shell(const std::string& command, double timeoutSec = 120) {
