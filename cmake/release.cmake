@@ -32,7 +32,12 @@ endforeach()
 add_custom_target(wp_compressed_docs ALL DEPENDS ${compressed})
 
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${WP_DOC_DIR})
-install(PROGRAMS examples/controller.py DESTINATION ${WP_DOC_DIR}/examples)
+# The example controller, as the module watchpane_controller where Python finds it: Debian's
+# python3 reads /usr/lib/python3/dist-packages (the package's place). Under another prefix the
+# folder PREFIX/lib/python3/dist-packages goes on PYTHONPATH, or this names a folder of sys.path.
+set(WP_PYTHON_MODULE_DIR lib/python3/dist-packages CACHE STRING
+    "Where the controller module goes, relative to the prefix or absolute")
+install(FILES examples/controller.py DESTINATION ${WP_PYTHON_MODULE_DIR} RENAME watchpane_controller.py)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME watchpane)
