@@ -56,7 +56,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The shared libraries the binaries link are worked out by dpkg-shlibdeps, never typed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# rowpeek and the window titles need a running accessibility bus; the example controller is Python.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+# rowpeek and the window titles need a running accessibility bus; the controller module is
+# Python's (apt installs what a package recommends, unless told not to).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, python3")
 include(CPack)
