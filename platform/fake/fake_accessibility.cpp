@@ -150,23 +150,4 @@ bool FakeWorkspace::activateWithOptions(const RunningApplication& app, unsigned 
   return true;
 }
 
-GuestResult FakeCodeSigning::copyGuestWithAttributesPid(int64_t pid, uint32_t) {
-  calls.push_back({"guest", pid, {}});
-  if (identities.count(pid) == 0) return {errSecCSNoSuchCode, std::nullopt};
-  return {errSecSuccess, SecCode{pid}};
-}
-
-RequirementResult FakeCodeSigning::requirementCreateWithString(const std::string& text, uint32_t) {
-  calls.push_back({"requirement", 0, text});
-  if (uncompilable.count(text) != 0) return {errSecCSReqFailed, std::nullopt};
-  return {errSecSuccess, SecRequirement{text}};
-}
-
-OSStatus FakeCodeSigning::checkValidity(const SecCode& code, uint32_t, const SecRequirement& req) {
-  calls.push_back({"check", code.pid, req.text});
-  auto it = identities.find(code.pid);
-  if (it == identities.end()) return errSecCSNoSuchCode;
-  return it->second.count(req.text) != 0 ? errSecSuccess : errSecCSReqFailed;
-}
-
 }  // namespace platform::fake

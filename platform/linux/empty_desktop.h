@@ -44,17 +44,10 @@ class EmptyApplication : public Application {
 
 class EmptyInput : public Input {
  public:
-  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
-    return nullptr;
-  }
-  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap&, long) override { return nullptr; }
-  void addRunLoopSource(RunLoopSource&, RunLoopMode) override {}
-  void tapEnable(EventTap&, bool) override {}
+  std::shared_ptr<InputWatch> watchInput(InputKinds, InputListener) override { return nullptr; }
   // Counters that never saw input.
-  double secondsSinceLastEventType(EventSourceState, uint32_t) override { return 1.0e9; }
-  std::shared_ptr<EventSource> createEventSource(EventSourceState) override { return nullptr; }
-  std::optional<KeyEvent> createKeyboardEvent(EventSource*, uint16_t, bool) override { return std::nullopt; }
-  void postToPid(pid_t, const KeyEvent&) override {}
+  double secondsSinceInput(InputKinds) override { return 1.0e9; }
+  bool postKey(pid_t, Key, bool) override { return false; }
 };
 
 // No display or compositor: no desktop whose trees could be read.

@@ -186,7 +186,7 @@ TEST_F(Restore, ErrorFlagIsOnlyTheExactTextOne) {
   }
 }
 
-TEST_F(Restore, OpenMenuOfTheTargetGetsMarkedEscapeDownAndUp) {
+TEST_F(Restore, OpenMenuOfTheTargetGetsEscapeDownAndUp) {
   activationTakes();
   d.openMenu(kEditorPid);
   size_t postedBeforeActivation = 99;
@@ -199,14 +199,10 @@ TEST_F(Restore, OpenMenuOfTheTargetGetsMarkedEscapeDownAndUp) {
   EXPECT_EQ(restore(full, "1"), 0);
   EXPECT_EQ(printed(), result(kMail, true, true, "Inbox"));
 
-  const int64_t marker = watchpane::input::syntheticEventMarker;
-  ASSERT_EQ(d.desktop.input.posted.size(), 2u);
-  EXPECT_EQ(d.desktop.input.posted[0].pid, kEditorPid);
-  EXPECT_EQ(d.desktop.input.posted[0].event, (platform::KeyEvent{53, true, marker}));
-  EXPECT_EQ(d.desktop.input.posted[1].pid, kEditorPid);
-  EXPECT_EQ(d.desktop.input.posted[1].event, (platform::KeyEvent{53, false, marker}));
+  using platform::fake::PostedKey;
+  EXPECT_EQ(d.desktop.input.posted, (std::vector<PostedKey>{{kEditorPid, platform::Key::Escape, true},
+                                                            {kEditorPid, platform::Key::Escape, false}}));
   EXPECT_EQ(postedBeforeActivation, 2u);
-  EXPECT_EQ(d.desktop.input.log.front(), "createEventSource 1");  // the hardware-input state
 
   // Menu settle, then the raise settle of the person's window.
   EXPECT_NEAR(d.desktop.clock.absoluteTime() - start, 0.12 + 0.06, 1e-6);

@@ -78,12 +78,8 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   panel->setContentView(content);
   panel->orderFrontRegardless();
   panel->setIgnoresMouseEvents(false);
-  InputEvent cg;
-  cg.type = eventtype::LeftMouseDown;
-  cg.sourceUnixProcessId = 42;
-  cg.sourceUserData = 7;
   double t0 = d.clock.absoluteTime();
-  d.application.queueLeftMouseDown(t0 + 0.01, *panel, {30, 20}, cg);
+  d.application.queueLeftMouseDown(t0 + 0.01, *panel, {30, 20}, InputOrigin::software("test", 42));
   d.application.runUntilDate(t0 + 0.08);
   EXPECT_EQ(d.application.queuedEvents(), 1u) << "running the run loop leaves clicks queued";
   auto ev = d.application.nextEventUntilDate(d.clock.absoluteTime() + 0.08);
@@ -91,8 +87,9 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   button->exitWith = 0;
   EXPECT_EQ(d.application.sendEvent(*ev), HandlerExit(0));
   ASSERT_EQ(button->seen.size(), 1u);
-  EXPECT_EQ(button->seen[0].cgEvent->sourceUnixProcessId, 42);
-  EXPECT_EQ(button->seen[0].cgEvent->sourceUserData, 7);
+  ASSERT_TRUE(button->seen[0].origin);
+  EXPECT_EQ(button->seen[0].origin->provenance, Provenance::Software);
+  EXPECT_EQ(button->seen[0].origin->sender, 42);
   EXPECT_EQ(button->seen[0].locationInWindow, (Point{30, 20}));
   // Outside the button, or with the panel letting clicks through: nothing.
   AppEvent miss = *ev;
@@ -103,32 +100,29 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   EXPECT_EQ(button->seen.size(), 1u);
 }
 
-TEST(FakeInput, InjectedEventsReachAnEnabledTapWithTheirFieldsDuringWaits) {
+TEST(FakeInput, InjectedEventsReachTheWatchWithTheirOriginDuringWaits) {
   FakeDesktop d;
-  std::vector<std::pair<uint32_t, InputEvent>> got;
-  uint64_t mask = uint64_t{1} << eventtype::MouseMoved;
-  auto tap = d.input.tapCreate(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly, mask,
-                               [&](uint32_t type, const InputEvent& e) { got.emplace_back(type, e); });
-  ASSERT_TRUE(tap);
-  auto source = d.input.createRunLoopSource(*tap, 0);
-  d.input.addRunLoopSource(*source, RunLoopMode::Common);
-  d.input.tapEnable(*tap, true);
+  std::vector<InputEvent> got;
+  auto watch = d.input.watchInput({InputKind::PointerMoved}, [&](const InputEvent& e) { got.push_back(e); });
+  ASSERT_TRUE(watch);
   InputEvent move;
-  move.sourceUnixProcessId = 0;
-  move.sourceUserData = 99;
+  move.kind = InputKind::PointerMoved;
+  move.origin = InputOrigin::software("test", 99);
   move.deltaX = 3;
   move.deltaY = -4;
+  InputEvent key = move;
+  key.kind = InputKind::KeyDown;  // not watched
   double t0 = d.clock.absoluteTime();
-  d.input.scheduleEvent(t0 + 0.05, eventtype::MouseMoved, move);
-  d.input.scheduleEvent(t0 + 0.06, eventtype::KeyDown, move);  // not in the mask
+  d.input.scheduleEvent(t0 + 0.05, move);
+  d.input.scheduleEvent(t0 + 0.06, key);
   d.application.runUntilDate(t0 + 0.1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].first, eventtype::MouseMoved);
-  EXPECT_EQ(got[0].second.sourceUserData, 99);
-  EXPECT_EQ(got[0].second.deltaY, -4);
+  EXPECT_EQ(got[0].kind, InputKind::PointerMoved);
+  EXPECT_EQ(got[0].origin.sender, 99);
+  EXPECT_EQ(got[0].deltaY, -4);
   EXPECT_DOUBLE_EQ(d.clock.absoluteTime(), t0 + 0.1);
-  d.input.tapAvailable = false;
-  EXPECT_EQ(d.input.tapCreate(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly, mask, {}), nullptr);
+  d.input.watchAvailable = false;
+  EXPECT_EQ(d.input.watchInput({InputKind::PointerMoved}, [](const InputEvent&) {}), nullptr);
 }
 
 TEST(FakeAccessibility, AnswersAsBuiltAndCountsTheQuestions) {

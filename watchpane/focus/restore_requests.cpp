@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "watchpane/focus/element_access.h"
-#include "watchpane/input/human_input_monitor.h"
 
 namespace watchpane::focus {
 
@@ -21,11 +20,10 @@ void bringAppForward(platform::Platform& platform, const platform::RunningApplic
 
 namespace {
 
-void postMarkedEscape(platform::Platform& platform, platform::EventSource* source, pid_t pid, bool keyDown) {
-  std::optional<platform::KeyEvent> event = platform.input.createKeyboardEvent(source, kEscapeKeyCode, keyDown);
-  if (!event) return;
-  event->sourceUserData = input::syntheticEventMarker;
-  platform.input.postToPid(pid, *event);
+// Our own keys are reported back as software by the desktop, so they never count as the
+// person's input.
+void postEscape(platform::Platform& platform, pid_t pid, bool keyDown) {
+  platform.input.postKey(pid, platform::Key::Escape, keyDown);
 }
 
 }  // namespace
@@ -35,9 +33,8 @@ void closeOpenMenu(platform::Platform& platform, pid_t pid) {
   if (!application) return;
   if (platform.accessibility.openMenus(application).empty()) return;
 
-  auto source = platform.input.createEventSource(platform::EventSourceState::HIDSystem);
-  postMarkedEscape(platform, source.get(), pid, true);
-  postMarkedEscape(platform, source.get(), pid, false);
+  postEscape(platform, pid, true);
+  postEscape(platform, pid, false);
   runLoopFor(platform, kMenuSettleSec);
 }
 
