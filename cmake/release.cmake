@@ -32,6 +32,10 @@ endforeach()
 add_custom_target(wp_compressed_docs ALL DEPENDS ${compressed})
 
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${WP_DOC_DIR})
+# The GNOME Shell extension through which restore brings windows back on GNOME under Wayland;
+# GNOME loads it once enabled (gnome-extensions enable), from the next login on.
+install(FILES packaging/gnome-shell-extension/metadata.json packaging/gnome-shell-extension/extension.js
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/gnome-shell/extensions/watchpane@users.noreply.github.com)
 # The example controller, as the module watchpane_controller where Python finds it: Debian's
 # python3 reads /usr/lib/python3/dist-packages (the package's place). Under another prefix the
 # folder PREFIX/lib/python3/dist-packages goes on PYTHONPATH, or this names a folder of sys.path.

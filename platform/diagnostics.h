@@ -77,6 +77,11 @@ struct SessionFacts {
   // With "accessibility": how restore brings windows to the front ("KWin scripting",
   // "application activation with a token", "application activation").
   std::string windowActivation;
+  // Wayland, where the compositor lists no windows: the package's GNOME Shell extension, "active"
+  // (it answers), "not loaded" (installed after the Shell started), "disabled", "failed" (enabled
+  // but silent), "missing"; empty where no GNOME Shell runs. "active" makes windowSource
+  // "GNOME Shell extension".
+  std::string shellExtension;
 };
 
 class Diagnostics {

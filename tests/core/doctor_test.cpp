@@ -42,7 +42,7 @@ void giveWayland(platform::fake::FakeDiagnostics& d) {
   d.bus = {AccessibilityBusSource::SessionBus, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
   d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
-                    {{"HEADLESS-1", 720, 450, 2}}, "", "foreign toplevel", ""};
+                    {{"HEADLESS-1", 720, 450, 2}}, "", "foreign toplevel", "", ""};
 }
 
 const watchpane::DoctorCheck& find(const watchpane::DoctorReport& report, const std::string& name) {
@@ -328,6 +328,40 @@ TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCan
       EXPECT_EQ(watchpane::desktopReady(checks), *c.status != CheckStatus::Fail);
     }
     const std::string text = it->detail + " " + it->fix;
+    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+  }
+}
+
+// GNOME: restore brings windows back only through the package's Shell extension; the line says
+// where it stands and what to run.
+TEST(Doctor, WindowsLineOnGnomeSaysWhereTheShellExtensionStands) {
+  const std::string uuid = "watchpane@users.noreply.github.com";
+  struct Case {
+    std::string extension;
+    CheckStatus status;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"active", CheckStatus::Ok, {"GNOME Shell lists its windows", uuid, "restore brings windows back"}},
+      {"missing", CheckStatus::Note, {"not installed", "restored false", "gnome-extensions enable " + uuid, "next login"}},
+      {"not loaded", CheckStatus::Note, {"has not loaded it", "gnome-extensions enable " + uuid, "next login"}},
+      {"disabled", CheckStatus::Note, {"not enabled", "restored false", "gnome-extensions enable " + uuid}},
+      {"failed", CheckStatus::Note, {"does not answer", "gnome-extensions info " + uuid}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    platform::fake::FakeDesktop desk;
+    giveWayland(desk.diagnostics);
+    auto& session = desk.diagnostics.sessionFacts;
+    session.windowList = "";
+    session.shellExtension = c.extension;
+    session.windowSource = c.extension == "active" ? "GNOME Shell extension" : "accessibility";
+    session.windowActivation = c.extension == "active" ? "" : "application activation with a token";
+    const auto report = watchpane::checkDesktop(desk.diagnostics);
+    const auto& line = find(report, "windows");
+    EXPECT_EQ(line.status, c.status);
+    EXPECT_EQ(line.fix.empty(), c.status == CheckStatus::Ok) << line.fix;
+    const std::string text = line.detail + " " + line.fix;
     for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
   }
 }

@@ -20,6 +20,8 @@ const std::set<std::string> kInstalled = {
     "share/man/man1/rowpeek.1.gz",
     "share/doc/watchpane/copyright",
     "share/doc/watchpane/changelog.Debian.gz",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/metadata.json",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/extension.js",
     "lib/python3/dist-packages/watchpane_controller.py",
 };
 
