@@ -161,6 +161,15 @@ const DesktopCase kCases[] = {
      {}, {}},
     {"Wayland scale is the output's", giveWayland, [](auto& d) { d.scaleFacts = {3, "GDK_SCALE=3"}; }, "scale_factor",
      CheckStatus::Ok, true, {"2 pixels per point (the scale of output HEADLESS-1)"}, {}, {}},
+    // GNOME: X panels, which the compositor enlarges to its monitor's scale, not the X rule's.
+    {"GNOME scale is the monitor's", giveWayland,
+     [](auto& d) {
+       d.sessionFacts.layerShell = false;
+       d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+       d.scaleFacts = {1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
+     },
+     "scale_factor", CheckStatus::Ok, true,
+     {"2 pixels per point (the scale of output HEADLESS-1, to which the compositor enlarges the X panels)"}, {}, {}},
     {"Wayland kernel devices", giveWayland, [](auto&) {}, "input_provenance", CheckStatus::Ok, true,
      {"kernel devices: 3 of 3", "virtual keyboard and pointer"}, {}, {}},
     {"Wayland composites", giveWayland, [](auto&) {}, "compositor", CheckStatus::Ok, true, {"composites"}, {}, {}},
@@ -402,7 +411,8 @@ TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
          d.scaleFacts = {1, ""};
        },
        0,
-       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 1}},
+       // The monitor's scale, not the X rule's.
+       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 2}},
        true},
       {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true, std::nullopt}; }, 1,
        {{"session", "none"}, {"panels", "none"}, {"input_mode", "none"}, {"ready", false}}, false},
