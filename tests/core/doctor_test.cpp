@@ -142,7 +142,7 @@ const DesktopCase kCases[] = {
     {"accessibility switch on", giveEverything, [](auto&) {}, "accessibility_switch", CheckStatus::Ok, true,
      {"IsEnabled is on"}, {}, {}},
     {"accessibility switch off", giveEverything, [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
-     CheckStatus::Note, true, {"Chromium and Electron applications (a browser tab of the chat client) and Qt"},
+     CheckStatus::Note, true, {"Chromium, Electron and Firefox ESR (a browser tab of the chat client) and Qt", "X11 and Wayland"},
      {"string:IsEnabled variant:boolean:true"}, {}},
     {"accessibility switch unknown", giveEverything, [](auto& d) { d.bus.statusSwitch.reset(); },
      "accessibility_switch", CheckStatus::Note, true, {"does not say"}, {"DBUS_SESSION_BUS_ADDRESS"}, {}},
