@@ -2,11 +2,11 @@
 
 
 #include "platform/atspi/atspi_accessibility.h"
-#include "platform/linux/code_signing.h"
 #include "platform/x11/desktop_diagnostics.h"
 #include "platform/x11/desktop_services.h"
 #include "platform/linux/empty_desktop.h"
 #include "platform/linux/linux_system.h"
+#include "platform/linux/remote_relays.h"
 #include "platform/x11/x11_desktop_windows.h"
 #include "platform/wayland/foreign_toplevels.h"
 #include "platform/wayland/frame_windows.h"
@@ -79,7 +79,7 @@ class Desktop : public LinuxPlatform {
       });
     }
     platform_ = std::make_unique<Platform>(Platform{*application_, *input_, *accessibility_, *workspace_,
-                                                    codeSigning_, files_, clock_, processes_, output_,
+                                                    remoteRelays_, files_, clock_, processes_, output_,
                                                     *diagnostics_});
   }
   ~Desktop() override {
@@ -126,7 +126,7 @@ class Desktop : public LinuxPlatform {
   LinuxClock clock_;
   LinuxProcesses processes_;
   LinuxOutput output_;
-  UnsignedCodeSigning codeSigning_;
+  LinuxRemoteRelays remoteRelays_;
   std::shared_ptr<XConnection> x_;
   std::shared_ptr<wayland_impl::WaylandConnection> wl_;
   std::unique_ptr<Diagnostics> diagnostics_;

@@ -100,6 +100,13 @@ const DesktopCase kCases[] = {
      {"setfacl -m u:alice:r"}, {}},
     {"no kernel devices", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 0, 0); }, "input_provenance",
      CheckStatus::Note, true, {"X only: no event devices in /dev/input"}, {}, {}},
+    {"no display and no kernel devices", giveEverything,
+     [](auto& d) {
+       d.displayFacts = {};
+       d.kernel = kernel("/dev/input", 0, 0);
+     },
+     "input_provenance", CheckStatus::Note, false, {"no event devices in /dev/input, and with no display nothing else"},
+     {}, {"session", "display"}},
     {"some kernel devices readable", giveEverything, [](auto& d) { d.kernel = kernel("/r/dev/input", 5, 3, 2, 1, true); },
      "input_provenance", CheckStatus::Ok, true, {"3 of 5 event devices in /r/dev/input read (2 physical, 1 software)"},
      {}, {}},
@@ -121,6 +128,16 @@ const DesktopCase kCases[] = {
     // a registry that does not.
     {"no accessibility bus", giveEverything, [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
      {"no accessibility bus is running"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
+    // Without a session bus, that is what is missing, and the fix gives one (its own, where the
+    // controller runs outside any session) rather than a command that needs it.
+    {"no session bus", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::NotFound, false, false, std::nullopt, platform::SessionBusState::Unset}; },
+     "accessibility", CheckStatus::Fail, false, {"no session bus: DBUS_SESSION_BUS_ADDRESS is not set"},
+     {"unix:path=$XDG_RUNTIME_DIR/bus", "dbus-run-session -- sh -c 'dbus-send --session", "exec CONTROLLER'"}, {"accessibility_switch"}},
+    {"a session bus address with nothing there", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::NotFound, false, false, std::nullopt, platform::SessionBusState::NoAnswer}; },
+     "accessibility", CheckStatus::Fail, false, {"no session bus: nothing answers at DBUS_SESSION_BUS_ADDRESS"},
+     {"dbus-run-session"}, {"accessibility_switch"}},
     {"a bus address with no bus behind it", giveEverything,
      [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, false, std::nullopt}; }, "accessibility",
      CheckStatus::Fail, false, {"bus named by AT_SPI_BUS_ADDRESS does not answer"},
@@ -143,7 +160,9 @@ const DesktopCase kCases[] = {
      {"IsEnabled is on"}, {}, {}},
     {"accessibility switch off", giveEverything, [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
      CheckStatus::Note, true, {"Chromium, Electron and Firefox ESR (a browser tab of the chat client) and Qt", "X11 and Wayland"},
-     {"string:IsEnabled variant:boolean:true"}, {}},
+     {"string:IsEnabled variant:boolean:true", "It persists", "toolkit-accessibility", "every later session",
+      "variant:boolean:false", "gsettings reset org.gnome.desktop.interface toolkit-accessibility"},
+     {}},
     {"accessibility switch unknown", giveEverything, [](auto& d) { d.bus.statusSwitch.reset(); },
      "accessibility_switch", CheckStatus::Note, true, {"does not say"}, {"DBUS_SESSION_BUS_ADDRESS"}, {}},
     {"scale 2", giveEverything, [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok,
@@ -365,7 +384,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.rfind("ok    session: X11 (DISPLAY :7).\nok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
-                      "snapshot reads no window titles. Fix: bring up the bus and its registry: run a=$(dbus-send"),
+                      "snapshot reads no window titles. Fix: bring up the bus and its registry: run dbus-send --session"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"), std::string::npos) << text;
