@@ -355,7 +355,7 @@ TEST(Doctor, WindowsLineOnGnomeSaysWhereTheShellExtensionStands) {
       {"missing", CheckStatus::Note, {"not installed", "restored false", "gnome-extensions enable " + uuid, "next login"}},
       {"not loaded", CheckStatus::Note, {"has not loaded it", "gnome-extensions enable " + uuid, "next login"}},
       {"disabled", CheckStatus::Note, {"not enabled", "restored false", "gnome-extensions enable " + uuid}},
-      {"failed", CheckStatus::Note, {"does not answer", "gnome-extensions info " + uuid}},
+      {"failed", CheckStatus::Note, {"does not answer", "43 and 44", "log out and in"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
