@@ -136,7 +136,7 @@ TEST_F(WebChatDesktop, ChromiumTab) {
 
   openOtherPage();
   ASSERT_TRUE(front("Notes")) << apps->activeTitle();
-  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"Chromium\",\"rows\":[]}\n");
+  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"chromium\",\"rows\":[]}\n");
 }
 
 TEST_F(WebChatDesktop, FirefoxTab) {
