@@ -212,6 +212,41 @@ TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume
   EXPECT_TRUE(overlay->running());
 }
 
+// A controller in C that merges correctly (keeps every key, writes nothing while it reads the
+// pause, takes the run back keeping the hold's mark) and rewrites the file as fast as it can, so
+// that nearly every write it makes was read before the overlay's pause landed: every touch still
+// reaches it as a pause.
+TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
+  auto overlay = launch({{"controller_writes", "0000000000"},
+                         {"state", "active"},
+                         {"idle_settle_sec", 0.15},
+                         {"hold_countdown_sec", 5}});
+  const std::string log = std::filesystem::path(overlay->statePath).parent_path() / "pauses";
+  const pid_t controller =
+      desktop().spawn({testsupport::binaryPath("wp-merging-controller"), overlay->statePath, log});
+  ASSERT_GT(controller, 0);
+  const auto pausesSeen = [&] {
+    std::ifstream in(log);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  pause(0.3);
+  constexpr int kTouches = 40;
+  int lost = 0;
+  for (int i = 0; i < kTouches; ++i) {
+    const int before = pausesSeen();
+    touch();
+    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 3)) ++lost;
+    // The controller has taken the run back; the person's input is old by the next touch.
+    pause(0.4);
+  }
+  ::kill(controller, SIGKILL);
+  ::waitpid(controller, nullptr, 0);
+  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches; " << head(overlay->stateText());
+  EXPECT_TRUE(overlay->running());
+}
+
 TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInOrderOnceRead) {
   Pipe pipe;
   const size_t filled = pipe.fill();

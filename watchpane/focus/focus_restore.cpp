@@ -56,6 +56,11 @@ RestoreOutcome restoreFocus(platform::Platform& platform, const std::string& sna
   std::string targetBundle = common::stringMember(snapshot, "target_bundle").value_or("");
   std::string targetWindowTitle = common::stringMember(snapshot, "target_window_title").value_or("");
 
+  // A display that goes away meanwhile: nothing was given back, and the result says so.
+  RestoreResult lost;
+  lost.hadError = errorFlag;
+  platform.output.setOutcomeIfDisplayLost(restoreResultLine(lost), bundle.empty() ? 0 : 1);
+
   if (errorFlag && !targetBundle.empty()) tidyTarget(platform, targetBundle, targetWindowTitle);
 
   RestoreOutcome outcome;

@@ -41,6 +41,10 @@ std::string focusSnapshotLine(const FocusSnapshot& snapshot) {
 namespace watchpane {
 
 int runSnapshot(ProcessState& process, const std::string& targetBundle) {
+  // A display that goes away meanwhile still gets the record, with nothing known of the desktop.
+  focus::FocusSnapshot nothingKnown;
+  nothingKnown.targetBundle = targetBundle;
+  process.platform.output.setOutcomeIfDisplayLost(focus::focusSnapshotLine(nothingKnown), 0);
   focus::FocusSnapshot snapshot = focus::takeFocusSnapshot(process.platform, targetBundle);
   process.platform.output.print(focus::focusSnapshotLine(snapshot));
   return 0;

@@ -1,0 +1,111 @@
+// A peer that accepts a connection and never answers (a stopped compositor, a hung bus): every
+// program still ends within 2 s with its own line, and doctor names the peer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/shared_desktop.h"
+
+namespace {
+
+constexpr double kWithinSec = 2.0 + testsupport::kExitScanSeconds;
+
+// A socket that takes connections into its backlog and never reads or writes a byte.
+class SilentSocket {
+ public:
+  explicit SilentSocket(const std::string& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+    ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 64) == 0;
+  }
+  ~SilentSocket() {
+    if (fd_ >= 0) ::close(fd_);
+    std::filesystem::remove(path_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+constexpr testsupport::DesktopOptions kAccessible{.accessibility = true};
+
+class SilentPeers : public testsupport::SharedDesktopTest<kAccessible> {
+ protected:
+  void SetUp() override {
+    SharedDesktopTest::SetUp();
+    char tmpl[] = "/tmp/wp-silent-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  struct Timed {
+    testsupport::RunResult r;
+    double seconds = 0;
+  };
+  Timed run(const std::string& program, const std::vector<std::string>& args,
+            std::map<std::string, std::string> env) {
+    std::vector<std::string> argv{testsupport::binaryPath(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const auto start = std::chrono::steady_clock::now();
+    Timed t{desktop().run(argv, 30, env), 0};
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return t;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
+  SilentSocket compositor(dir_ + "/wayland-silent");
+  SilentSocket bus(dir_ + "/bus-silent");
+  ASSERT_TRUE(compositor.ok());
+  ASSERT_TRUE(bus.ok());
+  const std::map<std::string, std::string> silentCompositor{
+      {"WAYLAND_DISPLAY", dir_ + "/wayland-silent"}, {"XDG_RUNTIME_DIR", dir_}, {"-AT_SPI_BUS_ADDRESS", ""}};
+  const std::string busAddress = "unix:path=" + dir_ + "/bus-silent";
+  const std::map<std::string, std::string> silentBus{
+      {"DBUS_SESSION_BUS_ADDRESS", busAddress}, {"AT_SPI_BUS_ADDRESS", busAddress}, {"-WAYLAND_DISPLAY", ""}};
+
+  struct Case {
+    std::string peer;
+    std::map<std::string, std::string> env;
+    std::string program;
+    std::vector<std::string> args;
+    std::string line;  // what the output holds
+  } cases[] = {
+      {"compositor", silentCompositor, "watchpane", {"snapshot", "com.example.Target"},
+       "\"target_bundle\":\"com.example.Target\""},
+      {"compositor", silentCompositor, "watchpane", {"doctor"},
+       "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-silent"},
+      {"compositor", silentCompositor, "rowpeek", {}, "{\"error\":"},
+      {"bus", silentBus, "watchpane", {"snapshot", "com.example.Target"}, "\"target_bundle\":\"com.example.Target\""},
+      {"bus", silentBus, "watchpane", {"doctor"}, "does not answer"},
+      {"bus", silentBus, "rowpeek", {}, "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("silent " + c.peer + ": " + c.program + (c.args.empty() ? "" : " " + c.args[0]));
+    Timed t = run(c.program, c.args, c.env);
+    EXPECT_FALSE(t.r.timedOut) << "never ends";
+    EXPECT_LT(t.seconds, kWithinSec);
+    EXPECT_EQ(t.r.signal, 0);
+    EXPECT_NE(t.r.out.find(c.line), std::string::npos) << t.r.out;
+    EXPECT_TRUE(!t.r.out.empty() && t.r.out.back() == '\n');
+    EXPECT_EQ(t.r.err, "");
+  }
+}
+
+}  // namespace
