@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -71,14 +72,21 @@ class SilentPeers : public testsupport::SharedDesktopTest<kAccessible> {
 
 TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
   SilentSocket compositor(dir_ + "/wayland-silent");
-  SilentSocket bus(dir_ + "/bus-silent");
+  SilentSocket accessibilityBus(dir_ + "/a11y-silent");
+  SilentSocket sessionBus(dir_ + "/session-silent");
   ASSERT_TRUE(compositor.ok());
-  ASSERT_TRUE(bus.ok());
+  ASSERT_TRUE(accessibilityBus.ok());
+  ASSERT_TRUE(sessionBus.ok());
   const std::map<std::string, std::string> silentCompositor{
       {"WAYLAND_DISPLAY", dir_ + "/wayland-silent"}, {"XDG_RUNTIME_DIR", dir_}, {"-AT_SPI_BUS_ADDRESS", ""}};
-  const std::string busAddress = "unix:path=" + dir_ + "/bus-silent";
-  const std::map<std::string, std::string> silentBus{
-      {"DBUS_SESSION_BUS_ADDRESS", busAddress}, {"AT_SPI_BUS_ADDRESS", busAddress}, {"-WAYLAND_DISPLAY", ""}};
+  // The accessibility bus named by the variable; the session bus (where doctor asks for the
+  // accessibility switch, and where the bus is looked up without the root window's note).
+  const std::map<std::string, std::string> silentAccessibilityBus{
+      {"AT_SPI_BUS_ADDRESS", "unix:path=" + dir_ + "/a11y-silent"}, {"-WAYLAND_DISPLAY", ""}};
+  const std::map<std::string, std::string> silentSessionBus{
+      {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir_ + "/session-silent"},
+      {"-AT_SPI_BUS_ADDRESS", ""},
+      {"-WAYLAND_DISPLAY", ""}};
 
   struct Case {
     std::string peer;
@@ -86,16 +94,17 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
     std::string program;
     std::vector<std::string> args;
     std::string line;  // what the output holds
-  } cases[] = {
-      {"compositor", silentCompositor, "watchpane", {"snapshot", "com.example.Target"},
-       "\"target_bundle\":\"com.example.Target\""},
-      {"compositor", silentCompositor, "watchpane", {"doctor"},
-       "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-silent"},
-      {"compositor", silentCompositor, "rowpeek", {}, "{\"error\":"},
-      {"bus", silentBus, "watchpane", {"snapshot", "com.example.Target"}, "\"target_bundle\":\"com.example.Target\""},
-      {"bus", silentBus, "watchpane", {"doctor"}, "does not answer"},
-      {"bus", silentBus, "rowpeek", {}, "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n"},
   };
+  std::vector<Case> cases;
+  for (const auto& [peer, env, doctorLine] :
+       {std::tuple{"compositor", silentCompositor, "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-silent"},
+        std::tuple{"accessibility bus", silentAccessibilityBus,
+                   std::string("the accessibility bus named by AT_SPI_BUS_ADDRESS does not answer")},
+        std::tuple{"session bus", silentSessionBus, std::string("the session bus does not say whether")}}) {
+    cases.push_back({peer, env, "watchpane", {"snapshot", "com.example.Target"}, "\"target_bundle\":\"com.example.Target\""});
+    cases.push_back({peer, env, "watchpane", {"doctor"}, doctorLine});
+    cases.push_back({peer, env, "rowpeek", {}, "{\"error\":"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE("silent " + c.peer + ": " + c.program + (c.args.empty() ? "" : " " + c.args[0]));
     Timed t = run(c.program, c.args, c.env);

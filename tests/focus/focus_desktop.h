@@ -1,5 +1,6 @@
 #pragma once
 // An in-memory desktop with applications and windows, for the window-focus tests.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +55,18 @@ class FocusDesktop {
   }
 
   static int idOf(const Element& element) { return FakeAccessibility::of(element).id; }
+
+  // Making a window main makes it the only main window of its application, as on a desktop.
+  void mainFollowsWrites() {
+    ax().onWrite = [this](const platform::fake::AXCall& call) {
+      if (call.op != "set" || call.name != "AXMain") return;
+      for (auto& [pid, list] : windows_) {
+        const bool ofThisApp = std::any_of(list.begin(), list.end(), [&](const Element& w) { return idOf(w) == call.elementId; });
+        if (!ofThisApp) continue;
+        for (auto& w : list) FakeAccessibility::set(w, "AXMain", AXNumber::boolean(idOf(w) == call.elementId));
+      }
+    };
+  }
 
   // The write requests (sets and actions) made on one element, as "action AXRaise", "set AXMain 1".
   std::vector<std::string> writesTo(const Element& element) const {

@@ -112,6 +112,7 @@ TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
   other.addWindow(kMailPid, "Drafts");
   Element replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
   other.desktop.workspace.onActivate = [&](const RunningApplication& app) { other.desktop.workspace.frontmost = app; };
+  other.mainFollowsWrites();
   EXPECT_EQ(watchpane::runRestore(state, "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}", std::nullopt),
             0);
   EXPECT_EQ(other.writesTo(replaced), kRaised);

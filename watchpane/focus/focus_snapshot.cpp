@@ -4,22 +4,24 @@
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
 #include "watchpane/focus/focus_modes.h"
+#include "watchpane/focus/window_titles.h"
 
 namespace watchpane::focus {
 
 FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string& targetBundle) {
   FocusSnapshot snapshot;
-  pid_t frontPid = 0;
-  if (auto front = platform.workspace.frontmostApplication()) {
+  const std::optional<platform::RunningApplication> front = platform.workspace.frontmostApplication();
+  if (front) {
     snapshot.bundle = front->bundleIdentifier.value_or("");
     snapshot.name = front->localizedName.value_or("");
-    frontPid = front->processIdentifier;
   }
-  snapshot.windowTitle = mainWindowTitle(platform, frontPid);
+  // The window system's title of the window in front: an application without an accessibility
+  // tree has one, and one that does not answer is not asked.
+  snapshot.windowTitle = frontWindowTitle(platform, front);
 
   if (!targetBundle.empty()) {
     if (auto target = findRunningApp(platform, targetBundle)) {
-      snapshot.targetWindowTitle = mainWindowTitle(platform, target->processIdentifier);
+      snapshot.targetWindowTitle = applicationWindowTitle(platform, *target);
     }
   }
   snapshot.targetBundle = targetBundle;
