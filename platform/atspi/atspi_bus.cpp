@@ -28,6 +28,18 @@ std::vector<std::string>& silentBuses() {
 // The bus's Hello, as dbus_bus_register sends it, but waiting kBusAnswerDeadlineMs rather than
 // libdbus's default of 25 s: a socket that accepts and never answers costs one short wait.
 bool registerWithin(DBusConnection* c, bool& timedOut) {
+  // libdbus waits on the authentication without any time-out of its own (a call's time-out
+  // starts only once it is sent): the handshake is driven here, against the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusAnswerDeadlineMs);
+  while (!dbus_connection_get_is_authenticated(c)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      return false;
+    }
+    if (!dbus_connection_read_write(c, static_cast<int>(std::min<long long>(left, 100)))) return false;
+  }
   DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
   if (hello == nullptr) return false;
   DBusError error;
