@@ -1,10 +1,12 @@
 /* A controller that merges correctly and writes as fast as it can: it keeps every key of the
  * state file (it changes its own counter in place, never rebuilds the text), stops writing the
  * moment it reads the person's pause, and takes the run back deliberately, keeping the overlay's
- * hold mark, once it has logged that pause. It never sleeps, so most of its writes are made from
- * a text read a moment before: the race the overlay's pause must survive.
+ * hold mark, once it has logged that pause. It never sleeps: between each read and its write it
+ * works for WORK_US microseconds (the agent deciding, a slower language's parse), so most of its
+ * writes are made from a text read before the overlay's last write: the race the pause must
+ * survive. It does not read again before the rename, as a careless controller does not.
  *
- * Usage: wp-merging-controller STATE_FILE LOG_FILE
+ * Usage: wp-merging-controller STATE_FILE LOG_FILE WORK_US
  * The state file must begin with {"controller_writes":"0000000000", and hold the overlay's
  * compact JSON. Each pause seen is logged once, as its hold mark on a line of its own.
  * Runs until killed. */
@@ -12,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 static const char kCounter[] = "{\"controller_writes\":\"";
@@ -56,6 +59,15 @@ static int memberValue(const char* text, const char* key, char* out, size_t size
   return 1;
 }
 
+/* Busy for that many microseconds, never sleeping. */
+static void work(long us) {
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while ((now.tv_sec - start.tv_sec) * 1000000L + (now.tv_nsec - start.tv_nsec) / 1000L < us);
+}
+
 /* Replaces the first occurrence of from by to, of the same length, in place. */
 static int replaceSame(char* text, const char* from, const char* to) {
   char* at = strstr(text, from);
@@ -65,8 +77,9 @@ static int replaceSame(char* text, const char* from, const char* to) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 4) return 2;
   const char* path = argv[1];
+  const long workUs = atol(argv[3]);
   FILE* log = fopen(argv[2], "a");
   if (log == NULL) return 2;
   char tmp[4096];
@@ -92,6 +105,7 @@ int main(int argc, char** argv) {
     }
     if (strstr(text, "\"state\":\"paused\"") != NULL) continue; /* paused otherwise: no writes */
     /* Working: its own key changed, every other key kept as read. */
+    work(workUs);
     char digits[kCounterDigits + 1];
     snprintf(digits, sizeof digits, "%0*lu", kCounterDigits, n % 10000000000ul);
     memcpy(text + sizeof kCounter - 1, digits, kCounterDigits);
