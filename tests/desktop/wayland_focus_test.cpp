@@ -186,7 +186,8 @@ TEST_F(WaylandFocus, AStoppedApplicationInFrontIsNeverTakenForAnotherOfItsProgra
   const pid_t other = desktop().spawn(
       {kPython, kNotesApp, "--non-unique", "--app-id", bundle, "--titles", "Other — Draft", "Other — Mail"}, kGtkWayland);
   ASSERT_TRUE(waitFor([] { return windows().size() == 7; }, 30));
-  focus(kNotesWindowApp, "Other — Draft", bundle);
+  // Not a unique application, so it owns no name on the bus: its app id names it.
+  focus(kNotesWindowApp, "Other — Draft", kNotesWindowApp);
   ::kill(other, SIGSTOP);
 
   auto record = snapshot(kChatBundle);
