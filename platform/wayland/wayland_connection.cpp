@@ -138,8 +138,12 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open() {
   std::shared_ptr<WaylandConnection> c(new WaylandConnection(display));
   // The globals, then what they announce about themselves (outputs' sizes, the seat). A socket
   // that accepts and never answers is no compositor.
-  if (!c->roundtrip() || !c->roundtrip()) {
-    if (c->stalled()) silentDisplays().push_back(key);
+  c->opening_ = true;
+  const bool answered = c->roundtrip() && c->roundtrip();
+  c->opening_ = false;
+  if (!answered) {
+    // Silent, not gone: the next asking in this process gives up at once.
+    if (wl_display_get_error(display) == 0) silentDisplays().push_back(key);
     return nullptr;
   }
   if (c->compositor_ == nullptr || c->shm_ == nullptr) return nullptr;
@@ -259,19 +263,26 @@ void WaylandConnection::pointerButton(uint32_t button, uint32_t state) {
   if (onPointerPress) onPointerPress(pointerSurface_, pointerX_, pointerY_);
 }
 
+void WaylandConnection::hungUp() {
+  stalled_ = true;
+  // While the connection is being made a compositor that hangs up only means there is none;
+  // the process goes on without it rather than ending before its mode has begun.
+  if (!opening_) connectionLost();
+}
+
 void WaylandConnection::flush() {
   // A full socket drains as the compositor reads; anything else is a lost connection. A
   // compositor already found stalled gets one try.
   const double deadline = monotonicSeconds() + (stalled_ ? 0.0 : kAnswerDeadlineSec);
   while (wl_display_flush(display_) < 0) {
-    if (errno != EAGAIN) connectionLost();
+    if (errno != EAGAIN) return hungUp();
     const int ms = msUntil(deadline);
     if (ms <= 0) {
       stalled_ = true;
       return;
     }
     pollfd p{wl_display_get_fd(display_), POLLOUT, 0};
-    if (::poll(&p, 1, std::min(ms, 100)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) connectionLost();
+    if (::poll(&p, 1, std::min(ms, 100)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) return hungUp();
   }
 }
 
@@ -281,10 +292,12 @@ bool WaylandConnection::roundtrip(double timeoutSec) {
   bool done = false;
   wl_callback* sync = wl_display_sync(display_);
   wl_callback_add_listener(sync, &kSyncListener, &done);
-  while (!done) {
-    while (wl_display_prepare_read(display_) != 0) {
-      if (wl_display_dispatch_pending(display_) < 0) connectionLost();
+  bool lost = false;
+  while (!done && !lost) {
+    while (!lost && wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) lost = true;
     }
+    if (lost) break;
     if (done) {
       wl_display_cancel_read(display_);
       break;
@@ -298,16 +311,16 @@ bool WaylandConnection::roundtrip(double timeoutSec) {
     pollfd p{wl_display_get_fd(display_), POLLIN, 0};
     const int n = ::poll(&p, 1, ms);
     if (n > 0 && (p.revents & POLLIN) != 0) {
-      if (wl_display_read_events(display_) < 0) connectionLost();
+      lost = wl_display_read_events(display_) < 0;
     } else {
       wl_display_cancel_read(display_);
-      if (n > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) connectionLost();
-      if (n < 0 && errno != EINTR) connectionLost();
+      lost = (n > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) || (n < 0 && errno != EINTR);
     }
-    if (wl_display_dispatch_pending(display_) < 0) connectionLost();
+    if (!lost && wl_display_dispatch_pending(display_) < 0) lost = true;
   }
   // A late answer finds no proxy and is dropped.
   wl_callback_destroy(sync);
+  if (lost) hungUp();
   if (!done) stalled_ = true;
   return done;
 }

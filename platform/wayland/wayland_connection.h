@@ -120,6 +120,8 @@ class WaylandConnection {
  private:
   explicit WaylandConnection(wl_display* display);
   void watchOutput(WaylandOutput& out);
+  // The compositor hung up (a lost connection).
+  void hungUp();
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -138,6 +140,7 @@ class WaylandConnection {
   double pointerX_ = 0;
   double pointerY_ = 0;
   bool stalled_ = false;
+  bool opening_ = false;  // the first roundtrips of open()
 };
 
 }  // namespace platform::wayland_impl

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <atomic>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -32,11 +35,41 @@ class SilentSocket {
     std::filesystem::remove(path_);
   }
   bool ok() const { return ok_; }
+  int fd() const { return fd_; }
 
  private:
   std::string path_;
   int fd_ = -1;
   bool ok_ = false;
+};
+
+// A socket that takes each connection and hangs up at once (a compositor that dies while a
+// client connects).
+class HangUpSocket {
+ public:
+  explicit HangUpSocket(const std::string& path) : silent_(path) {
+    fd_ = silent_.fd();
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+          const int c = ::accept(fd_, nullptr, nullptr);
+          if (c >= 0) ::close(c);
+        }
+      }
+    });
+  }
+  ~HangUpSocket() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool ok() const { return silent_.ok(); }
+
+ private:
+  SilentSocket silent_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 constexpr testsupport::DesktopOptions kAccessible{.accessibility = true};
@@ -74,11 +107,15 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
   SilentSocket compositor(dir_ + "/wayland-silent");
   SilentSocket accessibilityBus(dir_ + "/a11y-silent");
   SilentSocket sessionBus(dir_ + "/session-silent");
+  HangUpSocket hangingUp(dir_ + "/wayland-gone");
+  ASSERT_TRUE(hangingUp.ok());
   ASSERT_TRUE(compositor.ok());
   ASSERT_TRUE(accessibilityBus.ok());
   ASSERT_TRUE(sessionBus.ok());
   const std::map<std::string, std::string> silentCompositor{
       {"WAYLAND_DISPLAY", dir_ + "/wayland-silent"}, {"XDG_RUNTIME_DIR", dir_}, {"-AT_SPI_BUS_ADDRESS", ""}};
+  const std::map<std::string, std::string> goneCompositor{
+      {"WAYLAND_DISPLAY", dir_ + "/wayland-gone"}, {"XDG_RUNTIME_DIR", dir_}, {"-AT_SPI_BUS_ADDRESS", ""}};
   // The accessibility bus named by the variable; the session bus (where doctor asks for the
   // accessibility switch, and where the bus is looked up without the root window's note).
   const std::map<std::string, std::string> silentAccessibilityBus{
@@ -98,6 +135,8 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
   std::vector<Case> cases;
   for (const auto& [peer, env, doctorLine] :
        {std::tuple{"compositor", silentCompositor, "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-silent"},
+        std::tuple{"compositor that hangs up", goneCompositor,
+                   "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-gone"},
         std::tuple{"accessibility bus", silentAccessibilityBus,
                    std::string("the accessibility bus named by AT_SPI_BUS_ADDRESS does not answer")},
         std::tuple{"session bus", silentSessionBus, std::string("the session bus does not say whether")}}) {
