@@ -188,9 +188,10 @@ TEST(FocusDesktopWithoutAccessibility, SnapshotStillNamesTheApplicationAndStarts
     out = desktop.run({testsupport::binaryPath("watchpane"), "snapshot", kNotesBundle}).out;
     return out.find(kNotesBundle) != std::string::npos && out.find("\"bundle\":\"org.example.Notes\"") != std::string::npos;
   });
+  // The titles are the window manager's, which needs no accessibility.
   EXPECT_EQ(out,
             "{\"bundle\":\"org.example.Notes\",\"name\":\"Two_windows_app.py\",\"target_bundle\":"
-            "\"org.example.Notes\",\"target_window_title\":\"\",\"window_title\":\"\"}\n");
+            "\"org.example.Notes\",\"target_window_title\":\"Notes — Ideas\",\"window_title\":\"Notes — Ideas\"}\n");
   auto rowpeek = desktop.run({testsupport::binaryPath("rowpeek")});
   EXPECT_EQ(rowpeek.out, "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n");
   EXPECT_EQ(rowpeek.err, "");
