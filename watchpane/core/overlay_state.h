@@ -15,8 +15,9 @@
 namespace watchpane {
 
 // A write that changes who runs, the pause of a hold or its resume, and when it first reached
-// the file: until a moment after that, a controller's write made from what it read before it
-// (a read, merge and write that raced ours) gets it written again.
+// the file. A resume undone by a controller's write made from what it read before it (a read,
+// merge and write that raced ours) is written again until a moment after that; the pause, for
+// as long as the hold lasts.
 struct DecisiveWrite {
   bool landed = false;
   double landedAt = 0;  // absolute time
