@@ -391,7 +391,7 @@ TEST_F(WaylandOverlayTest, AFarOffMarkIsHeldWithinTheLayout) {
     ASSERT_TRUE(session().running()) << session().errors();
   }
   session().writeState({{"state", "done"}});
-  ASSERT_EQ(session().waitExit(5), 0);
+  EXPECT_EQ(session().waitExit(5), 0);
   EXPECT_EQ(session().errors(), "");
 }
 
