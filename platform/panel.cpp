@@ -9,7 +9,7 @@ HandlerExit dispatchMouseEvent(Panel& panel, const AppEvent& event) {
   if (content == nullptr) return std::nullopt;
   View* target = content->hitTest(event.locationInWindow);
   if (target == nullptr) return std::nullopt;
-  MouseEvent mouse{event.locationInWindow, event.cgEvent};
+  MouseEvent mouse{event.locationInWindow, event.origin};
   // The panel never activates the application: only views that take the first click act on it.
   if (!target->acceptsFirstMouse(&mouse)) return std::nullopt;
   auto keepAlive = target->shared_from_this();

@@ -4,7 +4,6 @@
 
 #include "platform/drawing.h"
 #include "watchpane/core/process_state.h"
-#include "watchpane/input/human_input_monitor.h"
 #include "watchpane/input/remote_control.h"
 
 namespace watchpane::display {
@@ -37,14 +36,11 @@ void PersonButton::drawRect(platform::DrawContext& ctx, platform::Rect) {
 }
 
 platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event) {
-  // Only the person's own clicks count: from the hardware, or relayed by a recognised
-  // remote-desktop agent. Our own synthetic events and other posters are refused.
-  bool accepted = false;
-  if (event.cgEvent && event.cgEvent->sourceUserData != input::syntheticEventMarker) {
-    const int64_t pid = event.cgEvent->sourceUnixProcessId;
-    accepted = pid == 0 ||
-               input::isRemoteControlSource(process_.platform.codeSigning, process_.remoteControl, pid);
-  }
+  // Only the person's own clicks count: from a device of the machine, or relayed from a remote
+  // desktop by a recognised relay. Our own synthetic events and other posters are refused, and
+  // so is a click with no input event behind it.
+  const bool accepted = event.origin && input::isPersonsInput(process_.platform.remoteRelays, process_.remoteControl,
+                                                              *event.origin, "click");
 
   if (accepted) {
     process_.personClick.lastPersonClickPoint = event.locationInWindow;

@@ -34,13 +34,10 @@ std::vector<platform::RunningApplication> runningAppsWith(platform::Platform& pl
 std::optional<platform::RunningApplication> appWithAccessibleWindowTitled(
     platform::Platform& platform, const std::vector<platform::RunningApplication>& apps, const std::string& title) {
   for (const auto& app : apps) {
-    platform::Element element = platform.accessibility.isProcessTrusted() && app.processIdentifier > 0
-                                    ? platform.accessibility.createApplication(app.processIdentifier)
-                                    : nullptr;
-    if (!element) continue;
-    platform.accessibility.setMessagingTimeout(element, appMessagingTimeout);
-    for (const auto& window : appWindows(platform, element)) {
-      if (titleNames(stringAttribute(platform, window, kAXTitle), title)) return app;
+    platform::Node application = applicationNode(platform, app.processIdentifier);
+    if (!application) continue;
+    for (const auto& window : appWindows(platform, application)) {
+      if (titleNames(titleOf(platform, window), title)) return app;
     }
   }
   return std::nullopt;
