@@ -21,8 +21,8 @@ inline JsonObject emptyObject() { return JsonObject::object(); }
 inline constexpr int kMaxJsonDepth = 512;
 
 // Parses UTF-8 text. Nothing for invalid JSON (invalid UTF-8 included), nesting deeper than
-// kMaxJsonDepth, or a top level that is not an object.
-std::optional<JsonObject> parseJsonObject(std::string_view bytes);
+// maxDepth, or a top level that is not an object.
+std::optional<JsonObject> parseJsonObject(std::string_view bytes, int maxDepth = kMaxJsonDepth);
 
 // Typed readers. A member of another type than the one asked for counts as absent.
 // Booleans and numbers are distinct kinds: true is not 1 and 1 is not true.

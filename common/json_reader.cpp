@@ -8,7 +8,7 @@ namespace common {
 namespace {
 
 // Deepest nesting of arrays and objects, counted outside strings; stops early past the limit.
-bool nestingWithinLimit(std::string_view bytes) {
+bool nestingWithinLimit(std::string_view bytes, int maxDepth) {
   int depth = 0;
   bool inString = false;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -24,7 +24,7 @@ bool nestingWithinLimit(std::string_view bytes) {
     if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJsonDepth) return false;
+      if (++depth > maxDepth) return false;
     } else if (c == ']' || c == '}') {
       --depth;
     }
@@ -34,10 +34,10 @@ bool nestingWithinLimit(std::string_view bytes) {
 
 }  // namespace
 
-std::optional<JsonObject> parseJsonObject(std::string_view bytes) {
+std::optional<JsonObject> parseJsonObject(std::string_view bytes, int maxDepth) {
   // A raw NUL is never valid JSON text; the library parser would stop at it and accept the rest.
   if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
-  if (!nestingWithinLimit(bytes)) return std::nullopt;
+  if (!nestingWithinLimit(bytes, maxDepth)) return std::nullopt;
   JsonValue v = JsonValue::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded() || !v.is_object()) return std::nullopt;
   return v;

@@ -2,6 +2,7 @@
 // Files, clocks, process probes, the environment and standard output.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +49,32 @@ class Clock {
   virtual double wallTime() = 0;
 };
 
+// One process, followed from the moment the watch was made: a process that later gets the same
+// id after it ended is not it.
+class ProcessWatch {
+ public:
+  virtual ~ProcessWatch() = default;
+  // False once the process has ended (a zombie, ended but not yet reaped, included).
+  virtual bool alive() = 0;
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
-  // Sends signal 0: true when the probe succeeded (the process exists and may be signalled) and
-  // the process has not ended: a zombie, ended but not yet reaped by its parent, counts as gone.
+  // Whether the process exists and has not ended: a zombie counts as gone; one that belongs to
+  // another user (which signal 0 may not reach) counts as there.
   virtual bool probe(pid_t pid) = 0;
+  // Follows the process that has the id now; where the system cannot hold on to one process,
+  // the watch probes the id.
+  virtual std::unique_ptr<ProcessWatch> watchProcess(pid_t pid) {
+    struct ByProbe : ProcessWatch {
+      ByProbe(Processes& p, pid_t id) : processes(p), pid(id) {}
+      bool alive() override { return processes.probe(pid); }
+      Processes& processes;
+      pid_t pid;
+    };
+    return std::make_unique<ByProbe>(*this, pid);
+  }
   virtual void sleepMicroseconds(uint64_t microseconds) = 0;
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // From now on a request to end (SIGTERM, SIGINT, SIGHUP) no longer ends the process at once:
@@ -73,6 +94,13 @@ class StandardOutput {
   virtual void writePending() = 0;
   // Through the ordinary buffered stream, flushed before the process ends.
   virtual void print(std::string_view bytes) = 0;
+  // The line a one-shot mode ends with, and its exit status, should the display or compositor
+  // go away before the mode prints its own: the outcome with nothing known, never silence.
+  // Without one, a lost display ends the process silently with status 0.
+  virtual void setOutcomeIfDisplayLost(std::string line, int status) {
+    (void)line;
+    (void)status;
+  }
 };
 
 }  // namespace platform

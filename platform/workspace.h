@@ -1,5 +1,6 @@
 #pragma once
 // Running applications and the frontmost one.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -14,6 +15,16 @@ struct RunningApplication {
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
 
+// A top-level window as the window system (window manager, compositor) lists it: its title is
+// the window system's own, read without asking the application.
+struct DesktopWindow {
+  uint64_t id = 0;
+  pid_t processIdentifier = 0;  // 0 when no process can be told
+  std::optional<std::string> bundleIdentifier;
+  std::string title;
+  bool front = false;  // the active window
+};
+
 class Workspace {
  public:
   virtual ~Workspace() = default;
@@ -26,6 +37,13 @@ class Workspace {
   virtual std::vector<RunningApplication> runningApplications() = 0;
   // Asks the application to activate; the result says only whether the request was made.
   virtual bool activateWithOptions(const RunningApplication& app, unsigned options) = 0;
+  // The top-level windows, topmost first; empty where the window system lists none to us.
+  virtual std::vector<DesktopWindow> windows() { return {}; }
+  // Asks for that window to come to the front; false when nothing could be asked.
+  virtual bool activateWindow(uint64_t id) {
+    (void)id;
+    return false;
+  }
 };
 
 }  // namespace platform

@@ -16,20 +16,70 @@
 
 namespace platform::linux_impl {
 
+namespace {
+
+// Bus addresses that did not answer in this process: asked again, they give up at once, so a
+// process that asks a silent bus several things still ends within one deadline.
+std::vector<std::string>& silentBuses() {
+  static std::vector<std::string> addresses;
+  return addresses;
+}
+
+// The bus's Hello, as dbus_bus_register sends it, but waiting kBusAnswerDeadlineMs rather than
+// libdbus's default of 25 s: a socket that accepts and never answers costs one short wait.
+bool registerWithin(DBusConnection* c, bool& timedOut) {
+  // libdbus waits on the authentication without any time-out of its own (a call's time-out
+  // starts only once it is sent): the handshake is driven here, against the deadline.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusAnswerDeadlineMs);
+  while (!dbus_connection_get_is_authenticated(c)) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      return false;
+    }
+    if (!dbus_connection_read_write(c, static_cast<int>(std::min<long long>(left, 100)))) return false;
+  }
+  DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+  if (hello == nullptr) return false;
+  DBusError error;
+  dbus_error_init(&error);
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(c, hello, kBusAnswerDeadlineMs, &error);
+  dbus_message_unref(hello);
+  const char* name = nullptr;
+  bool ok = reply != nullptr && dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) &&
+            dbus_bus_set_unique_name(c, name);
+  timedOut = reply == nullptr && dbus_error_is_set(&error) &&
+             (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) || dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT));
+  if (reply != nullptr) dbus_message_unref(reply);
+  dbus_error_free(&error);
+  return ok;
+}
+
+}  // namespace
+
 DBusConnection* openPrivateBus(const std::string& address) {
+  auto& silent = silentBuses();
+  if (std::find(silent.begin(), silent.end(), address) != silent.end()) return nullptr;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* c = dbus_connection_open_private(address.c_str(), &error);
-  if (c != nullptr) {
-    dbus_connection_set_exit_on_disconnect(c, FALSE);
-    if (!dbus_bus_register(c, &error)) {
-      dbus_connection_close(c);
-      dbus_connection_unref(c);
-      c = nullptr;
-    }
-  }
   dbus_error_free(&error);
+  if (c == nullptr) return nullptr;
+  dbus_connection_set_exit_on_disconnect(c, FALSE);
+  bool timedOut = false;
+  if (!registerWithin(c, timedOut)) {
+    if (timedOut) silent.push_back(address);
+    dbus_connection_close(c);
+    dbus_connection_unref(c);
+    return nullptr;
+  }
   return c;
+}
+
+bool busDidNotAnswer(const std::string& address) {
+  auto& silent = silentBuses();
+  return std::find(silent.begin(), silent.end(), address) != silent.end();
 }
 
 namespace {

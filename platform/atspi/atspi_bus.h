@@ -19,6 +19,10 @@ namespace platform::linux_impl {
 // A private connection to the bus at `address`, registered, that never ends the process when the
 // bus goes; null when it cannot be had. The caller closes and releases it.
 DBusConnection* openPrivateBus(const std::string& address);
+// Longest wait for a bus's answer to its Hello (libdbus would wait 25 s).
+inline constexpr int kBusAnswerDeadlineMs = 1000;
+// The bus at address accepted a connection and did not answer within kBusAnswerDeadlineMs.
+bool busDidNotAnswer(const std::string& address);
 
 // How a call ended; Pending: not yet (see PendingCall::waitAtMost).
 enum class CallStatus { Ok, TimedOut, Gone, Failed, Pending };

@@ -10,10 +10,12 @@
 #include <ctime>
 #include <limits>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform::linux_impl {
@@ -61,6 +63,23 @@ int createTemporary(int dirFd, std::string& name) {
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The permissions the replacement gets: those the file had, so the other side can still read it
+// after the swap, and never more open than them. A link at the path is never followed to take
+// them from a file someone else chose: one placed by another user (an overlay running as root,
+// a link to a file of mode 0666) gives nothing writable by group or others. No set-id bits.
+mode_t replacementMode(int dirFd, const std::string& base) {
+  const mode_t fresh = 0666 & ~currentUmask();
+  struct stat st {};
+  if (::fstatat(dirFd, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return fresh;
+  if (S_ISREG(st.st_mode)) return st.st_mode & 0777;
+  if (!S_ISLNK(st.st_mode)) return fresh;
+  const bool placedByUs = st.st_uid == ::geteuid();
+  struct stat target {};
+  const mode_t linked =
+      ::fstatat(dirFd, base.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode) ? (target.st_mode & 0777) : fresh;
+  return placedByUs ? linked : (linked & ~mode_t{022});
 }
 
 }  // namespace
@@ -136,12 +155,7 @@ bool LinuxFiles::writeAtomically(const std::string& path, std::string_view bytes
     return false;
   }
   bool ok = writeAll(fd, bytes);
-  // Keep the permissions the file had, so the other side can still read it after the swap.
-  struct stat st {};
-  if (ok) {
-    mode_t mode = ::fstatat(dirFd, base.c_str(), &st, 0) == 0 ? (st.st_mode & 07777) : (0666 & ~currentUmask());
-    ::fchmod(fd, mode);
-  }
+  if (ok) ::fchmod(fd, replacementMode(dirFd, base));
   // No fsync: the replacement is atomic for every reader without it, and a tick must not wait
   // for the disk (under load a sync takes from tens of milliseconds to seconds), least of all
   // before the pause it writes becomes visible.
@@ -177,11 +191,50 @@ std::optional<char> processState(pid_t pid) {
 }
 
 bool LinuxProcesses::probe(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
+  // Another user's process (a controller running as root while the overlay runs as the
+  // desktop's user) refuses the signal but is there.
+  if (pid < 1 || (::kill(pid, 0) != 0 && errno != EPERM)) return false;
   // A zombie still answers signal 0 until its parent reaps it, which a dead controller's parent
   // may never do.
   std::optional<char> state = processState(pid);
   return !state || (*state != 'Z' && *state != 'X');
+}
+
+namespace {
+
+class PidfdWatch : public ProcessWatch {
+ public:
+  explicit PidfdWatch(int fd) : fd_(fd) {}
+  ~PidfdWatch() override { ::close(fd_); }
+  // The descriptor turns readable when the process ends, reaped or not.
+  bool alive() override {
+    pollfd p{fd_, POLLIN, 0};
+    int n = 0;
+    while ((n = ::poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return n == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+class GoneWatch : public ProcessWatch {
+ public:
+  bool alive() override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessWatch> LinuxProcesses::watchProcess(pid_t pid) {
+  if (pid < 1) return std::make_unique<GoneWatch>();
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return std::make_unique<PidfdWatch>(static_cast<int>(fd));
+  }
+  if (errno == ESRCH) return std::make_unique<GoneWatch>();
+  return Processes::watchProcess(pid);
 }
 
 void LinuxProcesses::sleepMicroseconds(uint64_t microseconds) {
@@ -211,5 +264,36 @@ void LinuxOutput::writePending() { lines_.writePending(); }
 void LinuxOutput::print(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
 void LinuxOutput::flush() { std::fflush(stdout); }
+
+namespace {
+
+struct LostDisplayOutcome {
+  std::string line;
+  int status = 0;
+  bool set = false;
+};
+
+LostDisplayOutcome& lostDisplayOutcome() {
+  static LostDisplayOutcome outcome;
+  return outcome;
+}
+
+}  // namespace
+
+void setLostDisplayOutcome(std::string line, int status) {
+  lostDisplayOutcome() = {std::move(line), status, true};
+}
+
+void LinuxOutput::setOutcomeIfDisplayLost(std::string line, int status) {
+  setLostDisplayOutcome(std::move(line), status);
+}
+
+void endForLostDisplay() {
+  const LostDisplayOutcome& outcome = lostDisplayOutcome();
+  if (!outcome.set) ::_exit(0);
+  // Straight to the descriptor: nothing of the mode's own line was printed yet.
+  writeAll(1, outcome.line);
+  ::_exit(outcome.status);
+}
 
 }  // namespace platform::linux_impl

@@ -20,6 +20,15 @@ std::optional<std::string> readRegularFile(const std::string& path, std::optiona
 // nothing when the process does not exist or the file cannot be read.
 std::optional<char> processState(pid_t pid);
 
+// Ends the process because the display or compositor went away: writes the outcome line a mode
+// set (setOutcomeIfDisplayLost) straight to standard output and exits with its status, else
+// exits 0 silently. Safe from Xlib's I/O error handler, which must not return.
+[[noreturn]] void endForLostDisplay();
+
+// What endForLostDisplay writes and the status it exits with, for a process that must set it
+// before its platform exists (rowpeek's line: a controller waits for exactly one).
+void setLostDisplayOutcome(std::string line, int status);
+
 class LinuxFiles : public Files {
  public:
   std::optional<std::string> readWholeFile(const std::string& path) override;
@@ -39,6 +48,9 @@ class LinuxClock : public Clock {
 class LinuxProcesses : public Processes {
  public:
   bool probe(pid_t pid) override;
+  // Through a process file descriptor (pidfd): the very process, whatever id the system hands
+  // out later; probing the id only where the kernel has none.
+  std::unique_ptr<ProcessWatch> watchProcess(pid_t pid) override;
   void sleepMicroseconds(uint64_t microseconds) override;
   std::optional<std::string> environment(const std::string& name) override;
   void deferStopRequests() override;
@@ -50,6 +62,7 @@ class LinuxOutput : public StandardOutput {
   void writeUnbuffered(std::string_view bytes) override;
   void writePending() override;
   void print(std::string_view bytes) override;
+  void setOutcomeIfDisplayLost(std::string line, int status) override;
   void flush();
 
  private:

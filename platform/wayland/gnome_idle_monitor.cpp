@@ -1,9 +1,12 @@
 #include "platform/wayland/gnome_idle_monitor.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include <dbus/dbus.h>
+
+#include "platform/atspi/atspi_bus.h"
 
 namespace platform::wayland_impl {
 
@@ -62,12 +65,12 @@ class GnomeIdleMonitor : public IdleSource {
 }  // namespace
 
 std::unique_ptr<IdleSource> makeGnomeIdleMonitor() {
-  DBusError error;
-  dbus_error_init(&error);
-  DBusConnection* c = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
-  dbus_error_free(&error);
+  // A session bus that does not answer costs one short wait, never libdbus's 25 s; without an
+  // address none is launched.
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address == nullptr || *address == '\0') return nullptr;
+  DBusConnection* c = linux_impl::openPrivateBus(address);
   if (c == nullptr) return nullptr;
-  dbus_connection_set_exit_on_disconnect(c, FALSE);
   auto monitor = std::make_unique<GnomeIdleMonitor>(c);
   if (!monitor->idleTimeMs(kProbeTimeoutMs)) return nullptr;
   return monitor;

@@ -62,16 +62,25 @@ pid_t ToplevelOwners::ownerOf(const Toplevel& window) {
     if (loadedAt_ < 0 || now() - loadedAt_ > kReloadSec) loadApplications();
     std::vector<App*> named;
     for (auto& app : apps_) {
-      if (linux_impl::appIdMatches(window.appId, app.ids) || (!app.name.empty() && app.name == window.appId)) {
-        named.push_back(&app);
-      }
+      if (linux_impl::appIdMatches(window.appId, app.ids)) named.push_back(&app);
     }
+    // A name the process gives itself, or its program's name, is no application's own: another
+    // application run by the same program (GTK names itself by its program) bears it too, while
+    // the window's own one may be hung and silent on the bus. Only a window of the same title
+    // makes such a process the owner.
+    bool byName = false;
     if (named.empty()) {
       for (auto& app : apps_) {
-        if (linux_impl::appIdMatches(window.appId, app.programs)) named.push_back(&app);
+        if (!app.name.empty() && app.name == window.appId) named.push_back(&app);
       }
+      if (named.empty()) {
+        for (auto& app : apps_) {
+          if (linux_impl::appIdMatches(window.appId, app.programs)) named.push_back(&app);
+        }
+      }
+      byName = !named.empty();
     }
-    if (named.size() == 1) {
+    if (named.size() == 1 && !byName) {
       owner = named.front()->pid;
     } else {
       // Several processes of one application, or none recognisable: the window's title tells.

@@ -8,7 +8,8 @@
 //      systemd scope, launching desktop file), or whose accessible application carries it as
 //      its name (Qt's application name); else those whose program is named so (a window
 //      without an application id carries its program's name);
-//   3. among several such processes, or when none matched, the one with a window of the same
+//   3. among several such processes, one matched by a name alone (its accessible name or its
+//      program's), or when none matched, the one with a window of the same
 //      title (the first one the registry lists when several have one).
 // A window no process can be told for has process 0.
 #include <functional>

@@ -33,6 +33,19 @@ class ToplevelWorkspace : public Workspace {
     return apps;
   }
 
+  // The compositor's own titles and app ids; the process only where one can be told for sure.
+  std::vector<DesktopWindow> windows() override {
+    auto stacking = desktop_->stacking();
+    std::vector<DesktopWindow> out;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+      const RunningApplication app = describe(*it);
+      out.push_back({it->id, app.processIdentifier, app.bundleIdentifier, it->title, it->activated});
+    }
+    return out;
+  }
+
+  bool activateWindow(uint64_t id) override { return desktop_->toplevels().activate(id); }
+
   bool activateWithOptions(const RunningApplication& app, unsigned) override {
     // The application's window used last, else its newest: the top of the stacking list.
     auto windows = desktop_->stacking();

@@ -1,4 +1,3 @@
-#include "platform/linux/last_words.h"
 #include "platform/wayland/wayland_connection.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 
 #include <wayland-client.h>
 
+#include "platform/linux/linux_system.h"
 #include "wayland/ext-idle-notify-v1-client.h"
 #include "wayland/kde-idle-client.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
@@ -26,11 +27,8 @@ namespace {
 WaylandConnection& self(void* data) { return *static_cast<WaylandConnection*>(data); }
 
 // The compositor went away: nothing can be shown any more. As with a lost X display, the
-// process ends at once with the orderly status of every mode.
-[[noreturn]] void connectionLost() {
-  platform::linux_impl::sayLastWords();
-  ::_exit(0);
-}
+// process ends at once with the orderly status of every mode, and a one-shot mode's line.
+[[noreturn]] void connectionLost() { linux_impl::endForLostDisplay(); }
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   self(data).globalAdded(registry, name, interface, version);
@@ -100,6 +98,28 @@ T* bindGlobal(wl_registry* registry, uint32_t name, const wl_interface* interfac
   return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
 }
 
+double monotonicSeconds() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Milliseconds left until the deadline, for poll: 0 once it has passed.
+int msUntil(double deadline) {
+  const double left = deadline - monotonicSeconds();
+  return left > 0 ? static_cast<int>(std::ceil(std::min(left, 60.0) * 1000)) : 0;
+}
+
+void syncDone(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener kSyncListener{syncDone};
+
+// WAYLAND_DISPLAY values whose compositor did not answer in this process: asked again, they
+// give up at once.
+std::vector<std::string>& silentDisplays() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 // libwayland's own messages (a protocol error, a lost compositor) would go to standard error.
 void silentLog(const char*, va_list) {}
 
@@ -111,11 +131,21 @@ std::shared_ptr<WaylandConnection> WaylandConnection::open() {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (name == nullptr || *name == '\0') return nullptr;
   wl_log_set_handler_client(silentLog);
+  const std::string key = name;
+  if (std::find(silentDisplays().begin(), silentDisplays().end(), key) != silentDisplays().end()) return nullptr;
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) return nullptr;
   std::shared_ptr<WaylandConnection> c(new WaylandConnection(display));
-  // The globals, then what they announce about themselves (outputs' sizes, the seat).
-  if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) return nullptr;
+  // The globals, then what they announce about themselves (outputs' sizes, the seat). A socket
+  // that accepts and never answers is no compositor.
+  c->opening_ = true;
+  const bool answered = c->roundtrip() && c->roundtrip();
+  c->opening_ = false;
+  if (!answered) {
+    // Silent, not gone: the next asking in this process gives up at once.
+    if (wl_display_get_error(display) == 0) silentDisplays().push_back(key);
+    return nullptr;
+  }
   if (c->compositor_ == nullptr || c->shm_ == nullptr) return nullptr;
   return c;
 }
@@ -233,17 +263,66 @@ void WaylandConnection::pointerButton(uint32_t button, uint32_t state) {
   if (onPointerPress) onPointerPress(pointerSurface_, pointerX_, pointerY_);
 }
 
+void WaylandConnection::hungUp() {
+  stalled_ = true;
+  // While the connection is being made a compositor that hangs up only means there is none;
+  // the process goes on without it rather than ending before its mode has begun.
+  if (!opening_) connectionLost();
+}
+
 void WaylandConnection::flush() {
-  // A full socket drains as the compositor reads; anything else is a lost connection.
+  // A full socket drains as the compositor reads; anything else is a lost connection. A
+  // compositor already found stalled gets one try.
+  const double deadline = monotonicSeconds() + (stalled_ ? 0.0 : kAnswerDeadlineSec);
   while (wl_display_flush(display_) < 0) {
-    if (errno != EAGAIN) connectionLost();
+    if (errno != EAGAIN) return hungUp();
+    const int ms = msUntil(deadline);
+    if (ms <= 0) {
+      stalled_ = true;
+      return;
+    }
     pollfd p{wl_display_get_fd(display_), POLLOUT, 0};
-    ::poll(&p, 1, 100);
+    if (::poll(&p, 1, std::min(ms, 100)) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) return hungUp();
   }
 }
 
-void WaylandConnection::roundtrip() {
-  if (wl_display_roundtrip(display_) < 0) connectionLost();
+bool WaylandConnection::roundtrip(double timeoutSec) {
+  if (stalled_) return false;
+  const double deadline = monotonicSeconds() + timeoutSec;
+  bool done = false;
+  wl_callback* sync = wl_display_sync(display_);
+  wl_callback_add_listener(sync, &kSyncListener, &done);
+  bool lost = false;
+  while (!done && !lost) {
+    while (!lost && wl_display_prepare_read(display_) != 0) {
+      if (wl_display_dispatch_pending(display_) < 0) lost = true;
+    }
+    if (lost) break;
+    if (done) {
+      wl_display_cancel_read(display_);
+      break;
+    }
+    flush();
+    const int ms = stalled_ ? 0 : msUntil(deadline);
+    if (ms <= 0) {
+      wl_display_cancel_read(display_);
+      break;
+    }
+    pollfd p{wl_display_get_fd(display_), POLLIN, 0};
+    const int n = ::poll(&p, 1, ms);
+    if (n > 0 && (p.revents & POLLIN) != 0) {
+      lost = wl_display_read_events(display_) < 0;
+    } else {
+      wl_display_cancel_read(display_);
+      lost = (n > 0 && (p.revents & (POLLERR | POLLHUP)) != 0) || (n < 0 && errno != EINTR);
+    }
+    if (!lost && wl_display_dispatch_pending(display_) < 0) lost = true;
+  }
+  // A late answer finds no proxy and is dropped.
+  wl_callback_destroy(sync);
+  if (lost) hungUp();
+  if (!done) stalled_ = true;
+  return done;
 }
 
 void WaylandConnection::dispatch(double timeoutSec) {

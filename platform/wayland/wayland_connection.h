@@ -73,9 +73,19 @@ class WaylandConnection {
   // Sends what is queued, then waits at most timeoutSec for the compositor and dispatches what
   // it sent. A lost connection ends the process with the orderly status.
   void dispatch(double timeoutSec);
-  // Sends what is queued and waits until the compositor has handled it.
-  void roundtrip();
+  // Sends what is queued and waits at most timeoutSec until the compositor has handled it.
+  // False when it has not: the compositor is then taken for stalled, and later roundtrips give
+  // up at once, so that a process asking it several things still ends within one deadline.
+  bool roundtrip(double timeoutSec = kAnswerDeadlineSec);
+  // Sends what is queued; a socket the compositor does not drain is given up on after
+  // kAnswerDeadlineSec (what is left stays queued).
   void flush();
+  // The compositor did not answer a roundtrip within its deadline.
+  bool stalled() const { return stalled_; }
+
+  // Longest wait for an answer of the compositor: a socket that accepts and never answers (a
+  // stopped compositor) costs this once.
+  static constexpr double kAnswerDeadlineSec = 1.0;
 
   // Other descriptors the waits serve beside the connection (the kernel's input devices):
   // polled with it, served on every pass, never blocking.
@@ -110,6 +120,8 @@ class WaylandConnection {
  private:
   explicit WaylandConnection(wl_display* display);
   void watchOutput(WaylandOutput& out);
+  // The compositor hung up (a lost connection).
+  void hungUp();
 
   wl_display* display_;
   wl_registry* registry_ = nullptr;
@@ -127,6 +139,8 @@ class WaylandConnection {
   wl_surface* pointerSurface_ = nullptr;
   double pointerX_ = 0;
   double pointerY_ = 0;
+  bool stalled_ = false;
+  bool opening_ = false;  // the first roundtrips of open()
 };
 
 }  // namespace platform::wayland_impl

@@ -1,5 +1,6 @@
 #include "platform/wayland/wayland_screens.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -17,10 +18,15 @@ Rect toDesktop(const LayoutRect& r, const LayoutRect& first) {
 }
 
 LayoutRect toLayout(const Rect& r, const LayoutRect& first) {
-  // Surfaces are placed on whole logical units.
-  auto whole = [](double v) { return static_cast<long>(std::llround(v)); };
-  const long width = whole(r.width);
-  const long height = whole(r.height);
+  // Surfaces are placed on whole logical units. A frame from outside (a mark file's far-off
+  // point) is held where every later sum and scaling in pixels stays within range, as on X.
+  static constexpr double kFarthest = 1 << 22;
+  auto whole = [](double v) {
+    if (std::isnan(v)) v = 0;
+    return static_cast<long>(std::llround(std::clamp(v, -kFarthest, kFarthest)));
+  };
+  const long width = std::max(0L, whole(r.width));
+  const long height = std::max(0L, whole(r.height));
   return {first.x + whole(r.x), first.y + first.height - whole(r.y) - height, width, height};
 }
 

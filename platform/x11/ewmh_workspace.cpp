@@ -40,6 +40,26 @@ class EwmhWorkspace : public Workspace {
     return apps;
   }
 
+  std::vector<DesktopWindow> windows() override {
+    const std::optional<Window> active = windows_.activeWindow();
+    const std::vector<Window> clients = windows_.clientList();
+    const std::vector<Window> stacking = windows_.stackingList();
+    std::vector<DesktopWindow> out;
+    for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
+      const pid_t pid = windows_.ownerPid(*it);
+      DesktopWindow w;
+      w.id = *it;
+      w.processIdentifier = pid;
+      w.bundleIdentifier = describe(pid, *it, clients).bundleIdentifier;
+      w.title = windows_.title(*it).value_or("");
+      w.front = active && *active == *it;
+      out.push_back(std::move(w));
+    }
+    return out;
+  }
+
+  bool activateWindow(uint64_t id) override { return windows_.requestActivation(static_cast<Window>(id)); }
+
   bool activateWithOptions(const RunningApplication& app, unsigned) override {
     if (app.processIdentifier < 1) return false;
     // The application's top window: the last of its windows in the bottom-first stacking list.

@@ -278,9 +278,9 @@ TEST_F(HoldTest, ActiveKeepingPausedByHumanHoldDoesNotCancel) {
 }
 
 // What the controller writes after the overlay's pause or resume, and when: a write made from
-// what it read before (no human_hold_at of this hold, or this hold's own pause after the resume)
-// undoes it only within a moment of it; the controller's decision (it kept the mark) counts at
-// once.
+// what it read before the pause (no human_hold_at of this hold) gets the pause again for as long
+// as the hold lasts; this hold's own pause put back after the resume is undone within a moment
+// of it; the controller's decision (it kept the mark) counts at once.
 struct AfterWriteCase {
   const char* name;
   bool afterResume;     // else after the pause
@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AfterWriteCase{"stale_active_on_the_next_tick_pause_again", false, 0, false, false, true},
         AfterWriteCase{"stale_active_just_within_the_moment", false, 0.85, false, false, true},
-        AfterWriteCase{"active_after_the_moment_is_the_controllers", false, 1.1, false, false, false},
+        AfterWriteCase{"stale_active_long_after_the_pause_pause_again", false, 4.0, false, false, true},
         AfterWriteCase{"active_keeping_the_mark_is_the_controllers_at_once", false, 0, true, false, false},
         AfterWriteCase{"own_pause_back_after_the_resume_resume_again", true, 0, true, true, true},
         AfterWriteCase{"own_pause_back_after_the_moment_is_left", true, 1.1, true, true, false},

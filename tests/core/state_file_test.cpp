@@ -33,6 +33,22 @@ TEST(StateFileRead, AFileLargerThanTheBoundReadsAsEmpty) {
   EXPECT_EQ(readStateFile(desk.files, path), common::emptyObject());
 }
 
+TEST(StateFileRead, AValueNestedFarDeeperThanControllersWriteIsKeptWhole) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // 1000 levels (the value at 999 under the top-level object): read, and written back unchanged.
+  const std::string deep = R"({"state":"active","history":)" + nested(999) + R"(,"mine":"x"})";
+  desk.files.put(path, deep);
+  JsonObject state = readStateFile(desk.files, path);
+  ASSERT_EQ(state["mine"], "x");
+  EXPECT_TRUE(writeStateFile(desk.files, state, path));
+  EXPECT_EQ(desk.files.contents(path), deep);
+  // Beyond the bound it reads as unreadable.
+  desk.files.put(path, R"({"history":)" + nested(watchpane::kStateFileMaxDepth) + "}");
+  EXPECT_EQ(readStateFile(desk.files, path), common::emptyObject());
+}
+
 TEST(StateFileWrite, CompactKeysAsReadFailuresIgnored) {
   platform::fake::FakeDesktop desk;
   const std::string path = "/s.json";
@@ -60,7 +76,7 @@ TEST(CloseByPerson, WritesDoneKeepingOtherKeysAndReturnsZero) {
 
 class AnswerTest : public OverlayFixture {};
 
-TEST_F(AnswerTest, OneSortedLinePerAskIdAfterTheReadinessLine) {
+TEST_F(AnswerTest, OneSortedLinePerAskIdForTheWholeRunAfterTheReadinessLine) {
   start();
   ASSERT_EQ(desk.output.unbufferedWrites.size(), 1u);  // the readiness line
   process->personClick.lastPersonClickPoint = {120.9, -3.7};
@@ -68,6 +84,7 @@ TEST_F(AnswerTest, OneSortedLinePerAskIdAfterTheReadinessLine) {
   watchpane::reportAnswer(*overlay, "ask/1", "back");  // a second click on the same prompt
   process->personClick.lastPersonClickPoint = {7, 60.5};
   watchpane::reportAnswer(*overlay, "ask-2", "back");
+  watchpane::reportAnswer(*overlay, "ask/1", "back");  // asked again after another: answered once
 
   const std::vector<std::string> expected = {
       "{\"overlay_ready\":\"visible\"}\n",

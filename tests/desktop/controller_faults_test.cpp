@@ -212,6 +212,44 @@ TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume
   EXPECT_TRUE(overlay->running());
 }
 
+// A controller in C that merges correctly (keeps every key, writes nothing while it reads the
+// pause, takes the run back keeping the hold's mark) and rewrites the file as fast as it can, a
+// thousand times a second and more, without reading again before its rename: most of the
+// overlay's pauses are undone by a write made from an older reading, again and again. Every
+// touch still reaches it as a pause before the hold ends.
+TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
+  auto overlay = launch({{"controller_writes", "0000000000"},
+                         {"state", "active"},
+                         {"idle_settle_sec", 0.15},
+                         {"hold_countdown_sec", 8}});
+  const std::string log = std::filesystem::path(overlay->statePath).parent_path() / "pauses";
+  const pid_t controller =
+      desktop().spawn({testsupport::binaryPath("wp-merging-controller"), overlay->statePath, log, "900"});
+  ASSERT_GT(controller, 0);
+  const auto pausesSeen = [&] {
+    std::ifstream in(log);
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  pause(0.3);
+  constexpr int kTouches = 40;
+  int lost = 0;
+  for (int i = 0; i < kTouches; ++i) {
+    const int before = pausesSeen();
+    touch();
+    // The hold lasts the settle time and the 8 s countdown from the touch; a pause the
+    // controller has not read by its end is lost.
+    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 8)) ++lost;
+    // The controller has taken the run back; the person's input is old by the next touch.
+    pause(0.4);
+  }
+  ::kill(controller, SIGKILL);
+  ::waitpid(controller, nullptr, 0);
+  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches; " << head(overlay->stateText());
+  EXPECT_TRUE(overlay->running());
+}
+
 TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInOrderOnceRead) {
   Pipe pipe;
   const size_t filled = pipe.fill();

@@ -67,7 +67,8 @@ TEST_F(FocusDesktop, AnApplicationThatDoesNotAnswerCostsOneTimeOut) {
   EXPECT_EQ(r.err, "");
   auto snapshot = parseLine(r.out);
   EXPECT_EQ(snapshot.value("window_title", ""), "Notes — Ideas");
-  EXPECT_EQ(snapshot.value("target_window_title", "x"), "");
+  // The window manager has its title without asking the application.
+  EXPECT_EQ(snapshot.value("target_window_title", "x"), "WhatsApp");
   // The 1.5 s time-out of the application element, not one per request.
   EXPECT_LT(seconds, 6.0);
 }
@@ -132,6 +133,51 @@ TEST_F(FocusDesktop, RestoreReportsFailureWhenTheRecordedApplicationHasQuit) {
   EXPECT_EQ(result.value("window_title", ""), "WhatsApp");
 }
 
+// Two processes of one identifier (as two `gedit --standalone`, several terminals, browser
+// profiles): the agent's own process listed first, the person's window in the other.
+TEST_F(FocusDesktop, RestoreFindsTheRecordedWindowInWhicheverProcessOfTheIdentifierHasIt) {
+  const std::string bundle = "org.example.Shared";
+  const pid_t agents = apps->desktop().spawn(
+      {kPython, kNotesApp, "--non-unique", "--app-id", bundle, "--titles", "Agent — Log", "Agent — Run"});
+  ASSERT_TRUE(waitFor([&] { return apps->activate("Agent — Run", bundle); }, 20));
+  const pid_t persons = apps->desktop().spawn(
+      {kPython, kNotesApp, "--non-unique", "--app-id", bundle, "--titles", "Person — Draft", "Person — Mail"});
+  ASSERT_TRUE(waitFor([&] { return apps->activate("Person — Draft", bundle); }, 20));
+  ASSERT_NE(agents, persons);
+  const std::string snapshot = apps->watchpane({"snapshot", kChatBundle}).out;
+  ASSERT_EQ(parseLine(snapshot).value("window_title", ""), "Person — Draft") << snapshot;
+
+  // The agent worked in its own process's window.
+  ASSERT_TRUE(apps->activate("Agent — Run", bundle));
+  auto r = apps->watchpane({"restore", snapshot});
+  EXPECT_EQ(r.status, 0) << r.out;
+  auto result = parseLine(r.out);
+  EXPECT_EQ(result.value("restored", false), true) << r.out;
+  EXPECT_EQ(apps->activeTitle(), "Person — Draft");
+  EXPECT_EQ(result.value("window_title", ""), "Person — Draft");
+
+  // The person's process is gone: the other process of the identifier is not their window.
+  ASSERT_TRUE(apps->activate("Agent — Run", bundle));
+  ::kill(persons, SIGTERM);
+  ASSERT_TRUE(waitFor([&] { return apps->desktop().run({"wmctrl", "-l"}).out.find("Person") == std::string::npos; }, 5));
+  auto lost = apps->watchpane({"restore", snapshot});
+  EXPECT_EQ(lost.status, 1) << lost.out;
+  EXPECT_EQ(parseLine(lost.out).value("restored", true), false) << lost.out;
+}
+
+// An application without an accessibility tree (xterm, or here GTK with its bridge off) still
+// has the title the window manager shows.
+TEST_F(FocusDesktop, ATitleComesFromTheWindowSystemWhenTheAccessibilityTreeHasNone) {
+  const std::string bundle = "org.example.Untreed";
+  apps->desktop().spawn({kPython, kNotesApp, "--app-id", bundle, "--titles", "Plain — One", "Plain — Two"},
+                        {{"NO_AT_BRIDGE", "1"}});
+  ASSERT_TRUE(waitFor([&] { return apps->activate("Plain — Two", bundle); }, 20));
+  auto snapshot = parseLine(apps->watchpane({"snapshot", bundle}).out);
+  EXPECT_EQ(snapshot.value("bundle", ""), bundle);
+  EXPECT_EQ(snapshot.value("window_title", ""), "Plain — Two");
+  EXPECT_EQ(snapshot.value("target_window_title", ""), "Plain — Two");
+}
+
 TEST(FocusDesktopWithoutAccessibility, SnapshotStillNamesTheApplicationAndStartsNoAccessibilityBus) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   testsupport::DesktopHarness desktop;  // a session bus, but no accessibility bus
@@ -142,9 +188,10 @@ TEST(FocusDesktopWithoutAccessibility, SnapshotStillNamesTheApplicationAndStarts
     out = desktop.run({testsupport::binaryPath("watchpane"), "snapshot", kNotesBundle}).out;
     return out.find(kNotesBundle) != std::string::npos && out.find("\"bundle\":\"org.example.Notes\"") != std::string::npos;
   });
+  // The titles are the window manager's, which needs no accessibility.
   EXPECT_EQ(out,
             "{\"bundle\":\"org.example.Notes\",\"name\":\"Two_windows_app.py\",\"target_bundle\":"
-            "\"org.example.Notes\",\"target_window_title\":\"\",\"window_title\":\"\"}\n");
+            "\"org.example.Notes\",\"target_window_title\":\"Notes — Ideas\",\"window_title\":\"Notes — Ideas\"}\n");
   auto rowpeek = desktop.run({testsupport::binaryPath("rowpeek")});
   EXPECT_EQ(rowpeek.out, "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n");
   EXPECT_EQ(rowpeek.err, "");

@@ -1,6 +1,8 @@
 // snapshot, restore and rowpeek in a Wayland session without X: a headless sway with the
 // session's accessibility bus, and native Wayland windows of GTK 3 and Qt 5. The person's
 // focus changes go through the compositor (swaymsg), as a click or a key would.
+#include <csignal>
+
 #include <gtest/gtest.h>
 
 #include "tests/desktop/focus_desktop_apps.h"
@@ -174,6 +176,38 @@ TEST_F(WaylandFocus, RowpeekReadsTheChatWindowInFrontAndRefusesAnotherApplicatio
   focus(kQtNotesWindowApp, "Notes — Shopping", kQtNotesBundle);
   r = desktop().run({testsupport::binaryPath("rowpeek")}, 20);
   EXPECT_EQ(r.out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"org.example.QtNotes\",\"rows\":[]}\n");
+}
+
+// A hung application in front whose windows carry the same app id as another application's
+// (GTK gives Wayland its program's name, and both run one program): the compositor's own title
+// and app id name it, never the other application, and restore never moves the person there.
+TEST_F(WaylandFocus, AStoppedApplicationInFrontIsNeverTakenForAnotherOfItsProgram) {
+  const std::string bundle = "org.example.Other";
+  const pid_t other = desktop().spawn(
+      {kPython, kNotesApp, "--non-unique", "--app-id", bundle, "--titles", "Other — Draft", "Other — Mail"}, kGtkWayland);
+  ASSERT_TRUE(waitFor([] { return windows().size() == 7; }, 30));
+  // Not a unique application, so it owns no name on the bus: its app id names it.
+  focus(kNotesWindowApp, "Other — Draft", kNotesWindowApp);
+  ::kill(other, SIGSTOP);
+
+  auto record = snapshot(kChatBundle);
+  EXPECT_NE(record.value("bundle", ""), kNotesBundle) << record.dump();
+  EXPECT_EQ(record.value("window_title", ""), "Other — Draft") << record.dump();
+
+  focus(kChatWindowApp, "WhatsApp", kChatBundle);
+  auto r = restore(record);
+  auto out = parseLine(r.out);
+  auto now = focused();
+  ::kill(other, SIGCONT);
+  ::kill(other, SIGTERM);
+  waitFor([] { return windows().size() == 5; }, 10);
+  ASSERT_TRUE(now);
+  EXPECT_NE(now->title.rfind("Notes", 0), 0u) << "moved to the other application's window: " << r.out;
+  if (out.value("restored", false)) {
+    EXPECT_EQ(now->title, "Other — Draft") << r.out;
+  } else {
+    EXPECT_EQ(r.status, 1) << r.out;
+  }
 }
 
 }  // namespace

@@ -376,6 +376,25 @@ TEST_F(WaylandKernelTest, DoctorSaysTheSessionAndTheSignalInEffect) {
   }
 }
 
+// A mark file from outside naming a point far off the layout (9e18,5): the pointer panel is
+// placed within what the compositor's coordinates and the pixels take, with nothing undefined
+// on the way (the sanitizer build reports any overflow on standard error), and the run goes on.
+TEST_F(WaylandOverlayTest, AFarOffMarkIsHeldWithinTheLayout) {
+  session().writeState({{"state", "active"}});
+  session().writeMark("9e18,5");
+  session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session().waitReady());
+  for (const char* mark : {"9e18,5", "-9e18,9e18", "1e300,1e300"}) {
+    SCOPED_TRACE(mark);
+    session().writeMark(mark);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(session().running()) << session().errors();
+  }
+  session().writeState({{"state", "done"}});
+  EXPECT_EQ(session().waitExit(5), 0);
+  EXPECT_EQ(session().errors(), "");
+}
+
 TEST_F(WaylandOverlayTest, DoneEndsWithinATick) {
   session().writeState({{"state", "active"}});
   session().start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});

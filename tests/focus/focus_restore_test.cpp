@@ -111,6 +111,10 @@ TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
   other.addWindow(kMailPid, "Drafts");
   Node replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
   other.desktop.workspace.onActivate = [&](const RunningApplication& app) { other.desktop.workspace.frontmost = app; };
+  // Activating the window makes it the application's front window, as on a desktop.
+  other.ax().onAction = [&](const platform::fake::FakeCall& call) {
+    if (call.op == "activateWindow" && call.nodeId == FocusDesktop::idOf(replaced)) other.setFront(kMailPid, replaced);
+  };
   EXPECT_EQ(watchpane::runRestore(state, "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}", std::nullopt),
             0);
   EXPECT_EQ(other.writesTo(replaced), kRaised);

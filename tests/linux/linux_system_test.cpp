@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,6 +96,46 @@ TEST(LinuxFiles, ALinkAtTheTargetIsReplacedNotFollowed) {
   ASSERT_TRUE(files.writeAtomically(target, "new"));
   EXPECT_EQ(files.readWholeFile(victim), "keep");
   EXPECT_EQ(files.readWholeFile(target), "new");
+}
+
+// What the replacement's mode is: never more open than the file the controller gave, and a
+// link another user placed at the path (to a file of mode 0666, say) lends it nothing.
+TEST(LinuxFiles, TheReplacementIsNeverMoreOpenThanTheControllersFile) {
+  struct Case {
+    const char* name;
+    mode_t mode;           // of the file at the path, or the link's target
+    bool link;             // the path is a link to that file
+    uid_t linkOwner;       // who placed the link
+    mode_t expected;
+  } cases[] = {
+      {"own file, owner only", 0600, false, 0, 0600},
+      {"own file, group may write", 0664, false, 0, 0664},
+      {"set-id bits are dropped", 04755, false, 0, 0755},
+      {"own link to a readable file", 0640, true, ::geteuid(), 0640},
+      {"another user's link to a file anyone may write", 0666, true, 65534, 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.linkOwner != ::geteuid() && ::geteuid() != 0) GTEST_SKIP() << "placing another user's link needs root";
+    TempDir dir;
+    LinuxFiles files;
+    const std::string target = dir.path + "/state.json";
+    const std::string file = c.link ? dir.path + "/other" : target;
+    std::ofstream(file) << "{}";
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(file.c_str(), target.c_str()), 0);
+      ASSERT_EQ(::lchown(target.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+    }
+    ASSERT_TRUE(files.writeAtomically(target, "{\"a\":1}"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    if (c.link) {
+      EXPECT_EQ(files.readWholeFile(file), "{}") << "nothing is written through the link";
+    }
+  }
 }
 
 TEST(LinuxFiles, AnythingButARegularFileReadsAsAbsentWithoutWaiting) {
@@ -211,4 +254,95 @@ TEST(LinuxProcesses, ProbeAndEnvironment) {
   ::setenv("WP_TEST_VALUE", "x y", 1);
   EXPECT_EQ(p.environment("WP_TEST_VALUE"), "x y");
   EXPECT_EQ(p.environment("WP_TEST_ABSENT_VALUE"), std::nullopt);
+}
+
+namespace {
+
+// Runs body in a child and gives its exit code; 77 means the system does not allow the case.
+int inChild(const std::function<int()>& body) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int st = 0;
+  ::waitpid(child, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : 100 + WTERMSIG(st);
+}
+
+pid_t pausedChild() {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  return pid;
+}
+
+// Inside a pid namespace of its own (no other process takes ids there): the watched process
+// ends, and a new one is given its id.
+int watchAcrossAReusedId() {
+  LinuxProcesses p;
+  const pid_t first = pausedChild();
+  auto watch = p.watchProcess(first);
+  if (!watch->alive()) return 2;
+  ::kill(first, SIGKILL);
+  ::waitpid(first, nullptr, 0);
+  {
+    std::ofstream last("/proc/sys/kernel/ns_last_pid");
+    last << first - 1;
+  }
+  const pid_t second = pausedChild();
+  int code = 0;
+  if (second != first) {
+    code = 77;
+  } else if (watch->alive()) {
+    code = 3;  // the new process was taken for the old one
+  } else if (!p.probe(second)) {
+    code = 4;
+  }
+  ::kill(second, SIGKILL);
+  ::waitpid(second, nullptr, 0);
+  return code;
+}
+
+}  // namespace
+
+TEST(LinuxProcesses, AWatchFollowsOneProcessAndEndsWithItZombieIncluded) {
+  LinuxProcesses p;
+  const pid_t child = pausedChild();
+  auto watch = p.watchProcess(child);
+  EXPECT_TRUE(watch->alive());
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(watch->alive()) << "ended, not yet reaped";
+  ::waitpid(child, nullptr, 0);
+  EXPECT_FALSE(watch->alive());
+  EXPECT_FALSE(p.watchProcess(child)->alive()) << "an id with no process behind it";
+  EXPECT_FALSE(p.watchProcess(0)->alive());
+}
+
+TEST(LinuxProcesses, AProcessGivenTheWatchedIdLaterIsNotTheWatchedOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a pid namespace of its own needs root";
+  const int code = inChild([] {
+    if (::unshare(CLONE_NEWPID) != 0) return 77;
+    // The first child is the namespace's first process; it does the rest.
+    return inChild(watchAcrossAReusedId);
+  });
+  if (code == 77) GTEST_SKIP() << "no pid namespace, or its ids cannot be steered";
+  EXPECT_EQ(code, 0);
+}
+
+TEST(LinuxProcesses, AProcessOfAnotherUserIsAlive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as a second user needs root";
+  const pid_t owner = ::getpid();
+  // As user nobody, the test's own (root) process refuses signal 0 with EPERM.
+  const int code = inChild([owner] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 77;
+    if (::kill(owner, 0) == 0 || errno != EPERM) return 5;
+    LinuxProcesses p;
+    if (!p.probe(owner)) return 3;
+    if (!p.watchProcess(owner)->alive()) return 4;
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(code, 0);
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 // The plain logic of the Wayland desktop: what the idle notices say about the last input, the
 // outputs' order and coordinates, the stacking cut-out.
 #include <gtest/gtest.h>
@@ -58,6 +59,20 @@ TEST(WaylandScreensTest, LayoutAndDesktopCoordinatesRoundTripRelativeToTheFirstO
   for (const Case& c : cases) {
     EXPECT_EQ(toDesktop(c.layout, first), c.desktop);
     EXPECT_EQ(toLayout(c.desktop, first), c.layout);
+  }
+}
+
+TEST(WaylandScreensTest, AFrameFromOutsideIsHeldWithinWhatPixelsTake) {
+  const LayoutRect first{0, 0, 1440, 900};
+  // A mark file's far-off point (9e18,5), its opposite, and numbers that are none.
+  for (const Rect& far : {Rect{9e18, 5, 60, 60}, Rect{-9e18, -9e18, 9e18, 9e18}, Rect{1e300, std::nan(""), -5, 60}}) {
+    const LayoutRect l = toLayout(far, first);
+    for (long v : {l.x, l.y, l.width, l.height}) {
+      // Scaled by 8 and summed with an output's place, still an int.
+      EXPECT_LE(std::abs(v), (1L << 24)) << far.x << "," << far.y;
+    }
+    EXPECT_GE(l.width, 0);
+    EXPECT_GE(l.height, 0);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/state_file.h"
@@ -154,20 +155,21 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
       pauseWritten = true;
     }
   }
-  // A pause that has not reached the file (the write failed) is written again on every tick.
-  if (!pauseWritten && !hold.pause.landed) writePause(overlay, stateDict, in, cd, shownFigure(hold));
-
-  if (common::stringMember(stateDict, "state") == "active" &&
-      common::stringMember(stateDict, "paused_by") != "human_hold") {
-    if (!carriesHoldMark(hold, stateDict) && mayBeRacing(hold.pause, in.nowAbs)) {
-      // Written from what the controller read before the pause: the pause again.
-      writePause(overlay, stateDict, in, cd, shownFigure(hold));
-    } else {
-      // The controller took the run back.
+  if (!pauseWritten) {
+    const std::optional<std::string> state = common::stringMember(stateDict, "state");
+    const bool pausedByHold = common::stringMember(stateDict, "paused_by") == "human_hold";
+    if (state == "active" && !pausedByHold && carriesHoldMark(hold, stateDict)) {
+      // The controller read this hold's pause (it kept the mark) and took the run back.
       hold.holding = false;
       hold.countdownShown = -99;
       hideHoldPill(overlay);
       return;
+    }
+    // A pause that has not reached the file (the write failed), or a file that no longer holds
+    // it: a controller's write made from what it read before the pause, however late and however
+    // often it lands, gets the pause again for as long as the hold lasts.
+    if (!hold.pause.landed || state != "paused" || !pausedByHold) {
+      writePause(overlay, stateDict, in, cd, shownFigure(hold));
     }
   }
 

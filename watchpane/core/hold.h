@@ -20,12 +20,14 @@ inline constexpr double kDefaultCountdownSec = 5;
 inline constexpr double kCountdownCeilingSec = 1e15;
 inline constexpr double kFigureMarginSec = 1e-9;
 inline constexpr double kResumeDeadlineSec = 15;
-// How long after a pause or resume first reached the file a controller's write that puts the
-// state before it back is taken for one that raced it (read before, written after) rather than
-// for the controller's decision. A controller's read, merge and write takes milliseconds; the
-// margin covers a busy machine and a dozen ticks of writing it again.
+// How long after a resume first reached the file a controller's write that puts this hold's
+// pause back is taken for one that raced it (read before, written after) rather than for the
+// controller's decision. A controller's read, merge and write takes milliseconds; the margin
+// covers a busy machine and a dozen ticks of writing it again. The pause needs no such moment:
+// a write without the hold's mark is put right for as long as the hold lasts.
 inline constexpr double kRacingWriteSec = 1.0;
-// The key of the overlay's own in its hold writes: the wall time of the hold's first pause.
+// The key of the overlay's own in its hold writes: the wall time of the hold's first pause. A
+// controller that keeps the keys it does not know keeps it, and its "active" then counts.
 inline constexpr const char* kHoldMarkKey = "human_hold_at";
 
 inline constexpr const char* kHoldingBadge = "\u23F8";

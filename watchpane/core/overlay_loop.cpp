@@ -23,8 +23,12 @@ TickResult runTick(OverlayState& overlay) {
   // Lines the reader could not take at once go out as it takes them.
   p.output.writePending();
 
-  // A controller that cannot be signalled, for whatever reason, is gone.
-  if (overlay.controllerPid >= 1 && !p.processes.probe(overlay.controllerPid)) return {0};
+  // The controller is followed as one process from the first tick on: once it has ended, a new
+  // process given its id is not it.
+  if (overlay.controllerPid >= 1) {
+    if (!overlay.controllerWatch) overlay.controllerWatch = p.processes.watchProcess(overlay.controllerPid);
+    if (!overlay.controllerWatch->alive()) return {0};
+  }
 
   common::JsonObject stateDict = overlay.stateFile.read(p.files, overlay.statePath, p.clock.absoluteTime());
   const std::string state = common::stringMember(stateDict, "state").value_or("active");

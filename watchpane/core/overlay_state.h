@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "platform/application.h"
 #include "watchpane/core/process_state.h"
@@ -14,8 +15,9 @@
 namespace watchpane {
 
 // A write that changes who runs, the pause of a hold or its resume, and when it first reached
-// the file: until a moment after that, a controller's write made from what it read before it
-// (a read, merge and write that raced ours) gets it written again.
+// the file. A resume undone by a controller's write made from what it read before it (a read,
+// merge and write that raced ours) is written again until a moment after that; the pause, for
+// as long as the hold lasts.
 struct DecisiveWrite {
   bool landed = false;
   double landedAt = 0;  // absolute time
@@ -50,12 +52,17 @@ struct OverlayState {
   ProcessState& process;
   std::string statePath;
   int32_t controllerPid = 0;
+  // The controller as one process, made on the first tick.
+  std::unique_ptr<platform::ProcessWatch> controllerWatch;
   bool testInvisible = false;
   double maxSilenceSec = 15;
   std::shared_ptr<platform::Screen> overlayScreen;
   display::OverlayPanels panels;
   display::PromptState prompt;
   std::string lastAnsweredAskId;
+  // Every ask id answered in this run: an id comes back after another (A, B, A) and still gets
+  // no second answer.
+  std::unordered_set<std::string> answeredAskIds;
   HoldState hold;
   SilenceState silence;
   StateFileReader stateFile;

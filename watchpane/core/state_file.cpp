@@ -22,7 +22,7 @@ int64_t truncatedCoordinate(double v) {
 common::JsonObject readStateFile(platform::Files& files, const std::string& path) {
   std::optional<std::string> bytes = files.readFileUpTo(path, kStateFileMaxBytes);
   if (!bytes) return common::emptyObject();
-  std::optional<common::JsonObject> object = common::parseJsonObject(*bytes);
+  std::optional<common::JsonObject> object = common::parseJsonObject(*bytes, kStateFileMaxDepth);
   if (!object) return common::emptyObject();
   return std::move(*object);
 }
@@ -40,7 +40,7 @@ int closeByPerson(platform::Files& files, common::JsonObject object, const std::
 }
 
 void reportAnswer(OverlayState& overlay, const std::string& askId, const std::string& answer) {
-  if (askId == overlay.lastAnsweredAskId) return;
+  if (askId == overlay.lastAnsweredAskId || !overlay.answeredAskIds.insert(askId).second) return;
   overlay.lastAnsweredAskId = askId;
   const platform::Point click = overlay.process.personClick.lastPersonClickPoint;
   common::JsonObject line = common::emptyObject();

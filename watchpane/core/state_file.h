@@ -13,8 +13,13 @@ struct OverlayState;
 // A larger file reads as unreadable: what a tick does with the controller's text stays bounded.
 inline constexpr size_t kStateFileMaxBytes = size_t{1} << 20;
 
+// Nesting a state file may have: far beyond what any controller writes, so that a deep value of
+// the controller's never makes the file read as empty (and a pause written then drop its keys),
+// and within what a tick's copies of the document take on the stack.
+inline constexpr int kStateFileMaxDepth = 4096;
+
 // The file's object; an empty object when missing, unreadable, larger than kStateFileMaxBytes,
-// malformed or not an object.
+// nested deeper than kStateFileMaxDepth, malformed or not an object.
 common::JsonObject readStateFile(platform::Files& files, const std::string& path);
 // Compact, keys in their stored order, atomic; true when the file now holds it. Most callers
 // ignore failures: the next tick reads the file as it really is.

@@ -11,6 +11,8 @@ namespace watchpane::focus {
 inline constexpr int kActivationPolls = 20;
 inline constexpr double kPollWaitSec = 0.08;
 inline constexpr double kRaiseSettleSec = 0.06;
+// Polls, after the raise, for the recorded window to show in front.
+inline constexpr int kTitlePolls = 10;
 
 struct RestoreResult {
   std::string frontmost;

@@ -5,30 +5,31 @@
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
 #include "watchpane/focus/focus_modes.h"
+#include "watchpane/focus/window_titles.h"
 
 namespace watchpane::focus {
 
 FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string& targetBundle) {
   FocusSnapshot snapshot;
-  pid_t frontPid = 0;
-  auto front = platform.workspace.frontmostApplication();
+  const std::optional<platform::RunningApplication> front = platform.workspace.frontmostApplication();
   if (front) {
     snapshot.bundle = front->bundleIdentifier.value_or("");
     snapshot.name = front->localizedName.value_or("");
-    frontPid = front->processIdentifier;
   }
-  snapshot.windowTitle = mainWindowTitle(platform, frontPid);
+  // The window system's title of the window in front: an application without an accessibility
+  // tree has one, and one that does not answer is not asked.
+  snapshot.windowTitle = frontWindowTitle(platform, front);
 
   if (!targetBundle.empty()) {
     auto target = findRunningApp(platform, targetBundle);
     // The chat application runs on Linux under its clients' own identifiers: asked for by its
     // identifier, the client in front is it when it is one of them.
-    if (!target && front && frontPid > 0 && targetBundle == common::kWhatsAppBundleIdentifier &&
+    if (!target && front && front->processIdentifier > 0 && targetBundle == common::kWhatsAppBundleIdentifier &&
         common::chatClientOf(front->bundleIdentifier, platform.workspace.frontWindowInstance()) ==
             common::ChatClient::Native) {
       target = front;
     }
-    if (target) snapshot.targetWindowTitle = mainWindowTitle(platform, target->processIdentifier);
+    if (target) snapshot.targetWindowTitle = applicationWindowTitle(platform, *target);
   }
   snapshot.targetBundle = targetBundle;
   return snapshot;
@@ -49,6 +50,10 @@ std::string focusSnapshotLine(const FocusSnapshot& snapshot) {
 namespace watchpane {
 
 int runSnapshot(ProcessState& process, const std::string& targetBundle) {
+  // A display that goes away meanwhile still gets the record, with nothing known of the desktop.
+  focus::FocusSnapshot nothingKnown;
+  nothingKnown.targetBundle = targetBundle;
+  process.platform.output.setOutcomeIfDisplayLost(focus::focusSnapshotLine(nothingKnown), 0);
   focus::FocusSnapshot snapshot = focus::takeFocusSnapshot(process.platform, targetBundle);
   process.platform.output.print(focus::focusSnapshotLine(snapshot));
   return 0;
