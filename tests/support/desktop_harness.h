@@ -22,6 +22,8 @@ struct DesktopOptions {
   bool wayland = false;  // a headless sway instead of the X desktop
   // With wayland: sway, or weston, mutter (GNOME's) or kwin_wayland (KDE Plasma's) instead.
   Compositor waylandCompositor = Compositor::Sway;
+  // Another window manager than openbox: "icewm", "fluxbox", "i3" or "xfwm4".
+  const char* windowManagerName = nullptr;
 };
 
 class DesktopHarness {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/drawing.h"
+#include "platform/panel.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/input/human_input_monitor.h"
 #include "watchpane/input/remote_control.h"
@@ -46,6 +47,14 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
                input::isRemoteControlSource(process_.platform.codeSigning, process_.remoteControl, pid);
   }
 
+  // Another program moved, hid or restacked the button's surface a moment ago: the person
+  // aimed at what was there before, not at the button now under the pointer.
+  if (accepted) {
+    const platform::Panel* panel = window();
+    const double changedAt = panel != nullptr ? panel->changedByOthersAt() : 0;
+    if (changedAt > 0 && process_.platform.clock.absoluteTime() - changedAt < kAimSec) accepted = false;
+  }
+
   if (accepted) {
     process_.personClick.lastPersonClickPoint = event.locationInWindow;
     process_.personClick.lastPersonClickAt = process_.platform.clock.absoluteTime();
@@ -60,8 +69,6 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
   return std::nullopt;
 }
 
-bool PersonButton::acceptsFirstMouse(const platform::MouseEvent*) const { return true; }
-
-bool PersonButton::isAccessibilityElement() const { return false; }
+bool PersonButton::takesClicks() const { return true; }
 
 }  // namespace watchpane::display
