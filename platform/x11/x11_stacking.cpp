@@ -1,6 +1,7 @@
 #include "platform/x11/x11_stacking.h"
 
 #include <sstream>
+#include <thread>
 
 #include <X11/Xatom.h>
 
@@ -215,6 +216,26 @@ std::string X11Stacking::raiseOverlay(Window ours, const std::function<Own(Windo
     }
   }
   return {};
+}
+
+bool overlayStaysOnTop(const std::shared_ptr<XConnection>& x, double settleSec) {
+  Display* d = x->display();
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  // One pixel off the screen's corner: nothing of it is ever seen.
+  const Window probe = XCreateWindow(d, x->root(), -1, -1, 1, 1, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect, &a);
+  X11Stacking stacking(x);
+  auto ownership = [probe](Window w) { return w == probe ? X11Stacking::Own::Mapped : X11Stacking::Own::No; };
+  XMapWindow(d, probe);
+  stacking.raiseOverlay(probe, ownership);
+  XSync(d, False);
+  std::this_thread::sleep_for(std::chrono::duration<double>(settleSec));
+  XSync(d, False);
+  const bool onTop = stacking.inPlace(probe, ownership);
+  XDestroyWindow(d, probe);
+  XSync(d, False);
+  return onTop;
 }
 
 }  // namespace platform::linux_impl

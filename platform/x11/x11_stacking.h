@@ -79,4 +79,9 @@ class X11Stacking {
   std::vector<Window> inPlace_;
 };
 
+// Whether a window stacked as the overlay's are stays there: a small unseen override-redirect
+// window is put above the topmost frame, the window manager is given settleSec to answer, and
+// it is looked at again. False when the window manager stacked something of its own over it.
+bool overlayStaysOnTop(const std::shared_ptr<XConnection>& x, double settleSec);
+
 }  // namespace platform::linux_impl
