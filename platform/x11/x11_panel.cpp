@@ -37,6 +37,7 @@ Window createWindow(const PanelHost& host, const XRect& r) {
   writeProperties(host, w);
   // Nothing is drawn yet, so nothing of the window shows.
   XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XShapeSelectInput(d, w, ShapeNotifyMask);
   return w;
 }
 
@@ -206,13 +207,16 @@ void X11Panel::applyInputShape() {
   if (clickThrough()) {
     // An empty input region: clicks reach whatever lies below.
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    shaped(window_);
   } else if (margins_.any()) {
     // The content takes clicks; its shadow lets them through.
     XRectangle r{static_cast<short>(margins_.left), static_cast<short>(margins_.top),
                  static_cast<unsigned short>(content_.width), static_cast<unsigned short>(content_.height)};
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, &r, 1, ShapeSet, Unsorted);
+    shaped(window_);
   } else {
     XShapeCombineMask(d, window_, ShapeInput, 0, 0, None, ShapeSet);
+    shaped(window_);
   }
 }
 
@@ -224,6 +228,7 @@ void X11Panel::applyEdgeInputShape(Window w) {
   } else {
     XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
   }
+  shaped(w);
 }
 
 void X11Panel::setShadow(bool shadow) {
@@ -282,7 +287,10 @@ void X11Panel::applyBoundingShape() {
 void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<PixelRect>& want) {
   Display* d = host_.x->display();
   if (alpha() > 0 && compositing()) {
-    if (!shown.whole) XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+    if (!shown.whole) {
+      XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+      shaped(w);
+    }
     shown.whole = true;
     shown.sent = false;
     return;
@@ -296,6 +304,7 @@ void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<Pi
                      static_cast<unsigned short>(r.height)});
   }
   XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  shaped(w);
   shown.rects = want;
   shown.sent = true;
 }
@@ -393,6 +402,10 @@ bool X11Panel::isShown() const {
   return host_.stacking == nullptr || host_.stacking->inPlace(w, host_.ownership);
 }
 
+void X11Panel::shaped(Window w) {
+  if (Watch* watch = watchOf(w)) watch->shaped = lastRequest(host_.x->display());
+}
+
 X11Panel::Watch* X11Panel::watchOf(Window w) {
   for (Watch& watch : watch_) {
     if (w != 0 && watch.window == w) return &watch;
@@ -486,7 +499,18 @@ void X11Panel::observe(const XEvent& ev) {
       if (name) XFree(name);
       return;
     }
-    default: return;
+    default: break;
+  }
+  if (host_.shapeEvent > 0 && ev.type == host_.shapeEvent + ShapeNotify) {
+    const auto& e = reinterpret_cast<const XShapeEvent&>(ev);
+    Watch* watch = watchOf(e.window);
+    if (watch == nullptr || e.serial <= watch->shaped) return;
+    // Sent again as the panel has them: what is drawn, and where clicks go.
+    shape_ = {};
+    for (ShapeSent& edge : edgeShapes_) edge = {};
+    applyBoundingShape();
+    applyInputShape();
+    changedByOthers(e.window, e.kind == ShapeInput ? "input shape changed" : "shape changed");
   }
 }
 

@@ -28,6 +28,7 @@ struct PanelHost {
   Colormap colormap = 0;
   std::function<X11Stacking::Own(Window)> ownership;
   Clock* clock = nullptr;
+  int shapeEvent = 0;  // the SHAPE extension's first event number, 0 without it
   // A compositing manager runs: it blends the transparent pixels itself, and a bounding shape
   // would only get in its way (it paints shaped ARGB windows as if their edges were opaque).
   const bool* compositing = nullptr;
@@ -95,13 +96,15 @@ class X11Panel : public Panel {
   // events they cause carry those numbers, and a change with a later number is another's.
   struct Watch {
     Window window = 0;
-    unsigned long configured = 0, mapped = 0, unmapped = 0, property = 0;
+    unsigned long configured = 0, mapped = 0, unmapped = 0, property = 0, shaped = 0;
     static Watch since(Display* d, Window w) {
       const unsigned long last = NextRequest(d) - 1;
-      return {w, last, last, last, last};
+      return {w, last, last, last, last, last};
     }
   };
   Watch* watchOf(Window w);
+  // Records a shape request of ours on one of its windows.
+  void shaped(Window w);
   bool wantsMapped(Window w) const;
   XRect geometrySent(Window w) const;
   void changedByOthers(Window w, const std::string& what);

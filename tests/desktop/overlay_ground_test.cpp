@@ -7,7 +7,9 @@
 
 #include "tests/desktop/kernel_overlay_fixture.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace {
 
@@ -147,6 +149,43 @@ TEST_F(OverlayGroundTest, PanelsUnmappedByAnotherClientAreShownAgainWithinHalfAS
     pause(0.3);
   }
   EXPECT_TRUE(overlay->running());
+}
+
+// Another client hides the panels without unmapping them: an empty bounding shape, an opacity
+// of 0. Both are undone.
+TEST_F(OverlayGroundTest, PanelsShapedOrMadeTransparentByAnotherClientAreShownAgain) {
+  auto overlay = start({{"state", "active"}, {"step", "reshaped"}});
+  xdriver::Connection c(desktop().display());
+  ASSERT_NE(c.d, nullptr);
+  const Atom opacity = XInternAtom(c.d, "_NET_WM_WINDOW_OPACITY", False);
+  auto hiddenCount = [&] {
+    int hidden = 0;
+    for (const OverlayWindow& w : overlayWindows(c.d)) {
+      if (!w.viewable) continue;
+      int count = 0, ordering = 0;
+      XRectangle* rects = XShapeGetRectangles(c.d, w.id, ShapeBounding, &count, &ordering);
+      if (rects) XFree(rects);
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(c.d, w.id, opacity, 0, 1, False, AnyPropertyType, &type, &format, &items, &after, &data);
+      if (data) XFree(data);
+      if (count == 0 || items > 0) ++hidden;
+    }
+    return hidden;
+  };
+  ASSERT_EQ(hiddenCount(), 0);
+  long zero = 0;
+  for (const OverlayWindow& w : overlayWindows(c.d)) {
+    if (!w.viewable) continue;
+    XShapeCombineRectangles(c.d, w.id, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    XChangeProperty(c.d, w.id, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&zero), 1);
+  }
+  XSync(c.d, False);
+  const double changedAt = seconds();
+  ASSERT_TRUE(Overlay::waitFor([&] { return hiddenCount() == 0; }, 3)) << "the panels stayed hidden";
+  EXPECT_LT(seconds() - changedAt, 0.5);
 }
 
 // X mode: the person's key goes through the nested server's own keyboard.
