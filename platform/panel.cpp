@@ -9,7 +9,7 @@ HandlerExit dispatchMouseEvent(Panel& panel, const AppEvent& event) {
   if (content == nullptr) return std::nullopt;
   View* target = content->hitTest(event.locationInWindow);
   if (target == nullptr) return std::nullopt;
-  MouseEvent mouse{event.locationInWindow, event.cgEvent};
+  MouseEvent mouse{event.locationInWindow, event.origin};
   // The overlay never becomes the active application: only views that take clicks act on one.
   if (!target->takesClicks()) return std::nullopt;
   auto keepAlive = target->shared_from_this();

@@ -3,9 +3,9 @@
 // down by reference; tests hand down the in-memory one.
 #include "platform/accessibility.h"
 #include "platform/application.h"
-#include "platform/code_signing.h"
 #include "platform/diagnostics.h"
 #include "platform/input.h"
+#include "platform/remote_relays.h"
 #include "platform/system.h"
 #include "platform/workspace.h"
 
@@ -16,7 +16,7 @@ struct Platform {
   Input& input;
   Accessibility& accessibility;
   Workspace& workspace;
-  CodeSigning& codeSigning;
+  RemoteRelays& remoteRelays;
   Files& files;
   Clock& clock;
   Processes& processes;

@@ -21,11 +21,6 @@ inline constexpr double kFilterExemptSize = 4;
 inline constexpr double kCentreAllowance = 45;
 inline constexpr size_t kItemTextLength = 240;
 
-// Attributes through which children are found, in the order they are read.
-inline constexpr const char* kChildAttributes[] = {
-    "AXChildrenInNavigationOrder", "AXChildren", "AXVisibleChildren", "AXRows", "AXContents",
-};
-
 // Position and size relative to the window, truncated toward zero.
 struct ItemGeometry {
   int64_t x = 0;
@@ -65,25 +60,32 @@ struct TreeWalk {
 // Either the list itself (a list, table or outline at least a third of the window's height), or
 // a container at the window's left edge spanning nearly its height, at least a fifth of its
 // width wide (a narrow rail of icons beside the list is not the list's pane).
-bool isChatListPane(const std::string& role, const platform::Rect& frame, const platform::Rect& windowFrame,
+bool isChatListPane(std::optional<platform::Role> role, const platform::Rect& frame, const platform::Rect& windowFrame,
                     double listRightEdge);
 
-// The cleaned text of a string attribute, the decimal text of a number attribute, else "".
-std::string readTextAttribute(platform::Accessibility& ax, const platform::Element& element,
-                              const std::string& attribute);
+// What the walk reads of an element, each asked once: its role name as the output writes it
+// ("" when it has none), its texts cleaned (a number value as its decimal text), its frame.
+struct ElementReading {
+  std::optional<platform::Role> role;
+  std::string title;
+  std::string desc;
+  std::string val;
+  std::optional<platform::Rect> frame;  // in standard form
+};
+ElementReading readElement(platform::Accessibility& ax, const platform::Node& element);
 
-// The element's position and size as read (screen coordinates, top-left origin), or nothing.
-std::optional<platform::Rect> readFrame(platform::Accessibility& ax, const platform::Element& element);
+// A number as the output writes it: at most sixteen significant digits ("1", "0.5", "42").
+std::string numberText(double value);
 
 // The same rectangle with width and height made non-negative and the origin at the smaller x, y.
 platform::Rect standardized(const platform::Rect& rect);
 
 // Visits the element and its descendants, appending listed items to walk.state.
-void walkElement(TreeWalk& walk, const platform::Element& element, int depth);
+void walkElement(TreeWalk& walk, const platform::Node& element, int depth);
 
 // Walks the window from depth 0. Where the walk met the chat list's pane, the column ends at the
 // pane's right edge: items listed before it was met that lie beyond that edge (by the position
 // filter's rule) are dropped, so nothing of the open conversation is listed.
-void walkWindow(TreeWalk& walk, const platform::Element& window);
+void walkWindow(TreeWalk& walk, const platform::Node& window);
 
 }  // namespace rowpeek

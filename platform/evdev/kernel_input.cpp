@@ -26,7 +26,7 @@ constexpr double kPressMemorySec = 1.0;
 
 struct KernelInputDevices::Device {
   Device(int descriptor, KernelDeviceClass cls, KernelDeviceRoles r, bool fifo)
-      : fd(descriptor), kind(cls), roles(r), isFifo(fifo), decoder(cls == KernelDeviceClass::Physical ? 0 : -1) {}
+      : fd(descriptor), kind(cls), roles(r), isFifo(fifo), decoder(cls != KernelDeviceClass::Physical) {}
   ~Device() {
     if (fd >= 0) ::close(fd);
   }
@@ -226,7 +226,7 @@ void KernelInputDevices::serve(std::vector<KernelEvent>& out) {
   while (!moves_.empty() && now - moves_.front() > kPressMemorySec) moves_.pop_front();
   for (size_t i = first; i < out.size(); ++i) {
     const KernelEvent& e = out[i];
-    if (e.sourceUnixProcessId != 0) continue;
+    if (e.software) continue;
     if (e.leftPress) leftPresses_.push_back(Press{e.tapLandedAt > 0 ? e.tapLandedAt : e.readAt, e.readAt});
     if (e.deltaX != 0 || e.deltaY != 0) moves_.push_back(e.readAt);
   }

@@ -6,7 +6,7 @@
 
 namespace platform::linux_impl {
 
-namespace et = eventtype;
+using K = InputKind;
 
 bool isModifierKeyCode(unsigned code) {
   switch (code) {
@@ -36,10 +36,10 @@ bool isMouseButton(unsigned code) { return code >= BTN_MOUSE && code < BTN_JOYST
 // pressed.
 bool isToolCode(unsigned code) { return code >= BTN_TOOL_PEN && code <= BTN_TOOL_QUADTAP && code != BTN_TOUCH && code != BTN_STYLUS && code != BTN_STYLUS2; }
 
-uint32_t buttonType(unsigned code, bool down) {
-  if (code == BTN_LEFT) return down ? et::LeftMouseDown : et::LeftMouseUp;
-  if (code == BTN_RIGHT) return down ? et::RightMouseDown : et::RightMouseUp;
-  return down ? et::OtherMouseDown : et::OtherMouseUp;
+InputKind buttonType(unsigned code, bool down) {
+  if (code == BTN_LEFT) return down ? K::LeftDown : K::LeftUp;
+  if (code == BTN_RIGHT) return down ? K::RightDown : K::RightUp;
+  return down ? K::OtherDown : K::OtherUp;
 }
 
 }  // namespace
@@ -52,13 +52,13 @@ void KernelInputDecoder::setAbsoluteRange(int axis, int32_t minimum, int32_t max
 
 bool KernelInputDecoder::holding() const { return held_.any(); }
 
-uint32_t KernelInputDecoder::motionType() const {
-  if (held_.test(BTN_LEFT)) return et::LeftMouseDragged;
-  if (held_.test(BTN_RIGHT)) return et::RightMouseDragged;
+InputKind KernelInputDecoder::motionType() const {
+  if (held_.test(BTN_LEFT)) return K::LeftDragged;
+  if (held_.test(BTN_RIGHT)) return K::RightDragged;
   for (unsigned b = BTN_MOUSE; b < BTN_JOYSTICK; ++b) {
-    if (held_.test(b)) return et::OtherMouseDragged;
+    if (held_.test(b)) return K::OtherDragged;
   }
-  return et::MouseMoved;
+  return K::PointerMoved;
 }
 
 void KernelInputDecoder::feed(const input_event& record, double readAt, std::vector<KernelEvent>& out) {
@@ -84,7 +84,7 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
   if (dropping_) return;
 
   KernelEvent event;
-  event.sourceUnixProcessId = source_;
+  event.software = software_;
   event.readAt = readAt;
   switch (record.type) {
     case EV_KEY: {
@@ -102,7 +102,7 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
       if (isMouseButton(code) || code == BTN_STYLUS || code == BTN_STYLUS2) {
         if (value == 2) return;
         held_.set(code, value == 1);
-        event.type = buttonType(code, value == 1);
+        event.kind = buttonType(code, value == 1);
         event.leftPress = code == BTN_LEFT && value == 1;
         frame_.push_back(event);
         return;
@@ -111,10 +111,10 @@ void KernelInputDecoder::feed(const input_event& record, double readAt, std::vec
       const bool modifier = isModifierKeyCode(code);
       if (value == 0) {
         held_.reset(code);
-        event.type = et::KeyUp;
+        event.kind = K::KeyUp;
       } else {
         if (!modifier) held_.set(code);
-        event.type = modifier ? et::FlagsChanged : et::KeyDown;
+        event.kind = modifier ? K::ModifiersChanged : K::KeyDown;
       }
       frame_.push_back(event);
       return;
@@ -173,8 +173,7 @@ void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
     if (readAt - landedAt_ <= tapSec && travel_ < tapTravelPoints) {
       // A tap: it stands behind one click like a left press, at its lift.
       KernelEvent tap;
-      tap.type = 0;
-      tap.sourceUnixProcessId = source_;
+      tap.software = software_;
       tap.readAt = readAt;
       tap.leftPress = true;
       tap.tapLandedAt = landedAt_;
@@ -183,16 +182,16 @@ void KernelInputDecoder::flush(double readAt, std::vector<KernelEvent>& out) {
   }
   if (dx != 0 || dy != 0) {
     KernelEvent motion;
-    motion.type = motionType();
-    motion.sourceUnixProcessId = source_;
+    motion.kind = motionType();
+    motion.software = software_;
     motion.readAt = readAt;
     motion.deltaX = dx;
     motion.deltaY = dy;
     out.push_back(motion);
   } else if (scrolled_) {
     KernelEvent scroll;
-    scroll.type = et::ScrollWheel;
-    scroll.sourceUnixProcessId = source_;
+    scroll.kind = K::Scrolled;
+    scroll.software = software_;
     scroll.readAt = readAt;
     out.push_back(scroll);
   }

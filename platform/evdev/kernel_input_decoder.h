@@ -10,12 +10,14 @@
 
 #include <linux/input.h>
 
+#include "platform/events.h"
+
 namespace platform::linux_impl {
 
-// A decoded event, typed in the desktop's event numbering.
+// A decoded event.
 struct KernelEvent {
-  uint32_t type = 0;                // 0: stands for no event of the tap (a touch seen only for clicks)
-  int64_t sourceUnixProcessId = 0;  // 0: a physical device; -1: a software device
+  std::optional<InputKind> kind;    // none: no input event of its own (a touch seen only for clicks)
+  bool software = false;            // from a device software made (uinput), no person's hand
   double readAt = 0;                // absolute time the record was read, not the record's own stamp
   double deltaX = 0;                // points
   double deltaY = 0;
@@ -25,7 +27,7 @@ struct KernelEvent {
 
 class KernelInputDecoder {
  public:
-  explicit KernelInputDecoder(int64_t sourcePid) : source_(sourcePid) {}
+  explicit KernelInputDecoder(bool softwareDevice) : software_(softwareDevice) {}
 
   // Absolute axes are scaled from their range to the screen (in points); without a known
   // range one unit is one point.
@@ -58,11 +60,11 @@ class KernelInputDecoder {
 
   // A key (not a modifier alone) or a button is held down.
   bool holding() const;
-  int64_t sourcePid() const { return source_; }
+  bool softwareDevice() const { return software_; }
 
  private:
   void flush(double readAt, std::vector<KernelEvent>& out);
-  uint32_t motionType() const;
+  InputKind motionType() const;
 
   struct Range {
     int32_t min = 0;
@@ -74,7 +76,7 @@ class KernelInputDecoder {
     std::optional<int32_t> pending;
   };
 
-  int64_t source_;
+  bool software_;
   double screenWidth_ = 0;
   double screenHeight_ = 0;
   double pixelsPerPoint_ = 1;

@@ -4,40 +4,27 @@
 
 namespace platform::linux_impl {
 
-std::shared_ptr<RunLoopSource> ListenTaps::sourceFor(EventTap& tap) {
-  auto* ours = dynamic_cast<ListenTap*>(&tap);
-  if (ours == nullptr) return nullptr;
-  return std::make_shared<ListenTapSource>(ours->shared_from_this());
-}
-
-void ListenTaps::sourceAdded(RunLoopSource& source) {
-  if (auto* ours = dynamic_cast<ListenTapSource*>(&source)) ours->tap->sourceAdded = true;
-}
-
-void ListenTaps::enable(EventTap& tap, bool enable) {
-  if (auto* ours = dynamic_cast<ListenTap*>(&tap)) ours->enabled = enable;
+InputOrigin ListenTaps::kernelOrigin(bool software) {
+  return software ? InputOrigin::software("a kernel device made by software") : InputOrigin::person("a physical kernel device");
 }
 
 void ListenTaps::deliver(const InputEvent& event) {
-  // Taken out first: a callback may create or drop taps.
+  // Taken out first: a listener may create or drop watches.
   std::erase_if(taps_, [](const std::weak_ptr<ListenTap>& t) { return t.expired(); });
   std::vector<std::shared_ptr<ListenTap>> receivers;
   for (const auto& weak : taps_) {
     auto tap = weak.lock();
-    if (tap && tap->enabled && tap->sourceAdded && event.type < 64 && ((tap->mask >> event.type) & 1u) != 0) {
-      receivers.push_back(std::move(tap));
-    }
+    if (tap && tap->kinds.contains(event.kind)) receivers.push_back(std::move(tap));
   }
-  for (const auto& tap : receivers) tap->callback(event.type, event);
+  for (const auto& tap : receivers) tap->listener(event);
 }
 
 void ListenTaps::deliverKernel(const std::vector<KernelEvent>& events) {
   for (const KernelEvent& k : events) {
-    if (k.type == 0) continue;
+    if (!k.kind) continue;
     InputEvent event;
-    event.type = k.type;
-    event.sourceUnixProcessId = k.sourceUnixProcessId;
-    event.sourceUserData = 0;  // the kernel carries no poster's data
+    event.kind = *k.kind;
+    event.origin = kernelOrigin(k.software);
     event.deltaX = k.deltaX;
     event.deltaY = k.deltaY;
     deliver(event);
@@ -49,8 +36,8 @@ void ListenTaps::serveHeld(bool holding, double now) {
   if (now - heldDeliveredAt_ < heldRepeatSec && now >= heldDeliveredAt_) return;
   heldDeliveredAt_ = now;
   InputEvent event;
-  event.type = eventtype::KeyDown;
-  event.sourceUnixProcessId = 0;
+  event.kind = InputKind::KeyDown;
+  event.origin = InputOrigin::person("a key or button held on a physical device");
   deliver(event);
 }
 

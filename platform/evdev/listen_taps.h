@@ -1,9 +1,8 @@
 #pragma once
-// The listen-only taps of a process and what every desktop's input side feeds them: events
-// typed in the desktop's numbering, the kernel's decoded events, and held input seen again as a
-// key-down every so often while a hand holds a key or button, as the kernel repeats a held key,
-// so a hold never counts down under a hand.
-#include <cstdint>
+// The input watches of a process and what every desktop's input side feeds them: typed events
+// with their origin, the kernel's decoded events, and held input seen again as a key-down every
+// so often while a hand holds a key or button, as the kernel repeats a held key, so a hold
+// never counts down under a hand.
 #include <memory>
 #include <vector>
 
@@ -12,31 +11,17 @@
 
 namespace platform::linux_impl {
 
-class ListenTap : public EventTap, public std::enable_shared_from_this<ListenTap> {
+class ListenTap : public InputWatch {
  public:
-  ListenTap(uint64_t eventMask, TapCallback onEvent) : mask(eventMask), callback(std::move(onEvent)) {}
-  uint64_t mask;
-  TapCallback callback;
-  bool enabled = false;
-  bool sourceAdded = false;  // events reach the callback only from the run loop
-};
-
-class ListenTapSource : public RunLoopSource {
- public:
-  explicit ListenTapSource(std::shared_ptr<ListenTap> t) : tap(std::move(t)) {}
-  std::shared_ptr<ListenTap> tap;
+  ListenTap(InputKinds wanted, InputListener onEvent) : kinds(wanted), listener(std::move(onEvent)) {}
+  InputKinds kinds;
+  InputListener listener;
 };
 
 class ListenTaps {
  public:
-  // The run loop's side of a tap, as either desktop's input hands it out: a source that keeps
-  // its tap alive, added in any mode (the waits serve the taps in every mode), and enabling.
-  static std::shared_ptr<RunLoopSource> sourceFor(EventTap& tap);
-  static void sourceAdded(RunLoopSource& source);
-  static void enable(EventTap& tap, bool enable);
-
   void add(const std::shared_ptr<ListenTap>& tap) { taps_.push_back(tap); }
-  // To every enabled tap with a run-loop source whose mask takes the event's type.
+  // To every watch that takes the event's kind.
   void deliver(const InputEvent& event);
   void deliverKernel(const std::vector<KernelEvent>& events);
 
@@ -44,6 +29,9 @@ class ListenTaps {
   void serveHeld(bool holding, double now);
   double secondsUntilHeldDue(bool holding, double now) const;
   static constexpr double heldRepeatSec = 0.05;
+
+  // The origins of what the kernel's devices report.
+  static InputOrigin kernelOrigin(bool software);
 
  private:
   std::vector<std::weak_ptr<ListenTap>> taps_;

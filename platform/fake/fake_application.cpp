@@ -116,12 +116,12 @@ HandlerExit FakeApplication::sendEvent(const AppEvent& event) {
   return std::nullopt;
 }
 
-void FakeApplication::queueLeftMouseDown(double at, const Panel& panel, Point location, std::optional<InputEvent> cgEvent) {
+void FakeApplication::queueLeftMouseDown(double at, const Panel& panel, Point location, std::optional<InputOrigin> origin) {
   AppEvent e;
   e.kind = AppEvent::Kind::LeftMouseDown;
   e.windowId = panel.windowId();
   e.locationInWindow = location;
-  e.cgEvent = cgEvent;
+  e.origin = std::move(origin);
   auto pos = std::upper_bound(queue_.begin(), queue_.end(), at, [](double t, const Queued& q) { return t < q.at; });
   queue_.insert(pos, Queued{at, e});
 }

@@ -108,7 +108,7 @@ class FakeApplication : public Application {
 
   // A left-button press at the given absolute time on a panel, at a point of that panel.
   void queueLeftMouseDown(double atAbsolute, const Panel& panel, Point locationInWindow,
-                          std::optional<InputEvent> cgEvent);
+                          std::optional<InputOrigin> origin);
   size_t queuedEvents() const { return queue_.size(); }
   // Called inside every wait, after the clock moved, so a test can act mid-run.
   std::function<void(double now)> onWait;

@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory desktop for unit tests: a clock the test sets, screens the test sizes, panels and
 // views that record what they did and drew, injectable input, an accessibility tree and a
-// workspace built in code, code identities per pid, and a log where order matters.
+// workspace built in code, remote relays by pid, and a log where order matters.
 #include <memory>
 
 #include "platform/fake/fake_system.h"
@@ -28,7 +28,7 @@ class FakeDesktop {
   FakeApplication application{clock, input};
   FakeAccessibility accessibility;
   FakeWorkspace workspace;
-  FakeCodeSigning codeSigning;
+  FakeRemoteRelays remoteRelays;
   FakeDiagnostics diagnostics;
 
   // A 1440 x 900 screen with a 25-point menu bar and no Dock, as on a laptop.

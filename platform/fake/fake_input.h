@@ -1,11 +1,9 @@
 #pragma once
-// Input events with any source, taps, idle counters and posted keys.
-#include <deque>
+// Input events of any provenance, the idle counters, posted keys and remote relays.
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,76 +12,63 @@
 
 namespace platform::fake {
 
-class FakeTap : public EventTap {
+class FakeInputWatch : public InputWatch {
  public:
-  TapLocation location;
-  TapPlacement placement;
-  TapOptions options;
-  uint64_t mask;
-  TapCallback callback;
-  bool enabled = false;
-  std::optional<RunLoopMode> addedInMode;  // set when its run-loop source was added
-};
-
-class FakeRunLoopSource : public RunLoopSource {
- public:
-  FakeTap* tap = nullptr;
-  long order = 0;
-};
-
-class FakeEventSource : public EventSource {
- public:
-  EventSourceState state = EventSourceState::HIDSystem;
+  InputKinds kinds;
+  InputListener listener;
 };
 
 struct PostedKey {
   pid_t pid;
-  KeyEvent event;
+  Key key;
+  bool down;
+  friend bool operator==(const PostedKey&, const PostedKey&) = default;
 };
 
 class FakeInput : public Input {
  public:
   explicit FakeInput(FakeClock& clock) : clock_(clock) {}
 
-  std::shared_ptr<EventTap> tapCreate(TapLocation location, TapPlacement placement, TapOptions options,
-                                      uint64_t mask, TapCallback callback) override;
-  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long order) override;
-  void addRunLoopSource(RunLoopSource& source, RunLoopMode mode) override;
-  void tapEnable(EventTap& tap, bool enable) override;
-  double secondsSinceLastEventType(EventSourceState state, uint32_t type) override;
-  std::shared_ptr<EventSource> createEventSource(EventSourceState state) override;
-  std::optional<KeyEvent> createKeyboardEvent(EventSource* source, uint16_t virtualKey, bool keyDown) override;
-  void postToPid(pid_t pid, const KeyEvent& event) override;
+  std::shared_ptr<InputWatch> watchInput(InputKinds kinds, InputListener listener) override;
+  double secondsSinceInput(InputKinds kinds) override;
+  bool postKey(pid_t pid, Key key, bool down) override;
   bool seesPersonInput() override { return personInputSeen; }
 
   // Test side.
-  bool tapAvailable = true;           // false: tapCreate gives nothing
-  bool personInputSeen = true;        // false: neither a tap nor idle counters exist
-  bool keyEventsAvailable = true;     // false: createKeyboardEvent gives nothing
-  std::shared_ptr<FakeTap> tap;       // the last tap made
-  int enableCalls = 0;
-  std::vector<std::string> log;       // "tapCreate", "createRunLoopSource", "addRunLoopSource common", "tapEnable 1" ...
+  bool watchAvailable = true;      // false: watchInput gives nothing
+  bool personInputSeen = true;     // false: neither events nor idle counters exist
+  bool keyEventsAvailable = true;  // false: postKey sends nothing
+  std::weak_ptr<FakeInputWatch> watch;  // the last watch made
   std::vector<PostedKey> posted;
-  std::vector<uint32_t> idleQueries;  // types asked, in order
-  // Absolute time of the last event of each type for the idle counters; never seen: absent.
-  std::map<uint32_t, double> lastEventAt;
+  std::vector<InputKinds> idleQueries;  // the kinds asked, in order
+  // Absolute time of the newest input of each kind for the idle counters; never seen: absent.
+  std::map<InputKind, double> lastInputAt;
 
-  // An event for the tap at an absolute time; delivered during the run loop's waits when the tap
-  // is enabled and its source was added to the run loop.
-  void scheduleEvent(double atAbsolute, uint32_t type, InputEvent event);
+  // An event at an absolute time; delivered during the run loop's waits while watched.
+  void scheduleEvent(double atAbsolute, InputEvent event);
   // Delivers every scheduled event up to the time given, moving the clock to each.
   void deliverUntil(double absoluteTime);
   // Delivers one event at once, as the run loop would.
-  void deliverNow(uint32_t type, InputEvent event);
+  void deliverNow(const InputEvent& event);
 
  private:
   struct Scheduled {
     double at;
-    uint32_t type;
     InputEvent event;
   };
   FakeClock& clock_;
   std::vector<Scheduled> scheduled_;
+};
+
+// Relays by pid; every other pid is none. Records each question.
+class FakeRemoteRelays : public RemoteRelays {
+ public:
+  std::optional<RemoteRelay> relayFor(int64_t pid) override;
+  void setController(pid_t controller) override { this->controller = controller; }
+
+  std::map<int64_t, RemoteRelay> relays;
+  std::vector<int64_t> asked;
+  std::optional<pid_t> controller;
 };
 
 }  // namespace platform::fake

@@ -74,7 +74,7 @@ std::optional<std::string> FakeProcesses::environment(const std::string& name) {
 }
 
 FakeDesktop::FakeDesktop()
-    : platform_{application, input, accessibility, workspace, codeSigning, files, clock, processes, output, diagnostics} {}
+    : platform_{application, input, accessibility, workspace, remoteRelays, files, clock, processes, output, diagnostics} {}
 
 std::shared_ptr<FakeScreen> FakeDesktop::addStandardScreen() {
   return application.addScreen({0, 0, 1440, 900}, {0, 0, 1440, 875});

@@ -29,22 +29,4 @@ class FakeWorkspace : public Workspace {
   std::function<void(const RunningApplication&)> onActivate;
 };
 
-struct SecCall {
-  std::string op;  // "guest", "requirement", "check"
-  int64_t pid = 0;
-  std::string text;
-};
-
-class FakeCodeSigning : public CodeSigning {
- public:
-  GuestResult copyGuestWithAttributesPid(int64_t pid, uint32_t flags) override;
-  RequirementResult requirementCreateWithString(const std::string& text, uint32_t flags) override;
-  OSStatus checkValidity(const SecCode& code, uint32_t flags, const SecRequirement& req) override;
-
-  // pid -> the requirement texts its code satisfies. A pid absent here has no guest code.
-  std::map<int64_t, std::set<std::string>> identities;
-  std::set<std::string> uncompilable;  // requirement texts that fail to compile
-  std::vector<SecCall> calls;
-};
-
 }  // namespace platform::fake

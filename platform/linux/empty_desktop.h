@@ -44,30 +44,33 @@ class EmptyApplication : public Application {
 
 class EmptyInput : public Input {
  public:
-  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t, TapCallback) override {
-    return nullptr;
-  }
-  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap&, long) override { return nullptr; }
-  void addRunLoopSource(RunLoopSource&, RunLoopMode) override {}
-  void tapEnable(EventTap&, bool) override {}
+  std::shared_ptr<InputWatch> watchInput(InputKinds, InputListener) override { return nullptr; }
   // Counters that never saw input.
-  double secondsSinceLastEventType(EventSourceState, uint32_t) override { return 1.0e9; }
-  std::shared_ptr<EventSource> createEventSource(EventSourceState) override { return nullptr; }
-  std::optional<KeyEvent> createKeyboardEvent(EventSource*, uint16_t, bool) override { return std::nullopt; }
-  void postToPid(pid_t, const KeyEvent&) override {}
+  double secondsSinceInput(InputKinds) override { return 1.0e9; }
+  bool postKey(pid_t, Key, bool) override { return false; }
 };
 
+// No display or compositor: no desktop whose trees could be read.
 class EmptyAccessibility : public Accessibility {
  public:
-  bool isProcessTrusted() override { return false; }
-  Element createApplication(pid_t) override { return nullptr; }
-  AXError setMessagingTimeout(const Element&, float) override { return AXError::APIDisabled; }
-  AXCopyResult copyAttributeValue(const Element&, const std::string&) override {
-    return {AXError::APIDisabled, std::nullopt};
-  }
-  AXError setAttributeValue(const Element&, const std::string&, const AXValue&) override { return AXError::APIDisabled; }
-  AXError performAction(const Element&, const std::string&) override { return AXError::APIDisabled; }
-  size_t hash(const Element& e) override { return std::hash<const void*>()(e.get()); }
+  Availability availability() override { return Availability::NoDisplay; }
+  Node application(pid_t) override { return nullptr; }
+  void setAnswerTimeout(const Node&, double) override {}
+  std::optional<Role> role(const Node&) override { return std::nullopt; }
+  std::optional<std::string> title(const Node&) override { return std::nullopt; }
+  std::optional<std::string> description(const Node&) override { return std::nullopt; }
+  std::optional<NodeValue> value(const Node&) override { return std::nullopt; }
+  std::optional<Rect> frame(const Node&) override { return std::nullopt; }
+  std::optional<NodeStates> states(const Node&) override { return std::nullopt; }
+  std::optional<std::vector<Node>> children(const Node&) override { return std::nullopt; }
+  pid_t process(const Node&) override { return 0; }
+  size_t hash(const Node& n) override { return std::hash<const void*>()(n.get()); }
+  std::vector<Node> windows(const Node&) override { return {}; }
+  Node frontWindow(const Node&) override { return nullptr; }
+  Node shownDocument(const Node&) override { return nullptr; }
+  std::vector<Node> openMenus(const Node&) override { return {}; }
+  bool activateWindow(const Node&) override { return false; }
+  bool activateApplication(const Node&) override { return false; }
 };
 
 class EmptyWorkspace : public Workspace {

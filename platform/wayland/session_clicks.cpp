@@ -19,9 +19,10 @@ class SessionVouchedClicks : public Application {
   void runUntilDate(double deadline) override { inner_->runUntilDate(deadline); }
   std::optional<AppEvent> nextEventUntilDate(double deadline) override {
     auto event = inner_->nextEventUntilDate(deadline);
-    if (event && event->cgEvent && event->cgEvent->sourceUnixProcessId == 0) {
-      const int64_t session = clickSource_ ? clickSource_() : -1;
-      if (session != 0) event->cgEvent->sourceUnixProcessId = session;
+    // What X takes for the person's must be the person's to the session too.
+    if (event && event->origin && event->origin->provenance == Provenance::Person) {
+      InputOrigin session = clickSource_ ? clickSource_() : InputOrigin::unknown("no input side to vouch for it");
+      if (session.provenance != Provenance::Person) event->origin = std::move(session);
     }
     return event;
   }

@@ -100,11 +100,8 @@ class WaylandApplication : public Application, public LayerStack {
     for (auto& p : panels_) {
       if (!p->owns(surface) || p->clickThrough()) continue;
       const Point location = p->contentPoint(surface, x, y);
-      InputEvent system;
-      system.type = eventtype::LeftMouseDown;
-      system.sourceUnixProcessId = clickSource_ ? clickSource_() : -1;
-      system.location = {p->frame().x + location.x, p->frame().y + location.y};
-      events_.push_back(AppEvent{AppEvent::Kind::LeftMouseDown, p->windowId(), location, system});
+      InputOrigin origin = clickSource_ ? clickSource_() : InputOrigin::unknown("no input side to vouch for it");
+      events_.push_back(AppEvent{AppEvent::Kind::LeftMouseDown, p->windowId(), location, std::move(origin)});
       return;
     }
   }

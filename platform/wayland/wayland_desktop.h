@@ -10,9 +10,9 @@
 
 namespace platform::wayland_impl {
 
-// The source process id a click on a panel gets now: 0 when the input side can vouch that a
-// physical press is behind it, -1 otherwise.
-using ClickSource = std::function<int64_t()>;
+// Who made a click on a panel now: the person when the input side can vouch that a physical
+// press is behind it.
+using ClickSource = std::function<InputOrigin()>;
 
 // Panels as layer-shell surfaces; nothing when the compositor has no layer shell.
 std::unique_ptr<Application> makeWaylandApplication(std::shared_ptr<WaylandConnection> wl, Clock& clock,

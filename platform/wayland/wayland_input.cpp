@@ -18,36 +18,21 @@ class SessionInput : public WaylandInput {
   SessionInput(std::shared_ptr<WaylandConnection> wl, Clock& clock, Input* keys)
       : wl_(std::move(wl)), clock_(clock), keys_(keys) {}
 
-  std::shared_ptr<EventTap> tapCreate(TapLocation, TapPlacement, TapOptions, uint64_t eventsOfInterest,
-                                      TapCallback callback) override {
+  std::shared_ptr<InputWatch> watchInput(InputKinds kinds, InputListener listener) override {
     KernelTaps* k = kernel();
-    if (!callback || !k->active()) return nullptr;
-    auto tap = std::make_shared<linux_impl::ListenTap>(eventsOfInterest, std::move(callback));
+    if (!listener || !k->active()) return nullptr;
+    auto tap = std::make_shared<linux_impl::ListenTap>(kinds, std::move(listener));
     k->addTap(tap);
     return tap;
   }
-  std::shared_ptr<RunLoopSource> createRunLoopSource(EventTap& tap, long) override {
-    return linux_impl::ListenTaps::sourceFor(tap);
-  }
-  void addRunLoopSource(RunLoopSource& source, RunLoopMode) override { linux_impl::ListenTaps::sourceAdded(source); }
-  void tapEnable(EventTap& tap, bool enable) override { linux_impl::ListenTaps::enable(tap, enable); }
 
-  double secondsSinceLastEventType(EventSourceState, uint32_t) override {
+  double secondsSinceInput(InputKinds) override {
     IdleSource* idle = idleSource();
     if (idle == nullptr) return kNeverSeen;
     return reading_.seconds(clock_.absoluteTime(), [idle] { return idle->secondsSinceInput(kNeverSeen); });
   }
 
-  std::shared_ptr<EventSource> createEventSource(EventSourceState state) override {
-    return keys_ ? keys_->createEventSource(state) : nullptr;
-  }
-  std::optional<KeyEvent> createKeyboardEvent(EventSource* source, uint16_t key, bool down) override {
-    if (!keys_) return std::nullopt;
-    return keys_->createKeyboardEvent(source, key, down);
-  }
-  void postToPid(pid_t pid, const KeyEvent& event) override {
-    if (keys_) keys_->postToPid(pid, event);
-  }
+  bool postKey(pid_t pid, Key key, bool down) override { return keys_ != nullptr && keys_->postKey(pid, key, down); }
 
   bool seesPersonInput() override { return signalInEffect() != "none"; }
 
@@ -62,7 +47,9 @@ class SessionInput : public WaylandInput {
   ClickSource clickSource() override {
     return [this] {
       KernelTaps* k = kernel();
-      return k->active() && k->takeAimedPressNow() ? int64_t{0} : int64_t{-1};
+      if (!k->active()) return InputOrigin::unknown("no kernel device to vouch for clicks");
+      if (!k->takeAimedPressNow()) return InputOrigin::software("no physical press of the kernel's devices behind it");
+      return InputOrigin::person("a physical kernel device's press");
     };
   }
 

@@ -48,7 +48,7 @@ void XPanelClicks::moved(int deviceId, int sourceId) {
   const double now = now_();
   forget(now);
   // A warp is the master device moving by itself; XTEST and software devices are no hand.
-  if (sourceId == deviceId || devices_->sourceProcessId(sourceId) != 0) {
+  if (sourceId == deviceId || !devices_->isPhysical(sourceId)) {
     foreignMoveAt_ = now;
   } else {
     handMoves_.push_back(now);
@@ -82,25 +82,20 @@ bool XPanelClicks::handle(XEvent& event) {
   // Only the left button clicks; the other buttons and the wheel (buttons 4 to 7) do nothing.
   if (press->detail != 1) return true;
 
-  InputEvent system;
-  system.type = eventtype::LeftMouseDown;
-  system.sourceUnixProcessId = devices_->sourceProcessId(press->sourceid);
-  system.sourceUserData = 0;
-  const double rootHeight = DisplayHeight(x_->display(), x_->screenNumber());
-  system.location = Point{press->root_x, rootHeight - press->root_y};
-
   AppEvent click;
   click.kind = AppEvent::Kind::LeftMouseDown;
   click.windowId = panel->windowId;
   // X counts from the window's top left, views from its bottom left.
   click.locationInWindow = Point{(press->event_x - panel->left) / panel->scale,
                                  (panel->top + panel->height - press->event_y) / panel->scale};
-  click.cgEvent = system;
+  click.origin = devices_->originOf(press->sourceid);
   const double now = now_();
   forget(now);
   // X sends the motions before the press they led to: how the pointer got here is known now.
-  if (system.sourceUnixProcessId == 0 && !aimedByHand(now)) click.cgEvent->sourceUnixProcessId = -1;
-  if (click.cgEvent->sourceUnixProcessId == 0 && kernelInEffect()) {
+  if (click.origin->provenance == Provenance::Person && !aimedByHand(now)) {
+    click.origin = InputOrigin::software("a warp or synthetic motion brought the pointer to the panel");
+  }
+  if (click.origin->provenance == Provenance::Person && kernelInEffect()) {
     panelPresses_.push_back(now);
     waiting_.push_back(Waiting{click, now});
     resolve();
@@ -136,9 +131,11 @@ void XPanelClicks::resolve() {
       const bool open = now >= first.readAt && (now - first.readAt <= clickBackingSec ||
                                                 kernel_->tapPendingNear(first.readAt, clickBackingSec));
       if (open) return;
-      if (!backedByKernel(first.readAt)) first.click.cgEvent->sourceUnixProcessId = -1;  // no hand behind it
+      if (!backedByKernel(first.readAt)) {
+        first.click.origin = InputOrigin::software("no physical press of the kernel's devices behind it");
+      }
     } else {
-      first.click.cgEvent->sourceUnixProcessId = -1;  // the kernel that was to back it went
+      first.click.origin = InputOrigin::unknown("the kernel's devices that were to back it went");
     }
     x_->appEvents.push_back(first.click);
     waiting_.pop_front();

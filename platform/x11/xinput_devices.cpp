@@ -73,10 +73,12 @@ InputDevice* XInputDevices::find(int deviceId) {
   return it == devices_.end() ? nullptr : &it->second;
 }
 
-int64_t XInputDevices::sourceProcessId(int deviceId) {
+InputOrigin XInputDevices::originOf(int deviceId) {
   const InputDevice* device = find(deviceId);
-  if (device == nullptr || device->xtest || device->softwareNode) return -1;
-  return 0;
+  if (device == nullptr) return InputOrigin::unknown("a device X does not list");
+  if (device->xtest) return InputOrigin::software("an XTEST device");
+  if (device->softwareNode) return InputOrigin::software("an X device whose kernel device is made by software");
+  return InputOrigin::person("an X device of the server");
 }
 
 bool XInputDevices::softwareNode(int deviceId) {

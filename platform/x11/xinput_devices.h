@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/x11/x_connection.h"
 
 namespace platform::linux_impl {
@@ -37,11 +38,12 @@ class XInputDevices {
   void refresh();
   InputDevice* find(int deviceId);
 
-  // The source process id of input from that (slave) device: -1 for an XTEST device, whose
-  // poster X does not name, and for one whose kernel device is a software device; 0 otherwise.
-  // A device unknown even after a fresh reading counts as an unknown poster, so it is never
-  // taken for the person's.
-  int64_t sourceProcessId(int deviceId);
+  // Who made input from that (slave) device, as far as the device tells: software for an XTEST
+  // device and for one whose kernel device is a software device, the person for the others.
+  // A device unknown even after a fresh reading is unknown, so it is never taken for the
+  // person's.
+  InputOrigin originOf(int deviceId);
+  bool isPhysical(int deviceId) { return originOf(deviceId).provenance == Provenance::Person; }
 
   // Offered every X event: keeps the list current on XI_HierarchyChanged / XI_DeviceChanged.
   bool handle(XEvent& event);

@@ -1,7 +1,5 @@
 #include "platform/x11/xinput_keys.h"
 
-#include <array>
-#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -9,29 +7,12 @@
 
 namespace platform::linux_impl {
 
-std::optional<unsigned long> keySymForVirtualKey(uint16_t virtualKey) {
-  // The desktop's virtual key codes name physical keys of the ANSI layout; X names keys by
-  // symbol, so the table has to match those codes exactly.
-  static constexpr std::array<std::pair<uint16_t, unsigned long>, 68> table{{
-      {0, XK_a},          {1, XK_s},          {2, XK_d},           {3, XK_f},         {4, XK_h},
-      {5, XK_g},          {6, XK_z},          {7, XK_x},           {8, XK_c},         {9, XK_v},
-      {11, XK_b},         {12, XK_q},         {13, XK_w},          {14, XK_e},        {15, XK_r},
-      {16, XK_y},         {17, XK_t},         {18, XK_1},          {19, XK_2},        {20, XK_3},
-      {21, XK_4},         {22, XK_6},         {23, XK_5},          {24, XK_equal},    {25, XK_9},
-      {26, XK_7},         {27, XK_minus},     {28, XK_8},          {29, XK_0},        {30, XK_bracketright},
-      {31, XK_o},         {32, XK_u},         {33, XK_bracketleft}, {34, XK_i},       {35, XK_p},
-      {36, XK_Return},    {37, XK_l},         {38, XK_j},          {39, XK_apostrophe}, {40, XK_k},
-      {41, XK_semicolon}, {42, XK_backslash}, {43, XK_comma},      {44, XK_slash},    {45, XK_n},
-      {46, XK_m},         {47, XK_period},    {48, XK_Tab},        {49, XK_space},    {50, XK_grave},
-      {51, XK_BackSpace}, {53, XK_Escape},    {115, XK_Home},      {116, XK_Page_Up}, {117, XK_Delete},
-      {119, XK_End},      {121, XK_Page_Down}, {122, XK_F1},       {120, XK_F2},      {99, XK_F3},
-      {118, XK_F4},       {96, XK_F5},        {123, XK_Left},      {124, XK_Right},   {125, XK_Down},
-      {126, XK_Up},       {76, XK_KP_Enter},  {114, XK_Help},
-  }};
-  for (const auto& [code, sym] : table) {
-    if (code == virtualKey) return sym;
+unsigned long keySymFor(Key key) {
+  switch (key) {
+    case Key::Escape:
+      break;
   }
-  return std::nullopt;
+  return XK_Escape;
 }
 
 XKeyPoster::XKeyPoster(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
@@ -42,30 +23,22 @@ XKeyPoster::XKeyPoster(std::shared_ptr<XConnection> x) : x_(std::move(x)) {
   available_ = XTestQueryExtension(x_->display(), &event, &error, &major, &minor) != 0;
 }
 
-std::optional<KeyEvent> XKeyPoster::createKeyboardEvent(uint16_t virtualKey, bool keyDown) {
-  if (!available_) return std::nullopt;
-  const std::optional<unsigned long> sym = keySymForVirtualKey(virtualKey);
-  if (!sym || XKeysymToKeycode(x_->display(), *sym) == 0) return std::nullopt;
-  return KeyEvent{virtualKey, keyDown, 0};
-}
-
-void XKeyPoster::postToPid(pid_t pid, const KeyEvent& event) {
-  if (!available_ || pid < 1) return;
-  const std::optional<unsigned long> sym = keySymForVirtualKey(event.keyCode);
-  if (!sym) return;
-  const unsigned code = XKeysymToKeycode(x_->display(), *sym);
-  if (code == 0) return;
+bool XKeyPoster::postKey(pid_t pid, Key key, bool down) {
+  if (!available_ || pid < 1) return false;
+  const unsigned code = XKeysymToKeycode(x_->display(), keySymFor(key));
+  if (code == 0) return false;
   // A key this process pressed is always released, wherever the focus went meanwhile: a key
   // left down would repeat into whichever window has the focus.
-  const bool releasesOwnPress = !event.keyDown && pressed_.count(code) != 0;
-  if (!releasesOwnPress && !processHoldsKeyboard(pid)) return;
-  XTestFakeKeyEvent(x_->display(), code, event.keyDown ? True : False, CurrentTime);
+  const bool releasesOwnPress = !down && pressed_.count(code) != 0;
+  if (!releasesOwnPress && !processHoldsKeyboard(pid)) return false;
+  XTestFakeKeyEvent(x_->display(), code, down ? True : False, CurrentTime);
   XFlush(x_->display());
-  if (event.keyDown) {
+  if (down) {
     pressed_.insert(code);
   } else {
     pressed_.erase(code);
   }
+  return true;
 }
 
 std::optional<pid_t> XKeyPoster::windowPid(Window window) {

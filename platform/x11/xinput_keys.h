@@ -15,22 +15,16 @@
 
 namespace platform::linux_impl {
 
-class XTestEventSource : public EventSource {
- public:
-  explicit XTestEventSource(EventSourceState sourceState) : state(sourceState) {}
-  EventSourceState state;
-};
-
-// The X key symbol of one of the desktop's virtual key codes; nothing for codes without one.
-std::optional<unsigned long> keySymForVirtualKey(uint16_t virtualKey);
+// The X key symbol of a key.
+unsigned long keySymFor(Key key);
 
 class XKeyPoster {
  public:
   explicit XKeyPoster(std::shared_ptr<XConnection> x);
 
   bool available() const { return available_; }
-  std::optional<KeyEvent> createKeyboardEvent(uint16_t virtualKey, bool keyDown);
-  void postToPid(pid_t pid, const KeyEvent& event);
+  // The key goes through XTEST, so it comes back as software input like any other poster's.
+  bool postKey(pid_t pid, Key key, bool down);
 
   // Whether a key sent now would reach that process and no other.
   bool processHoldsKeyboard(pid_t pid);

@@ -10,21 +10,21 @@ namespace platform::linux_impl {
 
 namespace {
 
-namespace et = eventtype;
+using K = InputKind;
 
 bool isWheel(int button) { return button >= 4 && button <= 7; }
 
-uint32_t pressType(int button) {
-  if (isWheel(button)) return et::ScrollWheel;
-  if (button == 1) return et::LeftMouseDown;
-  if (button == 3) return et::RightMouseDown;
-  return et::OtherMouseDown;
+InputKind pressType(int button) {
+  if (isWheel(button)) return K::Scrolled;
+  if (button == 1) return K::LeftDown;
+  if (button == 3) return K::RightDown;
+  return K::OtherDown;
 }
 
-uint32_t releaseType(int button) {
-  if (button == 1) return et::LeftMouseUp;
-  if (button == 3) return et::RightMouseUp;
-  return et::OtherMouseUp;
+InputKind releaseType(int button) {
+  if (button == 1) return K::LeftUp;
+  if (button == 3) return K::RightUp;
+  return K::OtherUp;
 }
 
 // Screen points moved along one axis by one valuator value; screenSize in points.
@@ -77,11 +77,10 @@ void XRawInput::followAuthority() {
 std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
   const auto* raw = static_cast<const XIRawEvent*>(data);
   InputEvent event;
-  event.sourceUnixProcessId = devices_->sourceProcessId(raw->sourceid);
-  event.sourceUserData = 0;  // X events carry no poster's data
+  event.origin = devices_->originOf(raw->sourceid);
   const int detail = raw->detail;
   const uint32_t heldId = (static_cast<uint32_t>(raw->sourceid) << 16) | (static_cast<uint32_t>(detail) & 0xFFFFu);
-  const bool physical = event.sourceUnixProcessId == 0;
+  const bool physical = event.origin.provenance == Provenance::Person;
   switch (evtype) {
     case XI_RawButtonPress:
       if (detail < 0 || detail > 255) return std::nullopt;
@@ -89,25 +88,25 @@ std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
         held_.set(static_cast<size_t>(detail));
         if (physical) heldButtons_.insert(heldId);
       }
-      event.type = pressType(detail);
+      event.kind = pressType(detail);
       return event;
     case XI_RawButtonRelease:
       if (detail < 0 || detail > 255 || isWheel(detail)) return std::nullopt;
       held_.reset(static_cast<size_t>(detail));
       heldButtons_.erase(heldId);
-      event.type = releaseType(detail);
+      event.kind = releaseType(detail);
       return event;
     case XI_RawKeyPress: {
       const KeySym sym = XkbKeycodeToKeysym(x_->display(), static_cast<KeyCode>(detail), 0, 0);
       // A modifier alone changes the flags; it is no key-down.
       const bool modifier = IsModifierKey(sym);
       if (physical && !modifier) heldKeys_.insert(heldId);
-      event.type = modifier ? et::FlagsChanged : et::KeyDown;
+      event.kind = modifier ? K::ModifiersChanged : K::KeyDown;
       return event;
     }
     case XI_RawKeyRelease:
       heldKeys_.erase(heldId);
-      event.type = et::KeyUp;
+      event.kind = K::KeyUp;
       return event;
     case XI_RawMotion:
       break;
@@ -136,15 +135,15 @@ std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
     }
   }
   if (scrolled && !moved) {
-    event.type = et::ScrollWheel;  // smooth scrolling of a touchpad or a high-resolution wheel
+    event.kind = K::Scrolled;  // smooth scrolling of a touchpad or a high-resolution wheel
   } else if (held_.test(1)) {
-    event.type = et::LeftMouseDragged;
+    event.kind = K::LeftDragged;
   } else if (held_.test(3)) {
-    event.type = et::RightMouseDragged;
+    event.kind = K::RightDragged;
   } else if (held_.any()) {
-    event.type = et::OtherMouseDragged;
+    event.kind = K::OtherDragged;
   } else {
-    event.type = et::MouseMoved;
+    event.kind = K::PointerMoved;
   }
   return event;
 }
@@ -160,7 +159,7 @@ bool XRawInput::handle(XEvent& event) {
   }
   if (evtype == XI_RawButtonPress && physicalLeftPress_) {
     const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-    if (raw->detail == 1 && devices_->sourceProcessId(raw->sourceid) == 0) physicalLeftPress_();
+    if (raw->detail == 1 && devices_->isPhysical(raw->sourceid)) physicalLeftPress_();
   }
   // With the kernel's devices readable, X cannot add anything they do not say better.
   if (kernelInEffect()) return true;

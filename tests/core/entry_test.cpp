@@ -108,8 +108,9 @@ TEST_F(StartupTest, TheFirstTouchAfterTheReadinessLineCounts) {
   EXPECT_GE(desk.clock.absoluteTime(), process->monitor.monitorStartedAt + watchpane::input::kStartupGraceSec);
 
   platform::InputEvent key;
-  key.type = platform::eventtype::KeyDown;
-  desk.input.scheduleEvent(desk.clock.absoluteTime() + 0.001, platform::eventtype::KeyDown, key);
+  key.kind = platform::InputKind::KeyDown;
+  key.origin = platform::InputOrigin::person("a key of the machine's keyboard");
+  desk.input.scheduleEvent(desk.clock.absoluteTime() + 0.001, key);
   putState(JsonObject{{"state", "active"}});
   ASSERT_EQ(tick(), std::nullopt);  // the key arrives in this tick's wait
   ASSERT_EQ(tick(), std::nullopt);

@@ -10,12 +10,7 @@ using watchpane::TickWait;
 
 class OverlayLoopTest : public OverlayFixture {
  protected:
-  platform::InputEvent hardwareClick() const {
-    platform::InputEvent e;
-    e.type = platform::eventtype::LeftMouseDown;
-    e.sourceUnixProcessId = 0;
-    return e;
-  }
+  platform::InputOrigin hardwareClick() const { return platform::InputOrigin::person("test"); }
   void clickStatusPanel(platform::Point at) {
     desk.application.queueLeftMouseDown(desk.clock.absoluteTime() + 0.01, *overlay->panels.statusPanel, at,
                                         hardwareClick());

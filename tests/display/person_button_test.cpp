@@ -4,13 +4,12 @@
 #include <string>
 
 #include "display_fixture.h"
-#include "watchpane/input/human_input_monitor.h"
 
 namespace {
 
 using platform::Color;
 using platform::HandlerExit;
-using platform::InputEvent;
+using platform::InputOrigin;
 using platform::MouseEvent;
 using platform::Path;
 using platform::Point;
@@ -26,9 +25,8 @@ class PersonButtonTest : public display_test::OverlayFixture {
  protected:
   void SetUp() override {
     OverlayFixture::SetUp();
-    // A recognised remote-desktop agent runs as kAgentPid; kForeignPid is any other poster.
-    desk.codeSigning.identities[kAgentPid] = {process.remoteControl.requirements[0]};
-    desk.codeSigning.identities[kForeignPid] = {"identifier \"com.example.clicker\""};
+    // A trusted remote-desktop relay runs as kAgentPid; kForeignPid is any other poster.
+    desk.remoteRelays.relays[kAgentPid] = {"x11vnc", "test"};
     button->said = [this](const std::string& answer) -> HandlerExit {
       saidWith.push_back(answer);
       return saidResult;
@@ -36,13 +34,8 @@ class PersonButtonTest : public display_test::OverlayFixture {
     button->refused = [this] { ++refusals; };
   }
 
-  static InputEvent cg(int64_t pid, int64_t userData = 0) {
-    InputEvent e;
-    e.type = platform::eventtype::LeftMouseDown;
-    e.sourceUnixProcessId = pid;
-    e.sourceUserData = userData;
-    return e;
-  }
+  static InputOrigin person() { return InputOrigin::person("test"); }
+  static InputOrigin sentBy(int64_t pid) { return InputOrigin::software("test", pid); }
 
   std::shared_ptr<PersonButton> button =
       std::make_shared<PersonButton>(process, "Send", "yes", true, Rect{20, 12, 210, 32});
@@ -54,18 +47,17 @@ class PersonButtonTest : public display_test::OverlayFixture {
 TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
   struct Case {
     const char* name;
-    std::optional<InputEvent> cgEvent;
+    std::optional<InputOrigin> origin;
     bool accepted;
-    bool mayAskAboutThePoster;  // only a nonzero pid without the marker may be checked for an agent
+    bool mayAskAboutThePoster;  // only a named sender of synthetic input may be checked for a relay
   } cases[] = {
-      {"hardware", cg(0), true, false},
-      {"relayed by a remote-desktop agent", cg(kAgentPid), true, true},
-      {"no system event behind it", std::nullopt, false, false},
-      {"our own marker, from the hardware pid", cg(0, watchpane::input::syntheticEventMarker), false, false},
-      {"our own marker, through an agent", cg(kAgentPid, watchpane::input::syntheticEventMarker), false, false},
-      {"posted by another process", cg(kForeignPid), false, true},
-      {"posted by an unknown poster", cg(-1), false, true},
-      {"other user data from the hardware", cg(0, 7), true, false},
+      {"a device of the machine", person(), true, false},
+      {"a remote person through the display's own relay", InputOrigin::remotePerson("Xvnc", "test"), true, false},
+      {"sent by a trusted relay", sentBy(kAgentPid), true, true},
+      {"no input event behind it", std::nullopt, false, false},
+      {"synthetic, sender not named (our own keys, an XTEST device)", InputOrigin::software("test"), false, false},
+      {"sent by another process", sentBy(kForeignPid), false, true},
+      {"nobody can tell", InputOrigin::unknown("test"), false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,12 +65,11 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
     refusals = 0;
     process.personClick = {};
     desk.clock.advance(1);
-    const size_t checksBefore = desk.codeSigning.calls.size();
+    process.remoteControl = {};
+    desk.remoteRelays.asked.clear();
 
-    EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.cgEvent}), std::nullopt);
-    if (!c.mayAskAboutThePoster) {
-      EXPECT_EQ(desk.codeSigning.calls.size(), checksBefore);
-    }
+    EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.origin}), std::nullopt);
+    if (!c.mayAskAboutThePoster) EXPECT_TRUE(desk.remoteRelays.asked.empty());
     if (c.accepted) {
       EXPECT_EQ(saidWith, std::vector<std::string>{"yes"});
       EXPECT_EQ(refusals, 0);
@@ -95,16 +86,16 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
 
 TEST_F(PersonButtonTest, EachAcceptedClickRunsSaidOnceAndPassesOnItsExit) {
   saidResult = 0;
-  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, cg(0)}), HandlerExit{0});
-  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, cg(0)}), HandlerExit{0});
+  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, person()}), HandlerExit{0});
+  EXPECT_EQ(button->mouseDown(MouseEvent{{1, 1}, person()}), HandlerExit{0});
   EXPECT_EQ(saidWith.size(), 2u);
 }
 
 TEST_F(PersonButtonTest, WithoutActionsAClickChangesNothingButTheClickRecord) {
   PersonButton bare(process, "Close", "close", true, {0, 0, 60, 26});
-  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, cg(kForeignPid)}), std::nullopt);
+  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, sentBy(kForeignPid)}), std::nullopt);
   EXPECT_EQ(process.personClick.lastPersonClickAt, 0);
-  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, cg(0)}), std::nullopt);
+  EXPECT_EQ(bare.mouseDown(MouseEvent{{5, 5}, person()}), std::nullopt);
   EXPECT_EQ(process.personClick.lastPersonClickPoint, (Point{5, 5}));
 }
 
@@ -124,7 +115,7 @@ TEST_F(PersonButtonTest, AClickWithinTheAimTimeOfAChangeByAnotherProgramIsRefuse
     saidWith.clear();
     refusals = 0;
     if (c.changedAgo >= 0) fake.changedByOthers(desk.clock.absoluteTime() - c.changedAgo);
-    button->mouseDown(MouseEvent{{5, 5}, cg(0)});
+    button->mouseDown(MouseEvent{{5, 5}, person()});
     EXPECT_EQ(saidWith.size(), c.accepted ? 1u : 0u) << c.changedAgo;
     EXPECT_EQ(refusals, c.accepted ? 0 : 1) << c.changedAgo;
     desk.clock.setAbsolute(desk.clock.absoluteTime() + 1);

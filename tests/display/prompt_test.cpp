@@ -14,7 +14,7 @@ namespace {
 using common::JsonObject;
 using platform::Color;
 using platform::HandlerExit;
-using platform::InputEvent;
+using platform::InputOrigin;
 using platform::Point;
 using platform::Rect;
 using watchpane::display::PersonButton;
@@ -24,17 +24,10 @@ constexpr int64_t kAgentPid = 4242;
 constexpr const char* kStatePath = "/tmp/overlay-state.json";
 constexpr const char* kRefusal = "Only your own click counts";
 
-InputEvent hardware() {
-  InputEvent e;
-  e.type = platform::eventtype::LeftMouseDown;
-  return e;
-}
-InputEvent postedBy(int64_t pid, int64_t userData = 0) {
-  InputEvent e = hardware();
-  e.sourceUnixProcessId = pid;
-  e.sourceUserData = userData;
-  return e;
-}
+InputOrigin hardware() { return InputOrigin::person("test"); }
+InputOrigin postedBy(int64_t pid) { return InputOrigin::software("test", pid); }
+// What the desktop reports of the keys this program posts itself.
+InputOrigin ourOwn() { return InputOrigin::software("posted by this program"); }
 
 // Points inside the prompt's buttons and the close button (status view coordinates).
 constexpr Point kOnFirst{100, 28};
@@ -46,7 +39,7 @@ class PromptTest : public display_test::OverlayFixture {
   void SetUp() override {
     OverlayFixture::SetUp();
     build();
-    desk.codeSigning.identities[kAgentPid] = {process.remoteControl.requirements[1]};
+    desk.remoteRelays.relays[kAgentPid] = {"x0vncserver", "test"};
   }
 
   display::PromptState& prompt() { return overlay.prompt; }
@@ -54,9 +47,9 @@ class PromptTest : public display_test::OverlayFixture {
   platform::Panel& statusPanel() { return *overlay.panels.statusPanel; }
 
   // A click on the status panel, fetched and dispatched as the loop's pump does.
-  HandlerExit click(Point at, std::optional<InputEvent> cgEvent) {
+  HandlerExit click(Point at, std::optional<InputOrigin> origin) {
     const double now = desk.clock.absoluteTime();
-    desk.application.queueLeftMouseDown(now, statusPanel(), at, cgEvent);
+    desk.application.queueLeftMouseDown(now, statusPanel(), at, origin);
     auto event = desk.application.nextEventUntilDate(now + watchpane::kTickInterval);
     if (!event) return std::nullopt;
     return desk.application.sendEvent(*event);
@@ -189,9 +182,9 @@ TEST_F(PromptTest, AHardwareClickAnswersOnce) {
 TEST_F(PromptTest, MarkedOrForeignClicksAreRefusedWithTheQuestionReplaced) {
   struct Case {
     const char* name;
-    std::optional<InputEvent> cgEvent;
+    std::optional<InputOrigin> origin;
   } cases[] = {
-      {"our own marked click", postedBy(0, watchpane::input::syntheticEventMarker)},
+      {"our own synthetic click", ourOwn()},
       {"another process's click", postedBy(991)},
       {"a click with no system event", std::nullopt},
   };
@@ -200,7 +193,7 @@ TEST_F(PromptTest, MarkedOrForeignClicksAreRefusedWithTheQuestionReplaced) {
     SCOPED_TRACE(c.name);
     const std::string id = "r" + std::to_string(++n);
     display::showPrompt(overlay, ask(R"({"prompt":"Send the message?"})"), id);
-    click(kOnFirst, c.cgEvent);
+    click(kOnFirst, c.origin);
     EXPECT_EQ(label().stringValue(), kRefusal);
     EXPECT_TRUE(answers().empty());
     EXPECT_EQ(process.personClick.lastPersonClickAt, 0);
@@ -312,10 +305,9 @@ TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
 TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   const std::string before = overlay.panels.stepLabel->stringValue();
   display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused"})"));
-  for (const auto& cgEvent : {std::optional<InputEvent>(postedBy(991)),
-                              std::optional<InputEvent>(postedBy(0, watchpane::input::syntheticEventMarker)),
-                              std::optional<InputEvent>()}) {
-    EXPECT_EQ(click(kOnClose, cgEvent), std::nullopt);
+  for (const auto& origin : {std::optional<InputOrigin>(postedBy(991)), std::optional<InputOrigin>(ourOwn()),
+                             std::optional<InputOrigin>()}) {
+    EXPECT_EQ(click(kOnClose, origin), std::nullopt);
   }
   EXPECT_EQ(desk.files.writeCount, 0);
   EXPECT_FALSE(desk.files.contents(kStatePath));

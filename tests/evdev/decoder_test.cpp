@@ -1,6 +1,8 @@
 // The kernel's records decoded into the desktop's input events, frame by frame.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <vector>
 
 #include "platform/events.h"
@@ -9,7 +11,7 @@
 
 namespace {
 
-namespace et = platform::eventtype;
+using K = platform::InputKind;
 using platform::linux_impl::KernelEvent;
 using platform::linux_impl::KernelInputDecoder;
 using testsupport::InputTree;
@@ -18,7 +20,7 @@ input_event r(unsigned type, unsigned code, int value) { return InputTree::recor
 const input_event kSync = r(EV_SYN, SYN_REPORT, 0);
 
 struct Expected {
-  uint32_t type;
+  std::optional<K> kind;
   double dx = 0;
   double dy = 0;
   bool leftPress = false;
@@ -38,47 +40,47 @@ TEST(KernelInputDecoder, RecordsBecomeTheDesktopsEvents) {
     std::vector<Expected> expected;
   } cases[] = {
       {"a frame's relative counts add up", {r(EV_REL, REL_X, 1), r(EV_REL, REL_Y, 2), r(EV_REL, REL_X, 1), kSync},
-       {{et::MouseMoved, 2, 2}}},
+       {{K::PointerMoved, 2, 2}}},
       {"nothing comes out before the frame ends", {r(EV_REL, REL_X, 5)}, {}},
       {"press, repeat, release of a key",
        {r(EV_KEY, KEY_A, 1), kSync, r(EV_KEY, KEY_A, 2), kSync, r(EV_KEY, KEY_A, 0), kSync},
-       {{et::KeyDown}, {et::KeyDown}, {et::KeyUp}}},
+       {{K::KeyDown}, {K::KeyDown}, {K::KeyUp}}},
       {"a modifier alone changes the flags", {r(EV_KEY, KEY_LEFTSHIFT, 1), kSync, r(EV_KEY, KEY_RIGHTALT, 2), kSync},
-       {{et::FlagsChanged}, {et::FlagsChanged}}},
+       {{K::ModifiersChanged}, {K::ModifiersChanged}}},
       {"buttons; a move with the left held is a drag",
        {r(EV_KEY, BTN_LEFT, 1), kSync, r(EV_REL, REL_X, 1), kSync, r(EV_KEY, BTN_LEFT, 0), kSync,
         r(EV_KEY, BTN_RIGHT, 1), r(EV_REL, REL_Y, -3), kSync, r(EV_KEY, BTN_MIDDLE, 1), kSync},
-       {{et::LeftMouseDown, 0, 0, true},
-        {et::LeftMouseDragged, 1, 0},
-        {et::LeftMouseUp},
-        {et::RightMouseDown},
-        {et::RightMouseDragged, 0, -3},
-        {et::OtherMouseDown}}},
+       {{K::LeftDown, 0, 0, true},
+        {K::LeftDragged, 1, 0},
+        {K::LeftUp},
+        {K::RightDown},
+        {K::RightDragged, 0, -3},
+        {K::OtherDown}}},
       {"the wheel, low and high resolution", {r(EV_REL, REL_WHEEL, -1), kSync, r(EV_REL, REL_HWHEEL_HI_RES, 60), kSync},
-       {{et::ScrollWheel}, {et::ScrollWheel}}},
+       {{K::Scrolled}, {K::Scrolled}}},
       {"SYN_DROPPED throws away its frame and the rest up to the next report",
        {r(EV_REL, REL_X, 9), r(EV_SYN, SYN_DROPPED, 0), r(EV_KEY, KEY_A, 1), r(EV_REL, REL_X, 9), kSync,
         r(EV_REL, REL_Y, 3), kSync},
-       {{et::MouseMoved, 0, 3}}},
+       {{K::PointerMoved, 0, 3}}},
       {"a tap backs a click at its lift, once, but is no tap event; tool codes say nothing",
        {r(EV_KEY, BTN_TOOL_FINGER, 1), r(EV_KEY, BTN_TOUCH, 1), kSync, r(EV_KEY, BTN_TOUCH, 0), kSync},
-       {{0, 0, 0, true}}},
+       {{std::nullopt, 0, 0, true}}},
       {"absolute motion without a known range: one unit a point; the first sample is the start",
        {r(EV_ABS, ABS_X, 100), r(EV_ABS, ABS_Y, 50), kSync, r(EV_ABS, ABS_X, 103), kSync},
-       {{et::MouseMoved, 3, 0}}},
+       {{K::PointerMoved, 3, 0}}},
       {"LEDs, switches and misc records are no input", {r(EV_MSC, MSC_SCAN, 4), r(EV_LED, LED_CAPSL, 1), r(EV_SW, SW_LID, 1), kSync},
        {}},
   };
   for (const Case& c : cases) {
-    KernelInputDecoder decoder(0);
+    KernelInputDecoder decoder(false);
     const std::vector<KernelEvent> out = decode(decoder, c.records);
     ASSERT_EQ(out.size(), c.expected.size()) << c.what;
     for (size_t i = 0; i < out.size(); ++i) {
-      EXPECT_EQ(out[i].type, c.expected[i].type) << c.what << " #" << i;
+      EXPECT_EQ(out[i].kind, c.expected[i].kind) << c.what << " #" << i;
       EXPECT_DOUBLE_EQ(out[i].deltaX, c.expected[i].dx) << c.what << " #" << i;
       EXPECT_DOUBLE_EQ(out[i].deltaY, c.expected[i].dy) << c.what << " #" << i;
       EXPECT_EQ(out[i].leftPress, c.expected[i].leftPress) << c.what << " #" << i;
-      EXPECT_EQ(out[i].sourceUnixProcessId, 0) << c.what;
+      EXPECT_FALSE(out[i].software) << c.what;
       EXPECT_EQ(out[i].readAt, 7) << c.what;
     }
   }
@@ -100,7 +102,7 @@ TEST(KernelInputDecoder, OnlyATapBacksAClick) {
       {"a finger resting, then lifted", 0.4, 0, false},
   };
   for (const Case& c : cases) {
-    KernelInputDecoder pad(0);
+    KernelInputDecoder pad(false);
     decode(pad, {r(EV_ABS, ABS_X, 500), r(EV_ABS, ABS_Y, 500), kSync}, 9);
     EXPECT_TRUE(decode(pad, {r(EV_KEY, BTN_TOUCH, 1), r(EV_ABS, ABS_X, 100), kSync}, 10).empty()) << c.what;
     ASSERT_TRUE(pad.tapLandedAt().has_value()) << c.what;
@@ -119,12 +121,12 @@ TEST(KernelInputDecoder, OnlyATapBacksAClick) {
 }
 
 TEST(KernelInputDecoder, EventsCarryTheDevicesSourceAndTheTimeTheyWereRead) {
-  KernelInputDecoder software(-1);
+  KernelInputDecoder software(true);
   input_event stamped = r(EV_KEY, BTN_LEFT, 1);
   stamped.input_event_sec = 1000;  // the record's own stamp plays no part
   const auto out = decode(software, {stamped, kSync}, 42.5);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].sourceUnixProcessId, -1);
+  EXPECT_TRUE(out[0].software);
   EXPECT_EQ(out[0].readAt, 42.5);
 }
 

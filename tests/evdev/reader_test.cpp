@@ -2,6 +2,8 @@
 // read and timed, devices followed as they come and go, presses kept for the clicks they back.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -14,7 +16,7 @@
 
 namespace {
 
-namespace et = platform::eventtype;
+using K = platform::InputKind;
 using platform::linux_impl::KernelDeviceClass;
 using platform::linux_impl::KernelEvent;
 using platform::linux_impl::KernelInputDevices;
@@ -111,16 +113,16 @@ TEST_F(KernelReaderTest, RecordsAreDecodedWithTheirDevicesSourceAndTimedWhenRead
   now = 101.25;
   auto out = read(1);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].type, et::MouseMoved);
+  EXPECT_EQ(out[0].kind, K::PointerMoved);
   EXPECT_EQ(out[0].deltaX, 3);
-  EXPECT_EQ(out[0].sourceUnixProcessId, 0);
+  EXPECT_FALSE(out[0].software);
   EXPECT_EQ(out[0].readAt, 101.25);
 
   ASSERT_TRUE(tree.key(kUinput, KEY_A, 1));
   out = read(1);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].type, et::KeyDown);
-  EXPECT_EQ(out[0].sourceUnixProcessId, -1);
+  EXPECT_EQ(out[0].kind, K::KeyDown);
+  EXPECT_TRUE(out[0].software);
 }
 
 TEST_F(KernelReaderTest, ARecordSplitAcrossWritesIsPutTogether) {
@@ -151,7 +153,7 @@ TEST_F(KernelReaderTest, DevicesAreFollowedAsTheyComeAndGo) {
   ASSERT_TRUE(tree.key(5, KEY_B, 1));
   out = read(1);
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].sourceUnixProcessId, 0);
+  EXPECT_FALSE(out[0].software);
 
   tree.removeDevice(kKeyboard);
   EXPECT_TRUE(testsupport::waitFor([&] {

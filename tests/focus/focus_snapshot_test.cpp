@@ -20,14 +20,14 @@ TEST_F(Snapshot, EmptyDesktopGivesEmptyStringsAndEchoesTheTarget) {
   EXPECT_EQ(snapshot("x.y"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"\",\"name\":\"\",\"target_bundle\":\"x.y\",\"target_window_title\":\"\","
                        "\"window_title\":\"\"}\n");
-  EXPECT_EQ(d.ax().trustChecks, 0);  // no process to ask about
+  EXPECT_EQ(d.ax().availabilityChecks, 0);  // no process to ask about
 }
 
 TEST_F(Snapshot, RecordsTheFrontmostApplicationAndTheTarget) {
   auto mail = d.runApp(20, "com.example.Mail", "Mail");
   d.runApp(30, "com.example.Browser", "Browser");
   d.desktop.workspace.frontmost = mail;
-  FakeAccessibility::set(d.addWindow(20, "Inbox / Work"), "AXMain", AXNumber::boolean(true));
+  d.setFront(20, d.addWindow(20, "Inbox / Work"));
   d.addWindow(30, "Caf\xC3\xA9 \xE2\x80\x94 \"Menu\"");
 
   EXPECT_EQ(snapshot("com.example.Browser"), 0);
@@ -47,7 +47,7 @@ TEST_F(Snapshot, NoTargetMakesNoLookup) {
   EXPECT_EQ(snapshot(""), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"\","
                        "\"target_window_title\":\"\",\"window_title\":\"Inbox\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 1);
+  EXPECT_EQ(d.callCount("application"), 1);
 }
 
 TEST_F(Snapshot, TargetNotRunningKeepsItsIdentifier) {
@@ -66,7 +66,7 @@ TEST_F(Snapshot, TargetInFrontIsReadTwice) {
   EXPECT_EQ(snapshot("com.example.Mail"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"com.example.Mail\","
                        "\"target_window_title\":\"Inbox\",\"window_title\":\"Inbox\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 2);
+  EXPECT_EQ(d.callCount("application"), 2);
   EXPECT_EQ(d.desktop.workspace.frontmostQueries, 1);
 }
 
@@ -74,12 +74,12 @@ TEST_F(Snapshot, WithoutTrustTheWorkspaceFieldsRemain) {
   auto mail = d.runApp(20, "com.example.Mail", "Mail");
   d.desktop.workspace.frontmost = mail;
   d.addWindow(20, "Inbox");
-  d.ax().trusted = false;
+  d.ax().available = platform::Availability::NoService;
 
   EXPECT_EQ(snapshot("com.example.Mail"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"com.example.Mail\","
                        "\"target_window_title\":\"\",\"window_title\":\"\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 0);
+  EXPECT_EQ(d.callCount("application"), 0);
 }
 
 TEST_F(Snapshot, FrontmostWithoutIdentifierOrNameGivesEmptyStrings) {

@@ -5,29 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "common/trace.h"
 #include "platform/fake/fake_desktop.h"
 #include "watchpane/core/process_state.h"
 
 namespace {
 
-namespace et = platform::eventtype;
+using K = platform::InputKind;
 using platform::InputEvent;
-using watchpane::input::humanEventMask;
+using platform::InputOrigin;
 using watchpane::input::installHumanInputTap;
 using watchpane::input::noHumanInputSeconds;
 using watchpane::input::onTappedEvent;
 using watchpane::input::secondsSinceHumanInput;
-using watchpane::input::syntheticEventMarker;
 
-constexpr int64_t kAgentPid = 4242;      // a recognised remote-desktop agent
+constexpr int64_t kAgentPid = 4242;      // a trusted remote-desktop relay
 constexpr int64_t kAutomationPid = 777;  // any other process that posts events
 
 class MonitorTest : public testing::Test {
  protected:
   MonitorTest() {
     start = desk.clock.absoluteTime();
-    desk.codeSigning.identities[kAgentPid] = {process.remoteControl.requirements[0]};
-    desk.codeSigning.identities[kAutomationPid] = {};
+    desk.remoteRelays.relays[kAgentPid] = {"x11vnc", "test"};
   }
 
   // Moves the clock to `offset` seconds after the monitor started.
@@ -40,59 +39,45 @@ class MonitorTest : public testing::Test {
   double start = 0;
 };
 
-InputEvent event(int64_t pid = 0, int64_t userData = 0, double dx = 0, double dy = 0) {
+InputOrigin person() { return InputOrigin::person("test"); }
+InputOrigin sentBy(int64_t pid) { return InputOrigin::software("test", pid); }
+
+InputEvent event(K kind, InputOrigin origin = person(), double dx = 0, double dy = 0) {
   InputEvent e;
-  e.sourceUnixProcessId = pid;
-  e.sourceUserData = userData;
+  e.kind = kind;
+  e.origin = std::move(origin);
   e.deltaX = dx;
   e.deltaY = dy;
   return e;
 }
 
-TEST(HumanEventMask, HasTheNineTypeBits) {
-  uint64_t expected = 0;
-  for (int bit : {1, 3, 5, 6, 7, 10, 22, 25, 27}) expected |= uint64_t{1} << bit;
-  EXPECT_EQ(humanEventMask(), expected);
-  EXPECT_EQ(humanEventMask(), 0x0A40'04EAu);
-}
+// ---- installing the watch -----------------------------------------------------------------
 
-TEST(HumanEventMask, TypesOf64OrMoreAddNothing) {
-  const std::vector<uint32_t> types = {5, 63, 64, 65, 200, 0xFFFFFFFFu};
-  EXPECT_EQ(watchpane::input::eventMask(types), (uint64_t{1} << 5) | (uint64_t{1} << 63));
-}
-
-TEST(SyntheticEventMarker, IsNonzero) { EXPECT_NE(syntheticEventMarker, 0); }
-
-// ---- installing the tap -------------------------------------------------------------------
-
-TEST_F(MonitorTest, InstallCreatesAListenOnlySessionTapOnTheCommonModes) {
+TEST_F(MonitorTest, InstallWatchesThePersonsKindsOfInput) {
   installHumanInputTap(process);
-
-  const std::vector<std::string> log = {"tapCreate", "createRunLoopSource 0", "addRunLoopSource common",
-                                        "tapEnable 1"};
-  EXPECT_EQ(desk.input.log, log);
-  ASSERT_TRUE(desk.input.tap);
-  EXPECT_EQ(desk.input.tap->location, platform::TapLocation::Session);
-  EXPECT_EQ(desk.input.tap->placement, platform::TapPlacement::HeadInsert);
-  EXPECT_EQ(desk.input.tap->options, platform::TapOptions::ListenOnly);
-  EXPECT_EQ(desk.input.tap->mask, humanEventMask());
-  EXPECT_TRUE(desk.input.tap->enabled);
-  EXPECT_EQ(monitor.eventTap, desk.input.tap);
+  auto watch = desk.input.watch.lock();
+  ASSERT_TRUE(watch);
   EXPECT_TRUE(monitor.tapInstalled);
+  for (K kind : {K::PointerMoved, K::LeftDragged, K::RightDragged, K::OtherDragged, K::Scrolled, K::KeyDown,
+                 K::LeftDown, K::RightDown, K::OtherDown}) {
+    EXPECT_TRUE(watch->kinds.contains(kind)) << static_cast<int>(kind);
+  }
+  // Releases and modifiers alone are no sign of a hand at work.
+  for (K kind : {K::KeyUp, K::ModifiersChanged, K::LeftUp, K::RightUp, K::OtherUp}) {
+    EXPECT_FALSE(watch->kinds.contains(kind)) << static_cast<int>(kind);
+  }
 
-  // The callback reaches the classifier.
+  // The listener reaches the classifier.
   at(1);
-  desk.input.deliverNow(et::KeyDown, event());
+  desk.input.deliverNow(event(K::KeyDown));
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1));
 }
 
 TEST_F(MonitorTest, InstallWithoutPermissionLeavesNothingInstalled) {
-  desk.input.tapAvailable = false;
+  desk.input.watchAvailable = false;
   installHumanInputTap(process);
-  EXPECT_EQ(desk.input.log, std::vector<std::string>{"tapCreate"});
   EXPECT_FALSE(monitor.tapInstalled);
-  EXPECT_FALSE(monitor.eventTap);
-  EXPECT_EQ(desk.input.enableCalls, 0);
+  EXPECT_FALSE(monitor.inputWatch);
 }
 
 // ---- classifying events -------------------------------------------------------------------
@@ -100,9 +85,8 @@ TEST_F(MonitorTest, InstallWithoutPermissionLeavesNothingInstalled) {
 struct EventCase {
   const char* name;
   double offset;  // seconds after the monitor started
-  uint32_t type;
-  int64_t pid;
-  int64_t userData;
+  K kind;
+  InputOrigin origin;
   double dx, dy;
   bool recorded;
 };
@@ -112,31 +96,30 @@ class ClassifyTest : public MonitorTest, public testing::WithParamInterface<Even
 TEST_P(ClassifyTest, RecordsOnlyThePersonsInput) {
   const EventCase& c = GetParam();
   at(c.offset);
-  onTappedEvent(process, c.type, event(c.pid, c.userData, c.dx, c.dy));
+  onTappedEvent(process, event(c.kind, c.origin, c.dx, c.dy));
   EXPECT_EQ(monitor.lastHumanInputAt, c.recorded ? sinceStart(c.offset) : 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Events, ClassifyTest,
     testing::Values(
-        EventCase{"KeyDownInGrace", 0.1, et::KeyDown, 0, 0, 0, 0, false},
-        EventCase{"KeyDownAfterGrace", 0.2, et::KeyDown, 0, 0, 0, 0, true},
-        EventCase{"ClockBeforeStart", -5, et::KeyDown, 0, 0, 0, 0, false},
-        EventCase{"SmallMoveIsJitter", 1, et::MouseMoved, 0, 0, 1, 2, false},
-        EventCase{"MoveOverThreshold", 1, et::MouseMoved, 0, 0, 2, 2, true},
-        EventCase{"NegativeDeltasCountByLength", 1, et::MouseMoved, 0, 0, -2, -2, true},
-        EventCase{"OnePointDrag", 1, et::LeftMouseDragged, 0, 0, 1, 0, true},
-        EventCase{"StillRightDrag", 1, et::RightMouseDragged, 0, 0, 0, 0, true},
-        EventCase{"Scroll", 1, et::ScrollWheel, 0, 0, 0, 0, true},
-        EventCase{"LeftDown", 1, et::LeftMouseDown, 0, 0, 0, 0, true},
-        EventCase{"MarkerFromHardware", 1, et::KeyDown, 0, syntheticEventMarker, 0, 0, false},
-        EventCase{"MarkerFromAgent", 1, et::LeftMouseDown, kAgentPid, syntheticEventMarker, 0, 0, false},
-        EventCase{"OtherUserDataFromHardware", 1, et::KeyDown, 0, 12345, 0, 0, true},
-        EventCase{"RemoteDesktopAgent", 1, et::LeftMouseDown, kAgentPid, 0, 0, 0, true},
-        EventCase{"RemoteDesktopAgentJitter", 1, et::MouseMoved, kAgentPid, 0, 1, 1, false},
-        EventCase{"AutomationProcess", 1, et::LeftMouseDown, kAutomationPid, 0, 0, 0, false},
-        EventCase{"ExitedProcess", 1, et::KeyDown, 31337, 0, 0, 0, false},
-        EventCase{"UnknownPoster", 1, et::KeyDown, -1, 0, 0, 0, false}),
+        EventCase{"KeyDownInGrace", 0.1, K::KeyDown, person(), 0, 0, false},
+        EventCase{"KeyDownAfterGrace", 0.2, K::KeyDown, person(), 0, 0, true},
+        EventCase{"ClockBeforeStart", -5, K::KeyDown, person(), 0, 0, false},
+        EventCase{"SmallMoveIsJitter", 1, K::PointerMoved, person(), 1, 2, false},
+        EventCase{"MoveOverThreshold", 1, K::PointerMoved, person(), 2, 2, true},
+        EventCase{"NegativeDeltasCountByLength", 1, K::PointerMoved, person(), -2, -2, true},
+        EventCase{"OnePointDrag", 1, K::LeftDragged, person(), 1, 0, true},
+        EventCase{"StillRightDrag", 1, K::RightDragged, person(), 0, 0, true},
+        EventCase{"Scroll", 1, K::Scrolled, person(), 0, 0, true},
+        EventCase{"LeftDown", 1, K::LeftDown, person(), 0, 0, true},
+        EventCase{"OurOwnOrAnXtestDevice", 1, K::KeyDown, InputOrigin::software("posted by this program"), 0, 0, false},
+        EventCase{"RemotePersonThroughTheDisplay", 1, K::KeyDown, InputOrigin::remotePerson("Xvnc", "test"), 0, 0, true},
+        EventCase{"RemoteDesktopRelay", 1, K::LeftDown, sentBy(kAgentPid), 0, 0, true},
+        EventCase{"RemoteDesktopRelayJitter", 1, K::PointerMoved, sentBy(kAgentPid), 1, 1, false},
+        EventCase{"AutomationProcess", 1, K::LeftDown, sentBy(kAutomationPid), 0, 0, false},
+        EventCase{"ExitedProcess", 1, K::KeyDown, sentBy(31337), 0, 0, false},
+        EventCase{"NobodyCanTell", 1, K::KeyDown, InputOrigin::unknown("test"), 0, 0, false}),
     [](const testing::TestParamInfo<EventCase>& param) { return std::string(param.param.name); });
 
 // The jitter threshold applies to the person's motion summed over a short window, not to each
@@ -161,7 +144,7 @@ TEST_F(MonitorTest, ASlowSteadyMoveIsSeenWhileARestingHandsJitterIsNot) {
     double firstRecorded = 0;
     for (int frame = 0; frame * 0.001 < c.seconds; ++frame) {
       at(from + frame * 0.001);
-      onTappedEvent(fresh, et::MouseMoved, event(0, 0, c.dx[frame % 2], c.dy[frame % 2]));
+      onTappedEvent(fresh, event(K::PointerMoved, person(), c.dx[frame % 2], c.dy[frame % 2]));
       if (firstRecorded == 0) firstRecorded = fresh.monitor.lastHumanInputAt;
     }
     if (c.recorded) {
@@ -176,58 +159,52 @@ TEST_F(MonitorTest, ASlowSteadyMoveIsSeenWhileARestingHandsJitterIsNot) {
 
 TEST_F(MonitorTest, MovesOlderThanTheWindowAddNothing) {
   at(1);
-  onTappedEvent(process, et::MouseMoved, event(0, 0, 2, 0));
+  onTappedEvent(process, event(K::PointerMoved, person(), 2, 0));
   at(1.2);
-  onTappedEvent(process, et::MouseMoved, event(0, 0, 2, 0));
+  onTappedEvent(process, event(K::PointerMoved, person(), 2, 0));
   EXPECT_EQ(monitor.lastHumanInputAt, 0) << "two moves 0.2 s apart are no steady move";
   at(1.25);
-  onTappedEvent(process, et::MouseMoved, event(0, 0, 1, 0));
+  onTappedEvent(process, event(K::PointerMoved, person(), 1, 0));
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1.25));
 }
 
-TEST_F(MonitorTest, CodeSigningIsAskedOnlyAfterGraceAndMarker) {
+TEST_F(MonitorTest, RelaysAreAskedOnlyAfterGraceAndOncePerProcess) {
   at(0.1);
-  onTappedEvent(process, et::KeyDown, event(kAutomationPid));
+  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
   at(1);
-  onTappedEvent(process, et::KeyDown, event(kAutomationPid, syntheticEventMarker));
-  onTappedEvent(process, et::KeyDown, event(0));
-  EXPECT_TRUE(desk.codeSigning.calls.empty());
+  onTappedEvent(process, event(K::KeyDown, InputOrigin::software("test")));
+  onTappedEvent(process, event(K::KeyDown));
+  EXPECT_TRUE(desk.remoteRelays.asked.empty());
 
-  onTappedEvent(process, et::KeyDown, event(kAutomationPid));
-  onTappedEvent(process, et::KeyDown, event(kAutomationPid));
-  EXPECT_EQ(desk.codeSigning.calls.front().op, "guest");
+  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
+  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
+  EXPECT_EQ(desk.remoteRelays.asked, std::vector<int64_t>{kAutomationPid});
   EXPECT_EQ(process.remoteControl.verdicts.size(), 1u);
+}
+
+TEST_F(MonitorTest, EachDecisionIsTracedWithItsReason) {
+  std::vector<std::string> lines;
+  common::setTraceSink([&](std::string_view area, std::string_view text) {
+    lines.push_back(std::string(area) + ": " + std::string(text));
+  });
+  at(1);
+  onTappedEvent(process, event(K::KeyDown, InputOrigin::software("an XTEST device")));
+  onTappedEvent(process, event(K::KeyDown, InputOrigin::person("a physical kernel device")));
+  common::setTraceSink({});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "input: input ignored: software (an XTEST device)");
+  EXPECT_EQ(lines[1], "input: input counts: person (a physical kernel device)");
 }
 
 TEST_F(MonitorTest, LastInputMovesToTheLatestAcceptedEvent) {
   at(1);
-  onTappedEvent(process, et::KeyDown, event());
+  onTappedEvent(process, event(K::KeyDown));
   at(2);
-  onTappedEvent(process, et::KeyDown, event(kAutomationPid));  // ignored: keeps the first
+  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));  // ignored: keeps the first
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1));
   at(3);
-  onTappedEvent(process, et::ScrollWheel, event(kAgentPid));
+  onTappedEvent(process, event(K::Scrolled, sentBy(kAgentPid)));
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(3));
-}
-
-TEST_F(MonitorTest, DisabledNotificationReenablesTheTapWithoutRecording) {
-  installHumanInputTap(process);
-  for (uint32_t type : {et::TapDisabledByTimeout, et::TapDisabledByUserInput}) {
-    desk.input.tap->enabled = false;  // the system switched it off
-    int calls = desk.input.enableCalls;
-    at(5);
-    desk.input.deliverNow(type, event());
-    EXPECT_TRUE(desk.input.tap->enabled) << type;
-    EXPECT_EQ(desk.input.enableCalls, calls + 1) << type;
-    EXPECT_EQ(monitor.lastHumanInputAt, 0.0) << type;
-  }
-}
-
-TEST_F(MonitorTest, DisabledNotificationWithoutATapIsHarmless) {
-  at(5);
-  onTappedEvent(process, et::TapDisabledByTimeout, event());
-  EXPECT_EQ(desk.input.enableCalls, 0);
-  EXPECT_EQ(monitor.lastHumanInputAt, 0.0);
 }
 
 // ---- the idle question with the tap ---------------------------------------------------------
@@ -244,7 +221,7 @@ TEST_F(TapAgeTest, NoInputYetIs999) {
 
 TEST_F(TapAgeTest, AgeOfTheLastAcceptedInput) {
   at(10);
-  desk.input.deliverNow(et::KeyDown, event());
+  desk.input.deliverNow(event(K::KeyDown));
   at(13);
   EXPECT_NEAR(secondsSinceHumanInput(process), 3.0, 1e-6);
 }
@@ -255,7 +232,7 @@ TEST_F(TapAgeTest, InputNearThePersonsPromptClickIs999) {
     bool echo;
   } cases[] = {{-0.2, true}, {0.2, true}, {0, true}, {-0.5, false}, {0.5, false}};
   at(10);
-  desk.input.deliverNow(et::LeftMouseDown, event());
+  desk.input.deliverNow(event(K::LeftDown));
   at(13);
   for (const auto& c : cases) {
     process.personClick.lastPersonClickAt = sinceStart(10 + c.clickOffset);
@@ -267,7 +244,7 @@ TEST_F(TapAgeTest, InputNearThePersonsPromptClickIs999) {
 
 TEST_F(TapAgeTest, ClockBeforeTheStartIs999) {
   at(10);
-  desk.input.deliverNow(et::KeyDown, event());
+  desk.input.deliverNow(event(K::KeyDown));
   at(-1);
   EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
   at(0.1);  // within the grace
@@ -276,7 +253,7 @@ TEST_F(TapAgeTest, ClockBeforeTheStartIs999) {
 
 TEST_F(TapAgeTest, ClockBehindTheLastInputGivesZero) {
   at(10);
-  desk.input.deliverNow(et::KeyDown, event());
+  desk.input.deliverNow(event(K::KeyDown));
   at(8);
   EXPECT_EQ(secondsSinceHumanInput(process), 0.0);
 }
@@ -286,22 +263,21 @@ TEST_F(TapAgeTest, ClockBehindTheLastInputGivesZero) {
 class IdleCounterTest : public MonitorTest {
  protected:
   IdleCounterTest() {
-    desk.input.tapAvailable = false;
+    desk.input.watchAvailable = false;
     installHumanInputTap(process);
   }
-  // An event of the type `offset` seconds after the monitor started, as the counters see it.
-  void counterSaw(uint32_t type, double offset) { desk.input.lastEventAt[type] = sinceStart(offset); }
+  // An input of the kind `offset` seconds after the monitor started, as the counters see it.
+  void counterSaw(K kind, double offset) { desk.input.lastInputAt[kind] = sinceStart(offset); }
 };
 
-TEST_F(IdleCounterTest, AsksEachTypeInOrderAndTakesTheNewest) {
-  counterSaw(et::MouseMoved, 2);
-  counterSaw(et::KeyDown, 6);
-  counterSaw(et::OtherMouseDown, 4);
-  counterSaw(et::KeyUp, 9);  // not a human input type
+TEST_F(IdleCounterTest, TakesTheNewestOfThePersonsKinds) {
+  counterSaw(K::PointerMoved, 2);
+  counterSaw(K::KeyDown, 6);
+  counterSaw(K::OtherDown, 4);
+  counterSaw(K::KeyUp, 9);  // not a human input type
   at(10);
   EXPECT_NEAR(secondsSinceHumanInput(process), 4.0, 1e-6);
-  const auto& types = watchpane::input::humanEventTypes;
-  EXPECT_EQ(desk.input.idleQueries, std::vector<uint32_t>(types.begin(), types.end()));
+  EXPECT_EQ(desk.input.idleQueries, std::vector<platform::InputKinds>{watchpane::input::humanInputKinds});
 }
 
 TEST_F(IdleCounterTest, InputAtOrBeforeTheGraceIs999) {
@@ -310,8 +286,8 @@ TEST_F(IdleCounterTest, InputAtOrBeforeTheGraceIs999) {
     bool usable;
   } cases[] = {{-30, false}, {0, false}, {0.1, false}, {0.3, true}};
   for (const auto& c : cases) {
-    desk.input.lastEventAt.clear();
-    counterSaw(et::LeftMouseDragged, c.inputOffset);
+    desk.input.lastInputAt.clear();
+    counterSaw(K::LeftDragged, c.inputOffset);
     at(10);
     double age = secondsSinceHumanInput(process);
     if (c.usable) EXPECT_NEAR(age, 10 - c.inputOffset, 1e-6) << c.inputOffset;
@@ -325,7 +301,7 @@ TEST_F(IdleCounterTest, NoInputEverIs999) {
 }
 
 TEST_F(IdleCounterTest, ThePersonsPromptClickIsNoTakeover) {
-  counterSaw(et::LeftMouseDown, 5);
+  counterSaw(K::LeftDown, 5);
   process.personClick.lastPersonClickAt = sinceStart(5.1);
   at(8);
   EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);

@@ -79,12 +79,8 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   panel->setContentView(content);
   panel->showOnTop();
   panel->setClickThrough(false);
-  InputEvent cg;
-  cg.type = eventtype::LeftMouseDown;
-  cg.sourceUnixProcessId = 42;
-  cg.sourceUserData = 7;
   double t0 = d.clock.absoluteTime();
-  d.application.queueLeftMouseDown(t0 + 0.01, *panel, {30, 20}, cg);
+  d.application.queueLeftMouseDown(t0 + 0.01, *panel, {30, 20}, InputOrigin::software("test", 42));
   d.application.runUntilDate(t0 + 0.08);
   EXPECT_EQ(d.application.queuedEvents(), 1u) << "running the run loop leaves clicks queued";
   auto ev = d.application.nextEventUntilDate(d.clock.absoluteTime() + 0.08);
@@ -92,8 +88,9 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   button->exitWith = 0;
   EXPECT_EQ(d.application.sendEvent(*ev), HandlerExit(0));
   ASSERT_EQ(button->seen.size(), 1u);
-  EXPECT_EQ(button->seen[0].cgEvent->sourceUnixProcessId, 42);
-  EXPECT_EQ(button->seen[0].cgEvent->sourceUserData, 7);
+  ASSERT_TRUE(button->seen[0].origin);
+  EXPECT_EQ(button->seen[0].origin->provenance, Provenance::Software);
+  EXPECT_EQ(button->seen[0].origin->sender, 42);
   EXPECT_EQ(button->seen[0].locationInWindow, (Point{30, 20}));
   // Outside the button, or with the panel letting clicks through: nothing.
   AppEvent miss = *ev;
@@ -104,64 +101,48 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   EXPECT_EQ(button->seen.size(), 1u);
 }
 
-TEST(FakeInput, InjectedEventsReachAnEnabledTapWithTheirFieldsDuringWaits) {
+TEST(FakeInput, InjectedEventsReachTheWatchWithTheirOriginDuringWaits) {
   FakeDesktop d;
-  std::vector<std::pair<uint32_t, InputEvent>> got;
-  uint64_t mask = uint64_t{1} << eventtype::MouseMoved;
-  auto tap = d.input.tapCreate(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly, mask,
-                               [&](uint32_t type, const InputEvent& e) { got.emplace_back(type, e); });
-  ASSERT_TRUE(tap);
-  auto source = d.input.createRunLoopSource(*tap, 0);
-  d.input.addRunLoopSource(*source, RunLoopMode::Common);
-  d.input.tapEnable(*tap, true);
+  std::vector<InputEvent> got;
+  auto watch = d.input.watchInput({InputKind::PointerMoved}, [&](const InputEvent& e) { got.push_back(e); });
+  ASSERT_TRUE(watch);
   InputEvent move;
-  move.sourceUnixProcessId = 0;
-  move.sourceUserData = 99;
+  move.kind = InputKind::PointerMoved;
+  move.origin = InputOrigin::software("test", 99);
   move.deltaX = 3;
   move.deltaY = -4;
+  InputEvent key = move;
+  key.kind = InputKind::KeyDown;  // not watched
   double t0 = d.clock.absoluteTime();
-  d.input.scheduleEvent(t0 + 0.05, eventtype::MouseMoved, move);
-  d.input.scheduleEvent(t0 + 0.06, eventtype::KeyDown, move);  // not in the mask
+  d.input.scheduleEvent(t0 + 0.05, move);
+  d.input.scheduleEvent(t0 + 0.06, key);
   d.application.runUntilDate(t0 + 0.1);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].first, eventtype::MouseMoved);
-  EXPECT_EQ(got[0].second.sourceUserData, 99);
-  EXPECT_EQ(got[0].second.deltaY, -4);
+  EXPECT_EQ(got[0].kind, InputKind::PointerMoved);
+  EXPECT_EQ(got[0].origin.sender, 99);
+  EXPECT_EQ(got[0].deltaY, -4);
   EXPECT_DOUBLE_EQ(d.clock.absoluteTime(), t0 + 0.1);
-  d.input.tapAvailable = false;
-  EXPECT_EQ(d.input.tapCreate(TapLocation::Session, TapPlacement::HeadInsert, TapOptions::ListenOnly, mask, {}), nullptr);
+  d.input.watchAvailable = false;
+  EXPECT_EQ(d.input.watchInput({InputKind::PointerMoved}, [](const InputEvent&) {}), nullptr);
 }
 
-TEST(FakeAccessibility, AttributeReadsSucceedOrFailAsBuilt) {
+TEST(FakeAccessibility, AnswersAsBuiltAndCountsTheQuestions) {
   FakeDesktop d;
-  auto app = d.accessibility.application(123);
-  auto win = d.accessibility.newElement("window");
-  FakeAccessibility::set(app, "AXWindows", std::vector<Element>{win});
-  FakeAccessibility::set(win, "AXTitle", AXText{"Inbox"});
-  FakeAccessibility::setError(win, "AXSize", AXError::CannotComplete);
-  Element made = d.accessibility.createApplication(123);
-  auto windows = d.accessibility.copyAttributeValue(made, "AXWindows");
-  ASSERT_EQ(windows.error, AXError::Success);
-  auto list = std::get<std::vector<Element>>(*windows.value);
+  auto app = d.accessibility.applicationNode(123);
+  auto win = d.accessibility.newNode("window");
+  app->windows = {win};
+  win->title = "Inbox";
+  Node made = d.accessibility.application(123);
+  auto list = d.accessibility.windows(made);
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(std::get<AXText>(*d.accessibility.copyAttributeValue(list[0], "AXTitle").value).utf8, "Inbox");
-  auto failed = d.accessibility.copyAttributeValue(list[0], "AXSize");
-  EXPECT_EQ(failed.error, AXError::CannotComplete);
-  EXPECT_FALSE(failed.value.has_value());
-  EXPECT_EQ(d.accessibility.copyAttributeValue(list[0], "AXRole").error, AXError::NoValue);
-  EXPECT_EQ(d.accessibility.copyCount("AXTitle"), 1);
+  EXPECT_EQ(d.accessibility.title(list[0]), "Inbox");
+  EXPECT_FALSE(d.accessibility.frame(list[0]).has_value());
+  EXPECT_FALSE(d.accessibility.role(list[0]).has_value());
+  EXPECT_EQ(d.accessibility.count("title"), 1);
   EXPECT_EQ(d.accessibility.hash(list[0]), d.accessibility.hash(win));
   EXPECT_NE(d.accessibility.hash(win), d.accessibility.hash(app));
-}
-
-TEST(AXNumber, StringValueLikeTheDesktopsNumberFormatting) {
-  EXPECT_EQ(AXNumber::boolean(true).stringValue(), "1");
-  EXPECT_EQ(AXNumber::boolean(false).stringValue(), "0");
-  EXPECT_EQ(AXNumber::fromInteger(-42).stringValue(), "-42");
-  EXPECT_EQ(AXNumber::fromReal(0.5).stringValue(), "0.5");
-  EXPECT_EQ(AXNumber::fromReal(3.0).stringValue(), "3");
-  EXPECT_EQ(AXNumber::fromReal(0.1 + 0.2).stringValue(), "0.3");
-  EXPECT_EQ(AXNumber::fromReal(1.0 / 3.0).stringValue(), "0.3333333333333333");
+  d.accessibility.available = Availability::NoService;
+  EXPECT_EQ(d.accessibility.application(123), nullptr);
 }
 
 TEST(FakeSystem, FilesClockAndWorkspace) {

@@ -9,25 +9,25 @@ namespace platform::wayland_impl {
 namespace {
 
 TEST(SessionClicksTest, AClickIsThePersonsOnlyWhenBothSidesSaySo) {
+  const InputOrigin person = InputOrigin::person("test");
+  const InputOrigin none = InputOrigin::software("test");
   struct Case {
-    int64_t x;        // what X said of the click's source
-    int64_t session;  // what the session's input side vouches for
-    int64_t want;
+    InputOrigin x;        // what X said of the click
+    InputOrigin session;  // what the session's input side vouches for
+    Provenance want;
   };
-  for (const Case& c : {Case{0, 0, 0}, Case{0, -1, -1}, Case{-1, 0, -1}, Case{-1, -1, -1}}) {
+  for (const Case& c : {Case{person, person, Provenance::Person}, Case{person, none, Provenance::Software},
+                        Case{none, person, Provenance::Software}, Case{none, none, Provenance::Software}}) {
     fake::FakeClock clock;
     fake::FakeInput input(clock);
     auto inner = std::make_unique<fake::FakeApplication>(clock, input);
     fake::FakeApplication& x = *inner;
     auto app = vouchClicksBySession(std::move(inner), [&] { return c.session; });
     auto panel = app->createPanel("status", {0, 0, 100, 40});
-    InputEvent e;
-    e.type = eventtype::LeftMouseDown;
-    e.sourceUnixProcessId = c.x;
-    x.queueLeftMouseDown(clock.absoluteTime(), *panel, {10, 10}, e);
+    x.queueLeftMouseDown(clock.absoluteTime(), *panel, {10, 10}, c.x);
     auto got = app->nextEventUntilDate(clock.absoluteTime() + 1);
-    ASSERT_TRUE(got && got->cgEvent);
-    EXPECT_EQ(got->cgEvent->sourceUnixProcessId, c.want) << c.x << " " << c.session;
+    ASSERT_TRUE(got && got->origin);
+    EXPECT_EQ(got->origin->provenance, c.want) << describeOrigin(c.x) << " / " << describeOrigin(c.session);
   }
 }
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-namespace et = platform::eventtype;
+using K = platform::InputKind;
+using platform::Provenance;
 using inputtest::InputDesktop;
 
 class BoundedDispatchTest : public ::testing::Test {
@@ -27,23 +28,17 @@ class BoundedDispatchTest : public ::testing::Test {
   void SetUp() override {
     if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(desktop_->ok()) << desktop_->error();
-    tap = desktop_->input->tapCreate(platform::TapLocation::Session, platform::TapPlacement::HeadInsert,
-                                     platform::TapOptions::ListenOnly, ~uint64_t{0},
-                                     [this](uint32_t type, const platform::InputEvent& e) {
-                                       if (type == et::MouseMoved && e.sourceUnixProcessId == -1) ++synthetic;
-                                       if (type == et::KeyDown && e.sourceUnixProcessId == 0) ++person;
-                                     });
+    tap = desktop_->input->watchInput({K::PointerMoved, K::KeyDown}, [this](const platform::InputEvent& e) {
+      if (e.kind == K::PointerMoved && e.origin.provenance == Provenance::Software) ++synthetic;
+      if (e.kind == K::KeyDown && e.origin.provenance == Provenance::Person) ++person;
+    });
     ASSERT_TRUE(tap);
-    source = desktop_->input->createRunLoopSource(*tap, 0);
-    desktop_->input->addRunLoopSource(*source, platform::RunLoopMode::Common);
-    desktop_->input->tapEnable(*tap, true);
   }
 
   static inline InputDesktop* desktop_ = nullptr;
   static inline platform::Application* app_ = nullptr;
   static inline platform::linux_impl::LinuxProcesses processes_;
-  std::shared_ptr<platform::EventTap> tap;
-  std::shared_ptr<platform::RunLoopSource> source;
+  std::shared_ptr<platform::InputWatch> tap;
   long synthetic = 0;
   int person = 0;
 };

@@ -70,10 +70,8 @@ TEST_F(PanelClickTest, ALeftPressBecomesAClickWithItsSource) {
     EXPECT_EQ(click.windowId, &panelId);
     // 50 from the left, 30 from the top of a window 100 high.
     EXPECT_EQ(click.locationInWindow, (platform::Point{50, 70}));
-    ASSERT_TRUE(click.cgEvent.has_value());
-    EXPECT_EQ(click.cgEvent->type, platform::eventtype::LeftMouseDown);
-    EXPECT_EQ(click.cgEvent->sourceUnixProcessId, hardwareLike ? 0 : -1);
-    EXPECT_EQ(click.cgEvent->sourceUserData, 0);
+    ASSERT_TRUE(click.origin.has_value());
+    EXPECT_EQ(click.origin->provenance, hardwareLike ? platform::Provenance::Person : platform::Provenance::Software);
   }
 }
 
@@ -113,7 +111,7 @@ TEST_F(PanelClickTest, APanelSeenCreatedOnTheRootIsWatchedToo) {
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0].windowId, &quietPanelId);
   EXPECT_EQ(clicks[0].locationInWindow, (platform::Point{10, 10}));
-  EXPECT_EQ(clicks[0].cgEvent->sourceUnixProcessId, 0);
+  EXPECT_EQ(clicks[0].origin->provenance, platform::Provenance::Person);
 }
 
 }  // namespace

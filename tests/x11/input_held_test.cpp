@@ -7,7 +7,8 @@
 
 namespace {
 
-namespace et = platform::eventtype;
+using K = platform::InputKind;
+using platform::Provenance;
 using inputtest::InputDesktopTest;
 
 class HeldInputTest : public InputDesktopTest {
@@ -15,15 +16,10 @@ class HeldInputTest : public InputDesktopTest {
   void SetUp() override {
     InputDesktopTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    tap = d().input->tapCreate(platform::TapLocation::Session, platform::TapPlacement::HeadInsert,
-                               platform::TapOptions::ListenOnly, uint64_t{1} << et::KeyDown,
-                               [this](uint32_t, const platform::InputEvent& e) {
-                                 if (e.sourceUnixProcessId == 0) ++keyDowns;
-                               });
+    tap = d().input->watchInput({K::KeyDown}, [this](const platform::InputEvent& e) {
+      if (e.origin.provenance == Provenance::Person) ++keyDowns;
+    });
     ASSERT_TRUE(tap);
-    source = d().input->createRunLoopSource(*tap, 0);
-    d().input->addRunLoopSource(*source, platform::RunLoopMode::Common);
-    d().input->tapEnable(*tap, true);
   }
 
   // The run loop's wait: the connection and the other sources, for that long.
@@ -38,8 +34,7 @@ class HeldInputTest : public InputDesktopTest {
   }
 
   int keyDowns = 0;
-  std::shared_ptr<platform::EventTap> tap;
-  std::shared_ptr<platform::RunLoopSource> source;
+  std::shared_ptr<platform::InputWatch> tap;
 };
 
 TEST_F(HeldInputTest, AKeyHeldOnAPhysicalDeviceIsSeenUntilItsRelease) {

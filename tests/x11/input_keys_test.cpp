@@ -11,7 +11,6 @@ namespace {
 
 using inputtest::InputDesktopTest;
 
-constexpr uint16_t kEscape = 53;
 constexpr pid_t kTargetPid = 424242;
 constexpr pid_t kOtherPid = 434343;
 
@@ -61,11 +60,7 @@ class KeyPostingTest : public InputDesktopTest {
     XSetInputFocus(dpy, w, RevertToParent, CurrentTime);
     XSync(dpy, False);
   }
-  void post(pid_t pid, bool keyDown) {
-    auto event = d().input->createKeyboardEvent(source.get(), kEscape, keyDown);
-    ASSERT_TRUE(event.has_value());
-    d().input->postToPid(pid, *event);
-  }
+  bool post(pid_t pid, bool keyDown) { return d().input->postKey(pid, platform::Key::Escape, keyDown); }
   // Keys received until the other window's closing key, posted to its own process.
   std::vector<Received> receivedUntilClosing() {
     post(kOtherPid, true);
@@ -83,14 +78,11 @@ class KeyPostingTest : public InputDesktopTest {
   Window target = 0;
   Window other = 0;
   unsigned escape = 0;
-  std::shared_ptr<platform::EventSource> source;
   static inline std::vector<Received> received_;
   static inline bool handlerAdded_ = false;
 };
 
 TEST_F(KeyPostingTest, KeysReachTheFocusedProcess) {
-  source = d().input->createEventSource(platform::EventSourceState::HIDSystem);
-  ASSERT_TRUE(source);
   focus(target);
   post(kTargetPid, true);
   post(kTargetPid, false);
@@ -166,15 +158,6 @@ TEST_F(KeyPostingTest, AnOpenMenuHoldingTheKeyboardGetsTheKey) {
   XUngrabKeyboard(app, CurrentTime);
   XCloseDisplay(app);
   EXPECT_EQ(receivedUntilClosing().size(), 2u);  // the focused window got nothing of it
-}
-
-TEST_F(KeyPostingTest, OnlyKnownKeysCanBeMade) {
-  auto escapeDown = d().input->createKeyboardEvent(nullptr, kEscape, true);
-  ASSERT_TRUE(escapeDown.has_value());
-  EXPECT_EQ(escapeDown->keyCode, kEscape);
-  EXPECT_TRUE(escapeDown->keyDown);
-  EXPECT_EQ(escapeDown->sourceUserData, 0);
-  EXPECT_FALSE(d().input->createKeyboardEvent(nullptr, 200, true).has_value());
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
   r.checks = {checks::session(session, display),
               checks::x11Display(display),
               checks::inputExtensions(display),
-              checks::x11InputProvenance(kernel),
+              checks::x11InputProvenance(kernel, display),
               checks::windowManager(display),
               checks::x11Compositor(display),
               checks::accessibility(bus),

@@ -72,6 +72,8 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   display::buildOverlayPanels(overlay);
   display::buildPointerPanel(overlay);
 
+  // A relay that the controller's side started relays the agent, not a person.
+  if (overlay.controllerPid >= 1) p.remoteRelays.setController(overlay.controllerPid);
   // Input counts only from the moment the tap is armed.
   process.monitor.monitorStartedAt = p.clock.absoluteTime();
   input::installHumanInputTap(process);

@@ -23,11 +23,10 @@ ProcessState::ProcessState(platform::Platform& p, std::vector<std::string> args)
       markFilePath(markFileUnder(p.files.homeDirectory())),
       monitor{.monitorStartedAt = p.clock.absoluteTime(),
               .lastHumanInputAt = 0,
-              .eventTap = nullptr,
-              .runLoopSource = nullptr,
+              .inputWatch = nullptr,
               .tapInstalled = false,
               .recentMoves = {}},
-      remoteControl(input::makeRemoteControl()),
+      remoteControl{},
       personClick{},
       arguments(std::move(args)) {}
 

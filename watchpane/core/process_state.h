@@ -15,8 +15,8 @@ inline constexpr platform::Color kAccentColor = platform::Color::calibrated(0, 0
 inline constexpr const char* kMarkFileRelativePath = "Library/Caches/KOVA/ui_action/last_mark";
 
 struct ProcessState {
-  // Creates the items in their order: accent colour, marker, mark file, monitor clocks, remote
-  // control requirements and verdicts, the person's last click, the arguments.
+  // Creates the items in their order: accent colour, mark file, monitor clocks, remote-relay
+  // verdicts, the person's last click, the arguments.
   ProcessState(platform::Platform& platform, std::vector<std::string> arguments);
 
   platform::Platform& platform;

@@ -2,10 +2,10 @@
 
 #include <utility>
 
+#include "common/trace.h"
 #include "platform/drawing.h"
 #include "platform/panel.h"
 #include "watchpane/core/process_state.h"
-#include "watchpane/input/human_input_monitor.h"
 #include "watchpane/input/remote_control.h"
 
 namespace watchpane::display {
@@ -38,21 +38,22 @@ void PersonButton::drawRect(platform::DrawContext& ctx, platform::Rect) {
 }
 
 platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event) {
-  // Only the person's own clicks count: from the hardware, or relayed by a recognised
-  // remote-desktop agent. Our own synthetic events and other posters are refused.
-  bool accepted = false;
-  if (event.cgEvent && event.cgEvent->sourceUserData != input::syntheticEventMarker) {
-    const int64_t pid = event.cgEvent->sourceUnixProcessId;
-    accepted = pid == 0 ||
-               input::isRemoteControlSource(process_.platform.codeSigning, process_.remoteControl, pid);
-  }
+  // Only the person's own clicks count: from a device of the machine, or relayed from a remote
+  // desktop by a recognised relay. Our own synthetic events and other posters are refused, and
+  // so is a click with no input event behind it.
+  bool accepted = event.origin && input::isPersonsInput(process_.platform.remoteRelays, process_.remoteControl,
+                                                              *event.origin, "click");
 
   // Another program moved, hid or restacked the button's surface a moment ago: the person
   // aimed at what was there before, not at the button now under the pointer.
   if (accepted) {
     const platform::Panel* panel = window();
     const double changedAt = panel != nullptr ? panel->changedByOthersAt() : 0;
-    if (changedAt > 0 && process_.platform.clock.absoluteTime() - changedAt < kAimSec) accepted = false;
+    if (changedAt > 0 && process_.platform.clock.absoluteTime() - changedAt < kAimSec) {
+      common::trace("input", "click refused: its surface was changed by another program " +
+                                 std::to_string(process_.platform.clock.absoluteTime() - changedAt) + " s before");
+      accepted = false;
+    }
   }
 
   if (accepted) {

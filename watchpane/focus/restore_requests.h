@@ -9,7 +9,6 @@ namespace watchpane::focus {
 // Messaging time-out of the application element while looking for an open menu.
 inline constexpr float menuMessagingTimeout = 1.0f;
 inline constexpr double kMenuSettleSec = 0.12;
-inline constexpr uint16_t kEscapeKeyCode = 53;
 
 // Runs the main run loop for that many seconds from now; the thread never sleeps.
 void runLoopFor(platform::Platform& platform, double seconds);

@@ -4,57 +4,29 @@
 #include <optional>
 
 #include "watchpane/core/process_state.h"
+#include "watchpane/input/remote_control.h"
 
 namespace watchpane::input {
 
-uint64_t eventMask(std::span<const uint32_t> types) {
-  uint64_t mask = 0;
-  for (uint32_t type : types) {
-    if (type < 64) mask |= uint64_t{1} << type;
-  }
-  return mask;
-}
-
-uint64_t humanEventMask() { return eventMask(humanEventTypes); }
-
 void installHumanInputTap(ProcessState& process) {
-  platform::Input& input = process.platform.input;
-  HumanInputMonitor& monitor = process.monitor;
-  auto tap = input.tapCreate(platform::TapLocation::Session, platform::TapPlacement::HeadInsert,
-                             platform::TapOptions::ListenOnly, humanEventMask(),
-                             [&process](uint32_t type, const platform::InputEvent& event) {
-                               onTappedEvent(process, type, event);
-                             });
-  // Typically no permission to observe input: the idle counters answer instead.
-  if (!tap) return;
-  monitor.eventTap = tap;
-  auto source = input.createRunLoopSource(*tap, 0);
-  // A tap that never reaches the run loop delivers nothing; the idle counters are then better.
-  if (!source) return;
-  monitor.runLoopSource = source;
-  input.addRunLoopSource(*source, platform::RunLoopMode::Common);
-  input.tapEnable(*tap, true);
-  monitor.tapInstalled = true;
+  auto watch = process.platform.input.watchInput(humanInputKinds, [&process](const platform::InputEvent& event) {
+    onTappedEvent(process, event);
+  });
+  // Typically no permission or no readable device: the idle counters answer instead.
+  if (!watch) return;
+  process.monitor.inputWatch = std::move(watch);
+  process.monitor.tapInstalled = true;
 }
 
-void onTappedEvent(ProcessState& process, uint32_t type, const platform::InputEvent& event) {
+void onTappedEvent(ProcessState& process, const platform::InputEvent& event) {
   HumanInputMonitor& monitor = process.monitor;
-  // Disabled by time-out or by user input: turn it back on; events missed meanwhile stay missed.
-  if (type >= platform::eventtype::TapDisabledByTimeout) {
-    if (monitor.eventTap) process.platform.input.tapEnable(*monitor.eventTap, true);
-    return;
-  }
   const double now = process.platform.clock.absoluteTime();
   if (now - monitor.monitorStartedAt < kStartupGraceSec) return;
-  if (event.sourceUserData == syntheticEventMarker) return;
-  // Posted by another process: only a remote-desktop agent relays a person's input.
-  const int64_t sourcePid = event.sourceUnixProcessId;
-  if (sourcePid != 0 && !isRemoteControlSource(process.platform.codeSigning, process.remoteControl, sourcePid)) {
-    return;
-  }
+  // The agent's input, our own and input nobody can place are not the person's.
+  if (!isPersonsInput(process.platform.remoteRelays, process.remoteControl, event.origin, "input")) return;
   // Jitter of a resting hand goes back and forth and sums to little over the window; a slow
   // hand's counts, each below the threshold, add up.
-  if (type == platform::eventtype::MouseMoved &&
+  if (event.kind == platform::InputKind::PointerMoved &&
       monitor.recentMoves.add(now, event.deltaX, event.deltaY) < kMoveThresholdPoints) {
     return;
   }
@@ -64,14 +36,7 @@ void onTappedEvent(ProcessState& process, uint32_t type, const platform::InputEv
 namespace {
 
 // The newest input of any source, from the per-type idle counters.
-std::optional<double> idleCounterAge(platform::Input& input) {
-  std::optional<double> age;
-  for (uint32_t type : humanEventTypes) {
-    const double answer = input.secondsSinceLastEventType(platform::EventSourceState::CombinedSession, type);
-    if (!age || answer < *age) age = answer;
-  }
-  return age;
-}
+double idleCounterAge(platform::Input& input) { return input.secondsSinceInput(humanInputKinds); }
 
 }  // namespace
 
@@ -88,7 +53,7 @@ double secondsSinceHumanInput(ProcessState& process) {
     age = now - monitor.lastHumanInputAt;
     usable = monitor.lastHumanInputAt > 0;
   } else {
-    age = idleCounterAge(process.platform.input).value_or(noHumanInputSeconds);
+    age = idleCounterAge(process.platform.input);
     usable = sinceStart - age >= kStartupGraceSec;
   }
   double result = noHumanInputSeconds;

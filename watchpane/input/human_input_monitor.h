@@ -1,9 +1,7 @@
 #pragma once
 // Tells the person's own input from synthetic input and times it.
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "platform/events.h"
 #include "platform/input.h"
@@ -15,12 +13,12 @@ struct ProcessState;
 
 namespace watchpane::input {
 
-// Carried in the source user-data field of every event this program posts; rejected by every
-// consumer of real input.
-inline constexpr int64_t syntheticEventMarker = 0x5750'4D41'524B'0001;  // "WPMARK" 1
-
-// Mouse moved, left/right/other dragged, scroll, key down, left/right/other mouse down.
-inline constexpr std::array<uint32_t, 9> humanEventTypes = {5, 6, 7, 27, 22, 10, 1, 3, 25};
+// The kinds of input that tell of the person's hands: pointer moves, drags, the wheel, key
+// presses and button presses. Releases and modifiers alone do not.
+inline constexpr platform::InputKinds humanInputKinds = {
+    platform::InputKind::PointerMoved, platform::InputKind::LeftDragged, platform::InputKind::RightDragged,
+    platform::InputKind::OtherDragged, platform::InputKind::Scrolled,    platform::InputKind::KeyDown,
+    platform::InputKind::LeftDown,     platform::InputKind::RightDown,   platform::InputKind::OtherDown};
 
 inline constexpr double kStartupGraceSec = 0.18;
 inline constexpr double kMoveThresholdPoints = 2.5;
@@ -30,20 +28,14 @@ inline constexpr double noHumanInputSeconds = 999;
 struct HumanInputMonitor {
   double monitorStartedAt = 0;
   double lastHumanInputAt = 0;
-  std::shared_ptr<platform::EventTap> eventTap;
-  std::shared_ptr<platform::RunLoopSource> runLoopSource;
-  bool tapInstalled = false;
+  std::shared_ptr<platform::InputWatch> inputWatch;
+  bool tapInstalled = false;  // the desktop reports input events to us
   // The person's recent pointer moves, which the jitter threshold is applied to as a whole.
   MoveWindow recentMoves;
 };
 
-// OR of 1 << type for each type below 64; larger types add nothing.
-uint64_t eventMask(std::span<const uint32_t> types);
-// The tap's mask: eventMask of humanEventTypes.
-uint64_t humanEventMask();
-
 void installHumanInputTap(ProcessState& process);
-void onTappedEvent(ProcessState& process, uint32_t type, const platform::InputEvent& event);
+void onTappedEvent(ProcessState& process, const platform::InputEvent& event);
 double secondsSinceHumanInput(ProcessState& process);
 
 }  // namespace watchpane::input

@@ -1,48 +1,42 @@
 #include "watchpane/input/remote_control.h"
 
+#include "common/trace.h"
+
 namespace watchpane::input {
 
-RemoteControl makeRemoteControl() {
-  RemoteControl remote;
-  // Apple's screen-sharing daemon and agent and its Remote Desktop agent, signed by Apple.
-  remote.requirements[0] =
-      R"(anchor apple and (identifier "com.apple.screensharing.daemon" or identifier )"
-      R"("com.apple.screensharing.agent" or identifier "com.apple.RemoteDesktopAgent"))";
-  // Jump Desktop Connect, Developer ID signed by its own team.
-  remote.requirements[1] =
-      R"(identifier "com.p5sys.jump.connect" and anchor apple generic and certificate )"
-      R"(1[field.1.2.840.113635.100.6.2.6] and certificate leaf[field.1.2.840.113635.100.6.1.13] )"
-      R"(and certificate leaf[subject.OU] = "2HCKV38EEC")";
-  return remote;
-}
-
-namespace {
-
-bool satisfiesARequirement(platform::CodeSigning& codeSigning, const RemoteControl& remote, int64_t pid) {
-  if (pid < 1) return false;
-  const platform::GuestResult guest = codeSigning.copyGuestWithAttributesPid(pid, platform::kSecCSDefaultFlags);
-  if (guest.status != platform::errSecSuccess || !guest.code) return false;
-  for (const std::string& text : remote.requirements) {
-    // Compiled afresh for each new pid and dropped after use.
-    const platform::RequirementResult requirement =
-        codeSigning.requirementCreateWithString(text, platform::kSecCSDefaultFlags);
-    if (requirement.status != platform::errSecSuccess || !requirement.requirement) continue;
-    if (codeSigning.checkValidity(*guest.code, platform::kSecCSDefaultFlags, *requirement.requirement) ==
-        platform::errSecSuccess) {
-      return true;
-    }
+bool isRemoteControlSource(platform::RemoteRelays& relays, RemoteControl& remote, int64_t pid) {
+  if (auto known = remote.verdicts.find(pid); known != remote.verdicts.end()) return known->second.has_value();
+  std::optional<platform::RemoteRelay> verdict;
+  if (pid >= 1) verdict = relays.relayFor(pid);
+  if (common::tracing()) {
+    common::trace("input", "process " + std::to_string(pid) +
+                               (verdict ? " is the remote relay " + verdict->name + " (" + verdict->reason + ")"
+                                        : std::string(" is no trusted remote relay")));
   }
-  return false;
+  const bool relay = verdict.has_value();
+  remote.verdicts.emplace(pid, std::move(verdict));
+  return relay;
 }
 
-}  // namespace
-
-bool isRemoteControlSource(platform::CodeSigning& codeSigning, RemoteControl& remote, int64_t pid) {
-  if (auto known = remote.verdicts.find(pid); known != remote.verdicts.end()) return known->second;
-  // The check is slow, so every answer, false included, is kept for the life of the process.
-  const bool verdict = satisfiesARequirement(codeSigning, remote, pid);
-  remote.verdicts.emplace(pid, verdict);
-  return verdict;
+bool isPersonsInput(platform::RemoteRelays& relays, RemoteControl& remote, const platform::InputOrigin& origin,
+                    std::string_view what) {
+  bool counts = false;
+  switch (origin.provenance) {
+    case platform::Provenance::Person:
+    case platform::Provenance::RemotePerson:
+      counts = true;
+      break;
+    case platform::Provenance::Software:
+      // Posted by another process: only a remote-desktop relay posts a person's input.
+      counts = origin.sender && isRemoteControlSource(relays, remote, *origin.sender);
+      break;
+    case platform::Provenance::Unknown:
+      break;
+  }
+  if (common::tracing()) {
+    common::trace("input", std::string(what) + (counts ? " counts: " : " ignored: ") + platform::describeOrigin(origin));
+  }
+  return counts;
 }
 
 }  // namespace watchpane::input
