@@ -2,6 +2,7 @@
 // The application object, its screens and panels, and the main run loop.
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/events.h"
@@ -33,9 +34,9 @@ class Application {
   // The screen list, first screen first (the one with the menu bar); empty without a display.
   virtual std::vector<std::shared_ptr<Screen>> screens() = 0;
 
-  // A panel that lives until the process ends.
-  virtual std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned styleMask, int backing,
-                                             bool defer) = 0;
+  // An overlay surface on the first screen, hidden and click-through until told otherwise;
+  // it lives until the process ends. The name tells it apart in the diagnostics.
+  virtual std::shared_ptr<Panel> createPanel(const std::string& name, Rect contentRect) = 0;
 
   // Runs the main run loop in its default mode until the absolute time given: serves the input
   // tap, timers and drawing; application events (clicks) stay queued.

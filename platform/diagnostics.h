@@ -16,6 +16,9 @@ struct DisplayFacts {
   std::string windowManagerName;
   std::vector<std::string> supported;  // what it lists in _NET_SUPPORTED, of the names asked for
   bool compositor = false;       // a compositing manager owns the screen's selection
+  // Whether windows stacked as the overlay's stay above the topmost frame; nothing when not
+  // looked at (no display).
+  std::optional<bool> overlayStaysOnTop;
 };
 
 // Named so that no X macro (None, RootWindow) can collide.

@@ -65,8 +65,8 @@ struct TextStyle {
   Color color = Color::black();
   TextAlignment alignment = TextAlignment::Natural;
   bool truncatesTail = false;  // one line, an ellipsis where it does not fit
-  // The line starts at the rectangle's top, as attributed-string drawing places it; a label
-  // centres its line in its frame instead.
+  // The line starts at the rectangle's top, as a button's title is placed; a label centres its
+  // line in its frame instead.
   bool drawsFromTop = false;
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
@@ -78,7 +78,7 @@ class DrawContext {
   virtual void fill(const Path& path, const Color& color) = 0;
   virtual void stroke(const Path& path, const Color& color) = 0;  // path.lineWidth()
   virtual void drawText(const std::string& utf8, const Rect& rect, const TextStyle& style) = 0;
-  // Fills a rectangle: used for layer backgrounds and borders.
+  // Fills a rectangle.
   virtual void fillRect(const Rect& rect, const Color& color) = 0;
 };
 

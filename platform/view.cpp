@@ -50,34 +50,29 @@ void View::removeFromSuperview() {
   parent->needsDisplay_ = true;
 }
 
-void View::setWantsLayer(bool w) {
-  wantsLayer_ = w;
+void View::setBoxCornerRadius(double r) {
+  hasBox_ = true;
+  box_.cornerRadius = r;
   markChanged();
 }
 
-void View::setLayerCornerRadius(double r) {
-  if (!wantsLayer_) return;
-  layer_.cornerRadius = r;
+void View::setBoxBorderWidth(double w) {
+  hasBox_ = true;
+  box_.borderWidth = w;
   markChanged();
 }
 
-void View::setLayerBorderWidth(double w) {
-  if (!wantsLayer_) return;
-  layer_.borderWidth = w;
+void View::setBoxFill(Color c) {
+  if (hasBox_ && box_.fill == c) return;
+  hasBox_ = true;
+  box_.fill = c;
   markChanged();
 }
 
-void View::setLayerBackgroundColor(Color c) {
-  if (!wantsLayer_) return;
-  if (layer_.backgroundColor == c) return;
-  layer_.backgroundColor = c;
-  markChanged();
-}
-
-void View::setLayerBorderColor(Color c) {
-  if (!wantsLayer_) return;
-  if (layer_.borderColor == c) return;
-  layer_.borderColor = c;
+void View::setBoxBorderColor(Color c) {
+  if (hasBox_ && box_.borderColor == c) return;
+  hasBox_ = true;
+  box_.borderColor = c;
   markChanged();
 }
 
@@ -112,8 +107,7 @@ View* View::hitTest(Point p) {
 
 void View::drawRect(DrawContext&, Rect) {}
 HandlerExit View::mouseDown(const MouseEvent&) { return std::nullopt; }
-bool View::acceptsFirstMouse(const MouseEvent*) const { return false; }
-bool View::isAccessibilityElement() const { return true; }
+bool View::takesClicks() const { return false; }
 
 std::shared_ptr<Label> Label::labelWithString(const std::string& text) { return std::make_shared<Label>(text); }
 
@@ -154,19 +148,19 @@ void ViewRenderer::renderView(View& v) {
   if (v.isHidden()) return;
   pushOrigin({v.frame().x, v.frame().y});
   DrawContext& ctx = context();
-  const Layer& layer = v.layer();
-  if (v.wantsLayer()) {
+  const Box& box = v.box();
+  if (v.hasBox()) {
     Rect b = v.bounds();
-    double r = layer.cornerRadius;
-    if (layer.backgroundColor && layer.backgroundColor->alpha > 0) {
-      ctx.fill(Path::roundedRect(b, r, r), *layer.backgroundColor);
+    double r = box.cornerRadius;
+    if (box.fill && box.fill->alpha > 0) {
+      ctx.fill(Path::roundedRect(b, r, r), *box.fill);
     }
-    if (layer.borderWidth > 0 && layer.borderColor && layer.borderColor->alpha > 0) {
-      // A layer border lies inside the bounds.
-      double w = layer.borderWidth;
+    if (box.borderWidth > 0 && box.borderColor && box.borderColor->alpha > 0) {
+      // The border lies inside the bounds.
+      double w = box.borderWidth;
       Path border = Path::roundedRect(b.insetBy(w / 2, w / 2), std::max(0.0, r - w / 2), std::max(0.0, r - w / 2));
       border.setLineWidth(w);
-      ctx.stroke(border, *layer.borderColor);
+      ctx.stroke(border, *box.borderColor);
     }
   }
   v.drawRect(ctx, v.bounds());

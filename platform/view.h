@@ -15,13 +15,13 @@ namespace platform {
 
 class Panel;
 
-// Layer properties of a layer-backed view, drawn under the view's own content.
-struct Layer {
+// A rounded box a view draws under its own content: a fill and a border inside its bounds.
+struct Box {
   double cornerRadius = 0;
   double borderWidth = 0;
-  std::optional<Color> backgroundColor;
+  std::optional<Color> fill;
   std::optional<Color> borderColor;
-  friend bool operator==(const Layer&, const Layer&) = default;
+  friend bool operator==(const Box&, const Box&) = default;
 };
 
 // Exit status requested by an event handler; the run loop stops pumping at once when set.
@@ -46,14 +46,13 @@ class View : public std::enable_shared_from_this<View> {
   View* superview() const { return superview_; }
   const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
 
-  bool wantsLayer() const { return wantsLayer_; }
-  void setWantsLayer(bool w);
-  const Layer& layer() const { return layer_; }
-  // Layer values are set only on layer-backed views (a view without a layer ignores them).
-  void setLayerCornerRadius(double r);
-  void setLayerBorderWidth(double w);
-  void setLayerBackgroundColor(Color c);
-  void setLayerBorderColor(Color c);
+  // The box under the view's content; a view has one once any of its values is set.
+  bool hasBox() const { return hasBox_; }
+  const Box& box() const { return box_; }
+  void setBoxCornerRadius(double r);
+  void setBoxBorderWidth(double w);
+  void setBoxFill(Color c);
+  void setBoxBorderColor(Color c);
 
   bool needsDisplay() const { return needsDisplay_; }
   void setNeedsDisplay(bool n);
@@ -68,12 +67,13 @@ class View : public std::enable_shared_from_this<View> {
   // Deepest visible view containing the point, given in this view's superview coordinates.
   View* hitTest(Point pointInSuperview);
 
-  // Draws the layer (background, border) then drawRect, then the subviews, recursively; the
-  // context's origin is moved to each view's own origin by the caller-supplied translate.
+  // What the view draws over its box, in its own coordinates; the renderer draws the box
+  // (fill, border) first and the subviews after, each in its own coordinates.
   virtual void drawRect(DrawContext& ctx, Rect dirtyRect);
   virtual HandlerExit mouseDown(const MouseEvent& event);
-  virtual bool acceptsFirstMouse(const MouseEvent* event) const;
-  virtual bool isAccessibilityElement() const;
+  // Whether a click on the view acts on it (a button); the overlay never becomes the active
+  // application, so every other view lets the click go.
+  virtual bool takesClicks() const;
 
  protected:
   void markChanged();
@@ -81,8 +81,8 @@ class View : public std::enable_shared_from_this<View> {
  private:
   Rect frame_;
   bool hidden_ = false;
-  bool wantsLayer_ = false;
-  Layer layer_;
+  bool hasBox_ = false;
+  Box box_;
   bool needsDisplay_ = true;
   View* superview_ = nullptr;
   Panel* window_ = nullptr;
@@ -110,7 +110,7 @@ class Label : public View {
   TextStyle style_;
 };
 
-// Walks a view tree and draws it: layer, drawRect, subviews, each in its own coordinates.
+// Walks a view tree and draws it: box, drawRect, subviews, each in its own coordinates.
 // translate(dx, dy) moves the context origin; implementations pass a lambda over their context.
 class ViewRenderer {
  public:

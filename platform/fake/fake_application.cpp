@@ -14,69 +14,45 @@ std::string fmt(double v) {
 std::string fmt(Rect r) { return "(" + fmt(r.x) + "," + fmt(r.y) + "," + fmt(r.width) + "," + fmt(r.height) + ")"; }
 }  // namespace
 
-FakePanel::FakePanel(FakeApplication& app, int index, Rect contentRect, unsigned styleMask, int backing, bool defer)
-    : app_(app), index_(index), styleMask_(styleMask), backing_(backing), defer_(defer), frame_(contentRect) {}
+FakePanel::FakePanel(FakeApplication& app, int index, std::string name, Rect contentRect)
+    : app_(app), index_(index), name_(std::move(name)), frame_(contentRect) {}
 
 void FakePanel::log(const std::string& call) { app_.log.push_back("panel" + std::to_string(index_) + " " + call); }
 
-void FakePanel::setOpaque(bool v) {
-  Panel::setOpaque(v);
-  log(std::string("setOpaque ") + (v ? "1" : "0"));
+void FakePanel::setClickThrough(bool v) {
+  Panel::setClickThrough(v);
+  log(std::string("setClickThrough ") + (v ? "1" : "0"));
 }
-void FakePanel::setBackgroundColor(Color c) {
-  Panel::setBackgroundColor(c);
-  log("setBackgroundColor");
+void FakePanel::setShadow(bool v) {
+  Panel::setShadow(v);
+  log(std::string("setShadow ") + (v ? "1" : "0"));
 }
-void FakePanel::setLevel(int l) {
-  Panel::setLevel(l);
-  log("setLevel " + std::to_string(l));
-}
-void FakePanel::setSharingType(int t) {
-  Panel::setSharingType(t);
-  log("setSharingType " + std::to_string(t));
-}
-void FakePanel::setIgnoresMouseEvents(bool v) {
-  Panel::setIgnoresMouseEvents(v);
-  log(std::string("setIgnoresMouseEvents ") + (v ? "1" : "0"));
-}
-void FakePanel::setHidesOnDeactivate(bool v) {
-  Panel::setHidesOnDeactivate(v);
-  log(std::string("setHidesOnDeactivate ") + (v ? "1" : "0"));
-}
-void FakePanel::setHasShadow(bool v) {
-  Panel::setHasShadow(v);
-  log(std::string("setHasShadow ") + (v ? "1" : "0"));
-}
-void FakePanel::setAlphaValue(double a) {
-  Panel::setAlphaValue(a);
-  log("setAlphaValue " + fmt(a));
-}
-void FakePanel::setCollectionBehavior(unsigned b) {
-  Panel::setCollectionBehavior(b);
-  log("setCollectionBehavior " + std::to_string(b));
+void FakePanel::setAlpha(double a) {
+  Panel::setAlpha(a);
+  log("setAlpha " + fmt(a));
 }
 void FakePanel::setContentView(std::shared_ptr<View> view) {
   Panel::setContentView(std::move(view));
   log("setContentView");
 }
-void FakePanel::orderFrontRegardless() {
-  visible_ = true;
-  ++orderFrontCount;
-  log("orderFrontRegardless");
+void FakePanel::showOnTop() {
+  shown_ = true;
+  ++showOnTopCount;
+  log("showOnTop");
 }
-void FakePanel::orderOut() {
-  visible_ = false;
-  log("orderOut");
+void FakePanel::hide() {
+  shown_ = false;
+  log("hide");
 }
-void FakePanel::setFrame(Rect frame, bool display) {
+void FakePanel::setFrame(Rect frame) {
   frame_ = frame;
-  if (display) ++displayCount;
-  log("setFrame " + fmt(frame) + (display ? " display" : ""));
+  ++frameCount;
+  log("setFrame " + fmt(frame));
 }
-void FakePanel::setFrameOrigin(Point origin) {
+void FakePanel::setOrigin(Point origin) {
   frame_.x = origin.x;
   frame_.y = origin.y;
-  log("setFrameOrigin (" + fmt(origin.x) + "," + fmt(origin.y) + ")");
+  log("setOrigin (" + fmt(origin.x) + "," + fmt(origin.y) + ")");
 }
 
 void FakeApplication::setActivationPolicy(ActivationPolicy policy) {
@@ -99,11 +75,10 @@ std::shared_ptr<FakeScreen> FakeApplication::addScreen(Rect frame, Rect visible)
   screenList.push_back(s);
   return s;
 }
-std::shared_ptr<Panel> FakeApplication::createPanel(Rect contentRect, unsigned styleMask, int backing, bool defer) {
-  auto p = std::make_shared<FakePanel>(*this, static_cast<int>(panels.size()), contentRect, styleMask, backing, defer);
+std::shared_ptr<Panel> FakeApplication::createPanel(const std::string& name, Rect contentRect) {
+  auto p = std::make_shared<FakePanel>(*this, static_cast<int>(panels.size()), name, contentRect);
   panels.push_back(p);
-  log.push_back("createPanel " + std::to_string(p->index()) + " " + fmt(contentRect) + " style " +
-                std::to_string(styleMask) + " backing " + std::to_string(backing) + (defer ? " defer" : ""));
+  log.push_back("createPanel " + std::to_string(p->index()) + " " + name + " " + fmt(contentRect));
   return p;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Screens the test sizes, panels that record frame, alpha, level, order and mouse handling, and the application that runs them.
+// Screens the test sizes, surfaces that record what the overlay asked of them (frame, alpha,
+// showing, click handling), and the application that runs them.
 #include <deque>
 #include <functional>
 #include <map>
@@ -42,42 +43,41 @@ class FakeApplication;
 
 class FakePanel : public Panel {
  public:
-  FakePanel(FakeApplication& app, int index, Rect contentRect, unsigned styleMask, int backing, bool defer);
+  FakePanel(FakeApplication& app, int index, std::string name, Rect contentRect);
 
-  // Every setting is logged, then kept as any panel keeps it.
-  void setOpaque(bool v) override;
-  void setBackgroundColor(Color c) override;
-  void setLevel(int l) override;
-  void setSharingType(int t) override;
-  void setIgnoresMouseEvents(bool v) override;
-  void setHidesOnDeactivate(bool v) override;
-  void setHasShadow(bool v) override;
-  void setAlphaValue(double a) override;
-  void setCollectionBehavior(unsigned b) override;
+  // Every request is logged, then kept as any surface keeps it.
+  void setClickThrough(bool v) override;
+  void setShadow(bool v) override;
+  void setAlpha(double a) override;
   void setContentView(std::shared_ptr<View> view) override;
-  void orderFrontRegardless() override;
-  void orderOut() override;
-  void setFrame(Rect frame, bool display) override;
-  void setFrameOrigin(Point origin) override;
+  void showOnTop() override;
+  void hide() override;
+  void setFrame(Rect frame) override;
+  void setOrigin(Point origin) override;
   Rect frame() const override { return frame_; }
-  bool isVisible() const override { return visible_; }
+  bool isShown() const override { return shown_ && !covered; }
+  double changedByOthersAt() const override { return changedByOthersAt_; }
 
   int index() const { return index_; }
-  unsigned styleMask() const { return styleMask_; }
-  int backing() const { return backing_; }
-  bool deferred() const { return defer_; }
-  int orderFrontCount = 0;
-  int displayCount = 0;  // setFrame with display
+  const std::string& name() const { return name_; }
+  bool shown() const { return shown_; }
+  int showOnTopCount = 0;
+  int frameCount = 0;  // setFrame calls
+
+  // Test side: another program's window lies above it and stays there whatever the surface
+  // asks (a window manager that fights the stacking).
+  bool covered = false;
+  // Test side: another program changed the surface (moved, hid or restacked it) at this time.
+  void changedByOthers(double atAbsolute) { changedByOthersAt_ = atAbsolute; }
 
  private:
   void log(const std::string& call);
   FakeApplication& app_;
   int index_;
-  unsigned styleMask_;
-  int backing_;
-  bool defer_;
+  std::string name_;
   Rect frame_;
-  bool visible_ = false;
+  bool shown_ = false;
+  double changedByOthersAt_ = 0;
 };
 
 class FakeInput;
@@ -90,7 +90,7 @@ class FakeApplication : public Application {
   void finishLaunching() override;
   void yieldActivationToApplication(const RunningApplication& app) override;
   std::vector<std::shared_ptr<Screen>> screens() override;
-  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned styleMask, int backing, bool defer) override;
+  std::shared_ptr<Panel> createPanel(const std::string& name, Rect contentRect) override;
   void runUntilDate(double absoluteDeadline) override;
   std::optional<AppEvent> nextEventUntilDate(double absoluteDeadline) override;
   HandlerExit sendEvent(const AppEvent& event) override;
@@ -102,7 +102,7 @@ class FakeApplication : public Application {
   std::optional<ActivationPolicy> activationPolicy;
   bool launched = false;
   std::vector<RunningApplication> yieldedTo;
-  std::vector<std::string> log;  // "panel0 setLevel 25", "runUntilDate", "nextEvent" ...
+  std::vector<std::string> log;  // "panel0 showOnTop", "runUntilDate", "nextEvent" ...
   int runUntilCount = 0;
   int pumpCount = 0;             // nextEventUntilDate calls
 

@@ -11,12 +11,12 @@ namespace platform::linux_impl {
 class OffscreenPanel : public Panel {
  public:
   explicit OffscreenPanel(Rect frame) : frame_(frame) {}
-  void orderFrontRegardless() override { visible_ = true; }
-  void orderOut() override { visible_ = false; }
-  void setFrame(Rect f, bool) override { frame_ = f; }
-  void setFrameOrigin(Point o) override { frame_.x = o.x; frame_.y = o.y; }
+  void showOnTop() override { visible_ = true; }
+  void hide() override { visible_ = false; }
+  void setFrame(Rect f) override { frame_ = f; }
+  void setOrigin(Point o) override { frame_.x = o.x; frame_.y = o.y; }
   Rect frame() const override { return frame_; }
-  bool isVisible() const override { return visible_; }
+  bool isShown() const override { return visible_; }
 
  private:
   Rect frame_;
@@ -30,7 +30,7 @@ class EmptyApplication : public Application {
   void finishLaunching() override {}
   void yieldActivationToApplication(const RunningApplication&) override {}
   std::vector<std::shared_ptr<Screen>> screens() override { return {}; }
-  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
+  std::shared_ptr<Panel> createPanel(const std::string&, Rect contentRect) override {
     return std::make_shared<OffscreenPanel>(contentRect);
   }
   void runUntilDate(double deadline) override;

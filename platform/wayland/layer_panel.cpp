@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <wayland-client.h>
 
+#include "common/trace.h"
 #include "platform/linux/cairo_painter.h"
 #include "platform/wayland/cut_out.h"
 #include "wayland/wlr-layer-shell-unstable-v1-client.h"
@@ -41,9 +42,16 @@ PixelRect scaled(const LayoutRect& r, int scale) {
 
 }  // namespace
 
+void LayerPanel::trace(const std::string& what) const {
+  if (!common::tracing()) return;
+  const WaylandOutput* out = output();
+  common::trace("surface", name_ + " (layer surface on " + (out && !out->name.empty() ? out->name : std::string("the first output")) +
+                               "): " + what);
+}
+
 LayerPanel::LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack,
-                       Rect contentRect)
-    : wl_(std::move(wl)), screens_(screens), stack_(stack), frame_(contentRect) {
+                       std::string name, Rect contentRect)
+    : wl_(std::move(wl)), screens_(screens), stack_(stack), name_(std::move(name)), frame_(contentRect) {
   // Every panel lives on the first output, and follows it (followOutput).
   auto list = screens_.ordered();
   if (!list.empty()) outputName_ = list.front()->globalName;
@@ -86,7 +94,7 @@ std::vector<LayerPanel::Part> LayerPanel::shownParts() const {
 
 std::optional<linux_impl::EdgeBands> LayerPanel::bandsFor(const DrawList& list) const {
   // Pieces are sized in whole points, so the bands are worked out in points.
-  if (margin_.any() || alphaValue() <= 0) return std::nullopt;
+  if (margin_.any() || alpha() <= 0) return std::nullopt;
   return linux_impl::edgeBandsFor(list, static_cast<int>(content_.width), static_cast<int>(content_.height));
 }
 
@@ -126,6 +134,9 @@ void LayerPanel::create() {
   // The first buffer may only follow the compositor's first configure.
   wl_->roundtrip();
   forced_ = true;
+  trace("made on the overlay layer at " + std::to_string(placed_.width) + "x" + std::to_string(placed_.height) + "+" +
+        std::to_string(placed_.x) + "+" + std::to_string(placed_.y) + " in " + std::to_string(faces_.size()) +
+        (faces_.size() == 1 ? " surface" : " surfaces"));
 }
 
 void LayerPanel::destroy() {
@@ -142,6 +153,7 @@ void LayerPanel::followOutput() {
   if (list.empty() || list.front()->globalName == outputName_) return;
   // A layer surface stays on the output it was made for: the panel is made anew on the new one.
   outputName_ = list.front()->globalName;
+  trace("the first output changed: made anew there");
   if (faces_.empty() && !orderedIn_) return;
   destroy();
   if (!orderedIn_) return;
@@ -155,8 +167,10 @@ void LayerPanel::configured(Face& face, uint32_t serial) {
 }
 
 void LayerPanel::closed() {
-  // The compositor took a surface away (its output went): made anew when next ordered front.
+  // The compositor took a surface away (its output went, or it closes what it will): made anew
+  // when next shown, which the overlay asks on its next tick.
   destroy();
+  trace("closed by the compositor");
 }
 
 int LayerPanel::outputScale() const {
@@ -165,7 +179,7 @@ int LayerPanel::outputScale() const {
 }
 
 LayerPanel::Margin LayerPanel::wantedMargin(int scale) const {
-  if (!hasShadow() || alphaValue() <= 0) return {};
+  if (!hasShadow() || alpha() <= 0) return {};
   const linux_impl::ShadowMargins px = linux_impl::shadowMarginsFor(scale);
   auto points = [scale](int pixels) { return static_cast<long>((pixels + scale - 1) / scale); };
   return {points(px.left), points(px.top), points(px.right), points(px.bottom)};
@@ -212,7 +226,7 @@ void LayerPanel::applyInputRegion() {
   for (const auto& f : faces_) {
     // Empty: clicks reach whatever lies below. Else the content, not its shadow.
     wl_region* region = wl_compositor_create_region(wl_->compositor());
-    if (!ignoresMouseEvents()) {
+    if (!clickThrough()) {
       wl_region_add(region, static_cast<int32_t>(margin_.left - f->area.x), static_cast<int32_t>(margin_.top - f->area.y),
                     static_cast<int32_t>(std::max(1L, content_.width)), static_cast<int32_t>(std::max(1L, content_.height)));
     }
@@ -221,24 +235,24 @@ void LayerPanel::applyInputRegion() {
   }
 }
 
-void LayerPanel::setIgnoresMouseEvents(bool ignores) {
-  const bool changed = ignores != ignoresMouseEvents();
-  Panel::setIgnoresMouseEvents(ignores);
+void LayerPanel::setClickThrough(bool through) {
+  const bool changed = through != clickThrough();
+  Panel::setClickThrough(through);
   if (!changed || faces_.empty()) return;
   applyInputRegion();
   for (const auto& f : faces_) wl_surface_commit(f->surface);
 }
 
-void LayerPanel::setAlphaValue(double alpha) {
+void LayerPanel::setAlpha(double alpha) {
   alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
-  if (alpha != alphaValue()) forced_ = true;
-  Panel::setAlphaValue(alpha);
+  if (alpha != this->alpha()) forced_ = true;
+  Panel::setAlpha(alpha);
   place();  // no shadow for what cannot be seen
 }
 
-void LayerPanel::setHasShadow(bool shadow) {
+void LayerPanel::setShadow(bool shadow) {
   if (shadow != hasShadow()) forced_ = true;
-  Panel::setHasShadow(shadow);
+  Panel::setShadow(shadow);
   place();
 }
 
@@ -313,7 +327,7 @@ void LayerPanel::paintWhole(Face& face, ShmBuffer& buffer, const DrawList& list,
   cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  const double alpha = alphaValue();
+  const double alpha = this->alpha();
   if (alpha > 0) {
     if (alpha < 1) cairo_push_group(cr);
     paintDrawList(cr, list, static_cast<double>(content_.height), 0, 0, scale);
@@ -336,7 +350,7 @@ void LayerPanel::paintEdges(std::vector<ShmBuffer*>& buffers, const DrawList& li
   const bool masked = rings_.prepare(list, width, height, pieces, scale);
   const int c = bands_->corner * scale;
   const int d = bands_->depth * scale;
-  const double alpha = alphaValue();
+  const double alpha = this->alpha();
   for (size_t k = 0; k < faces_.size(); ++k) {
     ShmBuffer& buffer = *buffers[k];
     const PixelRect& piece = pieces[k];
@@ -413,7 +427,7 @@ void LayerPanel::paintShadowed(Face& face, ShmBuffer& buffer, const DrawList& li
   const int height = static_cast<int>(content_.height);
   cairo_surface_t* content = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale);
   cairo_t* cr = cairo_create(content);
-  const double alpha = alphaValue();
+  const double alpha = this->alpha();
   if (alpha < 1) cairo_push_group(cr);
   paintDrawList(cr, list, static_cast<double>(height), 0, 0, scale);
   if (alpha < 1) {
@@ -463,7 +477,7 @@ void LayerPanel::displayIfNeeded() {
   if (forced_ || outputScale() != paintedScale_ || (content != nullptr && content->treeNeedsDisplay())) paint();
 }
 
-void LayerPanel::orderFrontRegardless() {
+void LayerPanel::showOnTop() {
   stack_.raised(*this);
   orderedIn_ = true;
   followOutput();
@@ -478,7 +492,7 @@ void LayerPanel::orderFrontRegardless() {
   wl_->flush();
 }
 
-void LayerPanel::orderOut() {
+void LayerPanel::hide() {
   stack_.removed(*this);
   orderedIn_ = false;
   if (faces_.empty()) return;
@@ -486,7 +500,11 @@ void LayerPanel::orderOut() {
   wl_->flush();
 }
 
-void LayerPanel::setFrame(Rect frame, bool display) {
+void LayerPanel::setFrame(Rect frame) {
+  place(frame, true);
+}
+
+void LayerPanel::place(Rect frame, bool display) {
   frame_ = frame;
   std::vector<LayoutRect> before;
   for (const auto& f : faces_) before.push_back(f->placed);
@@ -499,8 +517,8 @@ void LayerPanel::setFrame(Rect frame, bool display) {
   }
 }
 
-void LayerPanel::setFrameOrigin(Point origin) {
-  setFrame({origin.x, origin.y, frame_.width, frame_.height}, false);
+void LayerPanel::setOrigin(Point origin) {
+  place({origin.x, origin.y, frame_.width, frame_.height}, false);
 }
 
 }  // namespace platform::wayland_impl

@@ -4,6 +4,7 @@
 // drawn from its views' draw list into shared-memory buffers at the output's scale.
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,23 +39,25 @@ class LayerStack {
 
 class LayerPanel : public Panel {
  public:
-  LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack, Rect contentRect);
+  LayerPanel(std::shared_ptr<WaylandConnection> wl, WaylandScreens& screens, LayerStack& stack, std::string name,
+             Rect contentRect);
   ~LayerPanel() override;
 
-  // Layer surfaces of the overlay layer already sit above every window: level, sharing,
-  // collection behaviour, shadow and hiding on deactivation are kept as settings only.
-  void setIgnoresMouseEvents(bool ignores) override;
-  void setAlphaValue(double alpha) override;
+  // Surfaces of the overlay layer sit above every window and full-screen application, on every
+  // workspace, and never take the keyboard. Clicks go through an empty input region.
+  void setClickThrough(bool through) override;
+  void setAlpha(double alpha) override;
   // A panel with a shadow draws it itself, in a margin around its content.
-  void setHasShadow(bool shadow) override;
+  void setShadow(bool shadow) override;
   void setContentView(std::shared_ptr<View> view) override;
 
-  void orderFrontRegardless() override;
-  void orderOut() override;
-  void setFrame(Rect frame, bool display) override;
-  void setFrameOrigin(Point origin) override;
+  void showOnTop() override;
+  void hide() override;
+  void setFrame(Rect frame) override;
+  void setOrigin(Point origin) override;
   Rect frame() const override { return frame_; }
-  bool isVisible() const override { return mapped_; }
+  bool isShown() const override { return mapped_; }
+  double changedByOthersAt() const override { return changedByOthersAt_; }
 
   // Whether a surface is one of the panel's.
   bool owns(const wl_surface* surface) const;
@@ -87,11 +90,15 @@ class LayerPanel : public Panel {
   void closed();
 
  private:
+  // One line of the diagnostics: where the surface went, and why.
+  void trace(const std::string& what) const;
   void create();
   void destroy();
   // Moves the panel to the first output when that is another one than it is on.
   void followOutput();
   void place();
+  // Places it at a new frame, drawing what changed when display is set.
+  void place(Rect frame, bool display);
   void applyInputRegion();
   // The surfaces the panel shows in: one, or four along the edges when it has edge bands.
   std::vector<LayoutRect> faceAreas() const;
@@ -117,7 +124,9 @@ class LayerPanel : public Panel {
   std::shared_ptr<WaylandConnection> wl_;
   WaylandScreens& screens_;
   LayerStack& stack_;
+  std::string name_;
   Rect frame_;
+  double changedByOthersAt_ = 0;
   uint32_t outputName_ = 0;
   std::vector<std::unique_ptr<Face>> faces_;
   std::optional<linux_impl::EdgeBands> bands_;  // in points, when the panel shows in edge pieces

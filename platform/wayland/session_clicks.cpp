@@ -13,8 +13,8 @@ class SessionVouchedClicks : public Application {
   void finishLaunching() override { inner_->finishLaunching(); }
   void yieldActivationToApplication(const RunningApplication& a) override { inner_->yieldActivationToApplication(a); }
   std::vector<std::shared_ptr<Screen>> screens() override { return inner_->screens(); }
-  std::shared_ptr<Panel> createPanel(Rect r, unsigned style, int backing, bool defer) override {
-    return inner_->createPanel(r, style, backing, defer);
+  std::shared_ptr<Panel> createPanel(const std::string& name, Rect r) override {
+    return inner_->createPanel(name, r);
   }
   void runUntilDate(double deadline) override { inner_->runUntilDate(deadline); }
   std::optional<AppEvent> nextEventUntilDate(double deadline) override {

@@ -35,8 +35,8 @@ class WaylandApplication : public Application, public LayerStack {
 
   std::vector<std::shared_ptr<Screen>> screens() override { return screens_.screens(); }
 
-  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
-    auto panel = std::make_shared<LayerPanel>(wl_, screens_, *this, contentRect);
+  std::shared_ptr<Panel> createPanel(const std::string& name, Rect contentRect) override {
+    auto panel = std::make_shared<LayerPanel>(wl_, screens_, *this, name, contentRect);
     panels_.push_back(panel);
     return panel;
   }
@@ -79,7 +79,7 @@ class WaylandApplication : public Application, public LayerStack {
     std::vector<const LayerPanel*> out;
     bool found = false;
     for (const LayerPanel* p : stack_) {
-      if (found && p->isVisible()) out.push_back(p);
+      if (found && p->isShown()) out.push_back(p);
       if (p == &panel) found = true;
     }
     return out;
@@ -98,7 +98,7 @@ class WaylandApplication : public Application, public LayerStack {
   // provenance is what the input side can vouch for at this moment.
   void pressed(wl_surface* surface, double x, double y) {
     for (auto& p : panels_) {
-      if (!p->owns(surface) || p->ignoresMouseEvents()) continue;
+      if (!p->owns(surface) || p->clickThrough()) continue;
       const Point location = p->contentPoint(surface, x, y);
       InputOrigin origin = clickSource_ ? clickSource_() : InputOrigin::unknown("no input side to vouch for it");
       events_.push_back(AppEvent{AppEvent::Kind::LeftMouseDown, p->windowId(), location, std::move(origin)});

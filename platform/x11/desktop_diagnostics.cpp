@@ -1,4 +1,5 @@
 #include "platform/x11/desktop_diagnostics.h"
+#include "platform/x11/x11_stacking.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,6 +59,8 @@ class LinuxDiagnostics : public Diagnostics {
     }
     const std::string selection = "_NET_WM_CM_S" + std::to_string(x_->screenNumber());
     facts.compositor = XGetSelectionOwner(d, x_->atom(selection.c_str())) != None;
+    // As long as start-up gives a window manager before it looks again.
+    facts.overlayStaysOnTop = overlayStaysOnTop(x_, 0.2);
     return facts;
   }
 

@@ -9,6 +9,7 @@
 #include "platform/x11/x11_stacking.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace platform::linux_impl {
 
@@ -34,6 +35,8 @@ class X11Application : public Application {
       host_.colormap = DefaultColormap(d, x_->screenNumber());
     }
     host_.compositing = &compositing_;
+    host_.clock = &clock_;
+    if (int shapeError = 0; !XShapeQueryExtension(d, &host_.shapeEvent, &shapeError)) host_.shapeEvent = 0;
     checkCompositor();
     host_.ownership = [this](Window w) {
       X11Panel* p = panelOf(w);
@@ -44,6 +47,12 @@ class X11Application : public Application {
     x_->addHandler([this](XEvent& ev) {
       stacking_.observe(ev);
       screens_.observe(ev);
+      // What another client did to a panel's own windows is undone as it is read.
+      if (ev.type == ConfigureNotify || ev.type == UnmapNotify || ev.type == MapNotify || ev.type == PropertyNotify) {
+        if (X11Panel* p = panelOf(ev.xany.window)) p->observe(ev);
+      } else if (host_.shapeEvent > 0 && ev.type == host_.shapeEvent + ShapeNotify) {
+        if (X11Panel* p = panelOf(reinterpret_cast<const XShapeEvent&>(ev).window)) p->observe(ev);
+      }
       if (ev.type == Expose) {
         if (X11Panel* p = panelOf(ev.xexpose.window)) {
           p->invalidate();
@@ -72,8 +81,8 @@ class X11Application : public Application {
 
   std::vector<std::shared_ptr<Screen>> screens() override { return screens_.screens(); }
 
-  std::shared_ptr<Panel> createPanel(Rect contentRect, unsigned, int, bool) override {
-    auto panel = std::make_shared<X11Panel>(host_, contentRect);
+  std::shared_ptr<Panel> createPanel(const std::string& name, Rect contentRect) override {
+    auto panel = std::make_shared<X11Panel>(host_, name, contentRect);
     panels_.push_back(panel);
     return panel;
   }

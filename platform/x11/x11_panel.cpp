@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sstream>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
@@ -10,6 +12,11 @@
 namespace platform::linux_impl {
 
 namespace {
+
+void writeProperties(const PanelHost& host, Window w);
+
+// The number of the request just sent: the events it causes carry it.
+unsigned long lastRequest(Display* d) { return NextRequest(d) - 1; }
 
 Window createWindow(const PanelHost& host, const XRect& r) {
   Display* d = host.x->display();
@@ -20,13 +27,23 @@ Window createWindow(const PanelHost& host, const XRect& r) {
   // No background: exposed parts keep what was there until the panel paints them, so nothing
   // flashes black before the first paint.
   a.background_pixmap = None;
-  a.event_mask = ExposureMask | StructureNotifyMask;
+  // Its own structure and properties are watched: any client may move, unmap, restack or
+  // re-property an override-redirect window, and the panel puts it back.
+  a.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask;
   Window w = XCreateWindow(d, host.x->root(), static_cast<int>(r.x), static_cast<int>(r.y),
                            static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0, host.depth,
                            InputOutput, host.visual,
                            CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &a);
+  writeProperties(host, w);
+  // Nothing is drawn yet, so nothing of the window shows.
+  XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+  XShapeSelectInput(d, w, ShapeNotifyMask);
+  return w;
+}
 
-  // Names and type, so that tools and compositors can tell what the window is.
+// Names and type, so that tools and compositors can tell what the window is.
+void writeProperties(const PanelHost& host, Window w) {
+  Display* d = host.x->display();
   XClassHint hint{const_cast<char*>("watchpane"), const_cast<char*>("Watchpane")};
   XSetClassHint(d, w, &hint);
   const char title[] = "watchpane overlay";
@@ -38,22 +55,35 @@ Window createWindow(const PanelHost& host, const XRect& r) {
   long pid = static_cast<long>(::getpid());
   XChangeProperty(d, w, host.x->atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);
+}
 
-  // Nothing is drawn yet, so nothing of the window shows.
-  XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, nullptr, 0, ShapeSet, Unsorted);
-  return w;
+std::string describe(const XRect& r) {
+  std::ostringstream s;
+  s << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+  return s.str();
 }
 
 }  // namespace
 
-X11Panel::X11Panel(const PanelHost& host, Rect contentRect)
+void X11Panel::trace(const std::string& what) const {
+  if (!common::tracing()) return;
+  std::ostringstream s;
+  s << name_ << " (window 0x" << std::hex << window_ << std::dec << "): " << what;
+  common::trace("surface", s.str());
+}
+
+X11Panel::X11Panel(const PanelHost& host, std::string name, Rect contentRect)
     : host_(host),
+      name_(std::move(name)),
       window_(createWindow(host, host.screens->toX(contentRect))),
       frame_(contentRect),
       content_(host.screens->toX(contentRect)),
       windowShown_(content_),
       painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {
   painter_.setEdgeTargets([this](const EdgePieces& layout) { return placeEdges(layout); });
+  // Click-through from the start, as every surface is.
+  applyInputShape();
+  watch_[0] = Watch::since(host_.x->display(), window_);
 }
 
 X11Panel::~X11Panel() {
@@ -104,10 +134,12 @@ std::array<Drawable, 4> X11Panel::placeEdges(const EdgePieces& layout) {
       applyOpacity(edges_[k]);
       applyEdgeInputShape(edges_[k]);
       edgesShown_[k] = want;
+      watch_[k + 1] = Watch::since(d, edges_[k]);
     } else if (!(want == edgesShown_[k])) {
       XMoveResizeWindow(d, edges_[k], static_cast<int>(want.x), static_cast<int>(want.y),
                         static_cast<unsigned>(want.width), static_cast<unsigned>(want.height));
       edgesShown_[k] = want;
+      watch_[k + 1].configured = lastRequest(d);
     }
     out[k] = edges_[k];
   }
@@ -122,8 +154,11 @@ void X11Panel::showWindows() {
     if (edges_[k] == 0 || want == edgesMapped_[k]) continue;
     if (want) {
       XMapWindow(d, edges_[k]);
+      watch_[k + 1].mapped = lastRequest(d);
+      trace("edge " + std::to_string(k) + " shown at " + describe(edgesShown_[k]));
     } else {
       XUnmapWindow(d, edges_[k]);
+      watch_[k + 1].unmapped = lastRequest(d);
     }
     edgesMapped_[k] = want;
   }
@@ -131,8 +166,12 @@ void X11Panel::showWindows() {
   if (whole == windowMapped_) return;
   if (whole) {
     XMapWindow(d, window_);
+    watch_[0].mapped = lastRequest(d);
+    trace("shown at " + describe(windowRect()));
   } else {
     XUnmapWindow(d, window_);
+    watch_[0].unmapped = lastRequest(d);
+    trace("hidden");
   }
   windowMapped_ = whole;
 }
@@ -149,14 +188,14 @@ XRect X11Panel::windowRect() const {
 
 ShadowMargins X11Panel::wantedMargins() const {
   // Without a compositor the shadow's translucent pixels would show as black.
-  if (!hasShadow() || !compositing() || alphaValue() <= 0) return {};
+  if (!hasShadow() || !compositing() || alpha() <= 0) return {};
   return shadowMarginsFor(host_.screens->scale());
 }
 
-void X11Panel::setIgnoresMouseEvents(bool ignores) {
+void X11Panel::setClickThrough(bool through) {
   // Asked every tick: the server hears of it only when it changes.
-  if (ignores == ignoresMouseEvents()) return;
-  Panel::setIgnoresMouseEvents(ignores);
+  if (through == clickThrough()) return;
+  Panel::setClickThrough(through);
   applyInputShape();
 }
 
@@ -165,38 +204,42 @@ void X11Panel::applyInputShape() {
   for (Window w : edges_) {
     if (w) applyEdgeInputShape(w);
   }
-  if (ignoresMouseEvents()) {
+  if (clickThrough()) {
     // An empty input region: clicks reach whatever lies below.
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    shaped(window_);
   } else if (margins_.any()) {
     // The content takes clicks; its shadow lets them through.
     XRectangle r{static_cast<short>(margins_.left), static_cast<short>(margins_.top),
                  static_cast<unsigned short>(content_.width), static_cast<unsigned short>(content_.height)};
     XShapeCombineRectangles(d, window_, ShapeInput, 0, 0, &r, 1, ShapeSet, Unsorted);
+    shaped(window_);
   } else {
     XShapeCombineMask(d, window_, ShapeInput, 0, 0, None, ShapeSet);
+    shaped(window_);
   }
 }
 
 void X11Panel::applyEdgeInputShape(Window w) {
   // Edge windows hold no shadow: the whole window or none of it takes clicks.
   Display* d = host_.x->display();
-  if (ignoresMouseEvents()) {
+  if (clickThrough()) {
     XShapeCombineRectangles(d, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   } else {
     XShapeCombineMask(d, w, ShapeInput, 0, 0, None, ShapeSet);
   }
+  shaped(w);
 }
 
-void X11Panel::setHasShadow(bool shadow) {
-  Panel::setHasShadow(shadow);
+void X11Panel::setShadow(bool shadow) {
+  Panel::setShadow(shadow);
   refreshShape();
 }
 
-void X11Panel::setAlphaValue(double alpha) {
+void X11Panel::setAlpha(double alpha) {
   alpha = std::isnan(alpha) ? 1.0 : std::clamp(alpha, 0.0, 1.0);
-  const bool wasZero = alphaValue() <= 0;
-  Panel::setAlphaValue(alpha);
+  const bool wasZero = this->alpha() <= 0;
+  Panel::setAlpha(alpha);
   applyOpacity(window_);
   for (Window w : edges_) {
     if (w) applyOpacity(w);
@@ -207,12 +250,13 @@ void X11Panel::setAlphaValue(double alpha) {
 void X11Panel::applyOpacity(Window w) {
   Display* d = host_.x->display();
   Atom opacity = host_.x->atom("_NET_WM_WINDOW_OPACITY");
-  if (alphaValue() >= 1.0) {
+  if (alpha() >= 1.0) {
     XDeleteProperty(d, w, opacity);
   } else {
-    long value = static_cast<long>(std::llround(alphaValue() * 4294967295.0));
+    long value = static_cast<long>(std::llround(alpha() * 4294967295.0));
     XChangeProperty(d, w, opacity, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
   }
+  if (Watch* watch = watchOf(w)) watch->property = lastRequest(d);
 }
 
 void X11Panel::refreshShape() {
@@ -230,7 +274,7 @@ void X11Panel::refreshShape() {
 void X11Panel::applyBoundingShape() {
   // Alpha 0 shows nothing, with or without a compositor.
   static const std::vector<PixelRect> kNothing;
-  const bool nothing = alphaValue() <= 0;
+  const bool nothing = alpha() <= 0;
   if (usesEdges()) {
     for (size_t k = 0; k < edges_.size(); ++k) {
       if (edges_[k]) setBoundingShape(edges_[k], edgeShapes_[k], nothing ? kNothing : painter_.edgeShape(static_cast<int>(k)));
@@ -242,8 +286,11 @@ void X11Panel::applyBoundingShape() {
 
 void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<PixelRect>& want) {
   Display* d = host_.x->display();
-  if (alphaValue() > 0 && compositing()) {
-    if (!shown.whole) XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+  if (alpha() > 0 && compositing()) {
+    if (!shown.whole) {
+      XShapeCombineMask(d, w, ShapeBounding, 0, 0, None, ShapeSet);
+      shaped(w);
+    }
     shown.whole = true;
     shown.sent = false;
     return;
@@ -257,6 +304,7 @@ void X11Panel::setBoundingShape(Window w, ShapeSent& shown, const std::vector<Pi
                      static_cast<unsigned short>(r.height)});
   }
   XShapeCombineRectangles(d, w, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet, Unsorted);
+  shaped(w);
   shown.rects = want;
   shown.sent = true;
 }
@@ -285,12 +333,21 @@ void X11Panel::displayIfNeeded() {
   if (forced_ || (content != nullptr && content->treeNeedsDisplay())) paint();
 }
 
-void X11Panel::orderFrontRegardless() {
-  if (host_.stacking) {
-    if (windowMapped_ || !mapped_) host_.stacking->raiseOverlay(window_, host_.ownership);
-    for (size_t k = 0; k < edges_.size(); ++k) {
-      if (edgesMapped_[k]) host_.stacking->raiseOverlay(edges_[k], host_.ownership);
-    }
+void X11Panel::raise(Window w) {
+  if (!host_.stacking) return;
+  Display* d = host_.x->display();
+  const unsigned long before = NextRequest(d);
+  const std::string what = host_.stacking->raiseOverlay(w, host_.ownership);
+  if (what.empty()) return;
+  // The restack is the last request raiseOverlay sent.
+  if (Watch* watch = watchOf(w); watch != nullptr && NextRequest(d) > before) watch->configured = lastRequest(d);
+  trace(what);
+}
+
+void X11Panel::showOnTop() {
+  if (windowMapped_ || !mapped_) raise(window_);
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edgesMapped_[k]) raise(edges_[k]);
   }
   if (mapped_) return;
   mapped_ = true;
@@ -298,7 +355,7 @@ void X11Panel::orderFrontRegardless() {
   forced_ = true;
 }
 
-void X11Panel::orderOut() {
+void X11Panel::hide() {
   if (!mapped_) return;
   mapped_ = false;
   showWindows();
@@ -313,31 +370,148 @@ void X11Panel::moveResize(const XRect& content) {
   if (resized) {
     XMoveResizeWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y),
                       static_cast<unsigned>(target.width), static_cast<unsigned>(target.height));
+    watch_[0].configured = lastRequest(d);
     forced_ = true;
   } else {
     XMoveWindow(d, window_, static_cast<int>(target.x), static_cast<int>(target.y));
+    watch_[0].configured = lastRequest(d);
     // A move alone repaints nothing: the edge windows follow now.
     if (painter_.edgeLayout()) placeEdges(*painter_.edgeLayout());
   }
   windowShown_ = target;
+  trace("placed at " + describe(target));
 }
 
-void X11Panel::setFrame(Rect frame, bool display) {
+void X11Panel::setFrame(Rect frame) {
   frame_ = frame;
   moveResize(host_.screens->toX(frame));
-  if (display) displayIfNeeded();
+  displayIfNeeded();
 }
 
-void X11Panel::setFrameOrigin(Point origin) {
+void X11Panel::setOrigin(Point origin) {
   // The size stays what it is in pixels; only the place follows the point given.
   frame_ = {origin.x, origin.y, frame_.width, frame_.height};
   moveResize(host_.screens->toX(frame_));
 }
 
-bool X11Panel::isVisible() const {
+bool X11Panel::isShown() const {
+  const Window w = usesEdges() && edges_[0] ? edges_[0] : window_;
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(host_.x->display(), usesEdges() && edges_[0] ? edges_[0] : window_, &a)) return false;
-  return a.map_state == IsViewable;
+  if (!XGetWindowAttributes(host_.x->display(), w, &a) || a.map_state != IsViewable) return false;
+  // On screen is not enough: nothing of another program's may lie over it.
+  return host_.stacking == nullptr || host_.stacking->inPlace(w, host_.ownership);
+}
+
+void X11Panel::shaped(Window w) {
+  if (Watch* watch = watchOf(w)) watch->shaped = lastRequest(host_.x->display());
+}
+
+X11Panel::Watch* X11Panel::watchOf(Window w) {
+  for (Watch& watch : watch_) {
+    if (w != 0 && watch.window == w) return &watch;
+  }
+  return nullptr;
+}
+
+bool X11Panel::wantsMapped(Window w) const {
+  if (w == window_) return windowMapped_;
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k] == w) return edgesMapped_[k];
+  }
+  return false;
+}
+
+XRect X11Panel::geometrySent(Window w) const {
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k] == w) return edgesShown_[k];
+  }
+  return windowShown_;
+}
+
+void X11Panel::changedByOthers(Window w, const std::string& what) {
+  changedByOthersAt_ = host_.clock != nullptr ? host_.clock->absoluteTime() : 0;
+  if (common::tracing()) {
+    std::ostringstream s;
+    s << what << " by another program (window 0x" << std::hex << w << std::dec << "): put back";
+    trace(s.str());
+  }
+}
+
+void X11Panel::observe(const XEvent& ev) {
+  Display* d = host_.x->display();
+  switch (ev.type) {
+    case ConfigureNotify: {
+      const XConfigureEvent& c = ev.xconfigure;
+      Watch* watch = c.event == c.window ? watchOf(c.window) : nullptr;
+      // Older than a request of ours still on its way: that request settles it.
+      if (watch == nullptr || c.serial < watch->configured) return;
+      const XRect want = geometrySent(c.window);
+      const XRect got{c.x, c.y, c.width, c.height};
+      if (!(got == want)) {
+        XMoveResizeWindow(d, c.window, static_cast<int>(want.x), static_cast<int>(want.y),
+                          static_cast<unsigned>(want.width), static_cast<unsigned>(want.height));
+        watch->configured = lastRequest(d);
+        changedByOthers(c.window, "moved to " + describe(got));
+      } else if (c.serial > watch->configured) {
+        // Same place, not our request: restacked.
+        changedByOthers(c.window, "restacked");
+      } else {
+        return;
+      }
+      if (wantsMapped(c.window) && host_.stacking) {
+        host_.stacking->forget(c.window);
+        raise(c.window);
+      }
+      return;
+    }
+    case UnmapNotify: {
+      const XUnmapEvent& u = ev.xunmap;
+      Watch* watch = u.event == u.window ? watchOf(u.window) : nullptr;
+      if (watch == nullptr || !wantsMapped(u.window) || u.serial <= watch->unmapped || u.serial < watch->mapped) return;
+      XMapWindow(d, u.window);
+      watch->mapped = lastRequest(d);
+      changedByOthers(u.window, "hidden");
+      if (host_.stacking) {
+        host_.stacking->forget(u.window);
+        raise(u.window);
+      }
+      forced_ = true;  // its pixels come back with the exposure
+      return;
+    }
+    case MapNotify: {
+      const XMapEvent& m = ev.xmap;
+      Watch* watch = m.event == m.window ? watchOf(m.window) : nullptr;
+      if (watch == nullptr || wantsMapped(m.window) || m.serial <= watch->mapped || m.serial < watch->unmapped) return;
+      XUnmapWindow(d, m.window);
+      watch->unmapped = lastRequest(d);
+      changedByOthers(m.window, "shown");
+      return;
+    }
+    case PropertyNotify: {
+      const XPropertyEvent& p = ev.xproperty;
+      Watch* watch = watchOf(p.window);
+      if (watch == nullptr || p.serial <= watch->property) return;
+      writeProperties(host_, p.window);
+      applyOpacity(p.window);
+      watch->property = lastRequest(d);
+      char* name = XGetAtomName(d, p.atom);
+      changedByOthers(p.window, std::string("property ") + (name ? name : "?") + " changed");
+      if (name) XFree(name);
+      return;
+    }
+    default: break;
+  }
+  if (host_.shapeEvent > 0 && ev.type == host_.shapeEvent + ShapeNotify) {
+    const auto& e = reinterpret_cast<const XShapeEvent&>(ev);
+    Watch* watch = watchOf(e.window);
+    if (watch == nullptr || e.serial <= watch->shaped) return;
+    // Sent again as the panel has them: what is drawn, and where clicks go.
+    shape_ = {};
+    for (ShapeSent& edge : edgeShapes_) edge = {};
+    applyBoundingShape();
+    applyInputShape();
+    changedByOthers(e.window, e.kind == ShapeInput ? "input shape changed" : "shape changed");
+  }
 }
 
 }  // namespace platform::linux_impl

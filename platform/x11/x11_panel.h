@@ -3,6 +3,7 @@
 // workspace, out of the window cycle), on a 32-bit ARGB visual where the server has one.
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/linux/draw_list.h"
@@ -11,7 +12,9 @@
 #include "platform/x11/x11_screens.h"
 #include "platform/x11/x11_stacking.h"
 #include "platform/x11/x_connection.h"
+#include "common/trace.h"
 #include "platform/panel.h"
+#include "platform/system.h"
 
 namespace platform::linux_impl {
 
@@ -24,6 +27,8 @@ struct PanelHost {
   int depth = 0;
   Colormap colormap = 0;
   std::function<X11Stacking::Own(Window)> ownership;
+  Clock* clock = nullptr;
+  int shapeEvent = 0;  // the SHAPE extension's first event number, 0 without it
   // A compositing manager runs: it blends the transparent pixels itself, and a bounding shape
   // would only get in its way (it paints shaped ARGB windows as if their edges were opaque).
   const bool* compositing = nullptr;
@@ -31,26 +36,29 @@ struct PanelHost {
 
 class X11Panel : public Panel {
  public:
-  X11Panel(const PanelHost& host, Rect contentRect);
+  X11Panel(const PanelHost& host, std::string name, Rect contentRect);
   ~X11Panel() override;
 
-  // Override-redirect windows already sit above managed windows: level, sharing, collection
-  // behaviour and hiding on deactivation are kept as settings only. The shadow is drawn by the
-  // panel itself while a compositing manager runs.
-  void setIgnoresMouseEvents(bool ignores) override;
-  void setAlphaValue(double alpha) override;
-  void setHasShadow(bool shadow) override;
+  // An override-redirect window is unmanaged: no focus, every workspace, out of the window
+  // cycle. Clicks go through an empty input shape; the shadow is drawn by the panel itself
+  // while a compositing manager runs.
+  void setClickThrough(bool through) override;
+  void setAlpha(double alpha) override;
+  void setShadow(bool shadow) override;
 
   void setContentView(std::shared_ptr<View> view) override;
 
-  void orderFrontRegardless() override;
-  void orderOut() override;
-  void setFrame(Rect frame, bool display) override;
-  void setFrameOrigin(Point origin) override;
+  void showOnTop() override;
+  void hide() override;
+  void setFrame(Rect frame) override;
+  void setOrigin(Point origin) override;
   // Where the panel is now, in the desktop's current coordinates: after the reference monitor
   // moved, that is no longer the rectangle last set.
   Rect frame() const override;
-  bool isVisible() const override;
+  bool isShown() const override;
+  double changedByOthersAt() const override { return changedByOthersAt_; }
+  // An event about one of its windows: what another client did to it is undone at once.
+  void observe(const XEvent& event);
 
   Window xWindow() const { return window_; }
   bool mapped() const { return mapped_; }
@@ -82,6 +90,25 @@ class X11Panel : public Panel {
     bool sent = false;
     bool whole = false;
   };
+  // One line of the diagnostics: where the surface went, and why.
+  void trace(const std::string& what) const;
+  // The last requests of ours that configured, mapped, unmapped or re-propertied a window: the
+  // events they cause carry those numbers, and a change with a later number is another's.
+  struct Watch {
+    Window window = 0;
+    unsigned long configured = 0, mapped = 0, unmapped = 0, property = 0, shaped = 0;
+    static Watch since(Display* d, Window w) {
+      const unsigned long last = NextRequest(d) - 1;
+      return {w, last, last, last, last, last};
+    }
+  };
+  Watch* watchOf(Window w);
+  // Records a shape request of ours on one of its windows.
+  void shaped(Window w);
+  bool wantsMapped(Window w) const;
+  XRect geometrySent(Window w) const;
+  void changedByOthers(Window w, const std::string& what);
+  void raise(Window w);
   void paint();
   void applyBoundingShape();
   void setBoundingShape(Window w, ShapeSent& shown, const std::vector<PixelRect>& want);
@@ -98,6 +125,7 @@ class X11Panel : public Panel {
   ShadowMargins wantedMargins() const;
 
   PanelHost host_;
+  std::string name_;
   Window window_ = 0;
   Rect frame_;
   XRect content_;           // the content in root coordinates
@@ -112,6 +140,8 @@ class X11Panel : public Panel {
   std::array<bool, 4> edgesMapped_{};
   std::array<ShapeSent, 4> edgeShapes_;
   PanelPainter painter_;
+  std::array<Watch, 5> watch_{};  // the panel's window, then its edge windows
+  double changedByOthersAt_ = 0;
 };
 
 }  // namespace platform::linux_impl

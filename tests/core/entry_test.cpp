@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay_fixture.h"
+#include "watchpane/input/human_input_monitor.h"
 #include "watchpane/core/entry.h"
 
 namespace coretest {
@@ -95,6 +96,47 @@ TEST_F(StartupTest, SetsUpTheOverlayInOrder) {
   EXPECT_EQ(desk.output.unbufferedWrites[0], "{\"overlay_ready\":\"visible\"}\n");
 }
 
+// The readiness line comes once the input monitor's start-up grace is over: the person's first
+// key, pressed as the controller reads the line, pauses the agent.
+TEST_F(StartupTest, TheFirstTouchAfterTheReadinessLineCounts) {
+  process = std::make_unique<watchpane::ProcessState>(desk.platform(),
+                                                      std::vector<std::string>{"watchpane", "overlay", kPath, "0"});
+  overlay = std::make_unique<watchpane::OverlayState>(*process);
+  ASSERT_EQ(watchpane::startOverlay(*overlay), std::nullopt);
+  ASSERT_EQ(desk.output.unbufferedWrites.size(), 1u);
+  // Nothing after the line moves the clock before startOverlay returns.
+  EXPECT_GE(desk.clock.absoluteTime(), process->monitor.monitorStartedAt + watchpane::input::kStartupGraceSec);
+
+  platform::InputEvent key;
+  key.kind = platform::InputKind::KeyDown;
+  key.origin = platform::InputOrigin::person("a key of the machine's keyboard");
+  desk.input.scheduleEvent(desk.clock.absoluteTime() + 0.001, key);
+  putState(JsonObject{{"state", "active"}});
+  ASSERT_EQ(tick(), std::nullopt);  // the key arrives in this tick's wait
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_TRUE(overlay->hold.holding);
+  EXPECT_EQ(common::stringMember(fileState(), "state"), "paused");
+}
+
+// A window manager that keeps its frames over the overlay: it cannot be seen, so it does not
+// say "visible"; it goes on all the same and puts its panels back every tick.
+TEST_F(StartupTest, PanelsThatCannotBeKeptOnTopGiveNoReadinessLine) {
+  desk.application.onWait = [&](double) {
+    for (auto& panel : desk.application.panels) panel->covered = true;
+  };
+  process = std::make_unique<watchpane::ProcessState>(desk.platform(),
+                                                      std::vector<std::string>{"watchpane", "overlay", kPath, "0"});
+  overlay = std::make_unique<watchpane::OverlayState>(*process);
+  ASSERT_EQ(watchpane::startOverlay(*overlay), std::nullopt);
+  EXPECT_TRUE(desk.output.unbufferedWrites.empty());
+  EXPECT_GT(desk.application.panels[1]->showOnTopCount, 1) << "put back before giving up";
+  putState(JsonObject{{"state", "active"}});
+  const int fronts = desk.application.panels[1]->showOnTopCount;
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(desk.application.panels[1]->showOnTopCount, fronts + 1);
+  EXPECT_TRUE(desk.output.unbufferedWrites.empty());
+}
+
 TEST_F(StartupTest, InvisibleTestModeOnlyForExactlyOne) {
   struct Case {
     const char* value;
@@ -111,26 +153,26 @@ TEST_F(StartupTest, InvisibleTestModeOnlyForExactlyOne) {
     ASSERT_EQ(watchpane::startOverlay(o), std::nullopt);
     ASSERT_EQ(d.output.unbufferedWrites.size(), 1u) << c.value;
     EXPECT_EQ(d.output.unbufferedWrites[0], c.line);
-    EXPECT_EQ(o.panels.glowPanel->alphaValue(), c.alpha);
-    EXPECT_EQ(o.panels.statusPanel->alphaValue(), c.alpha);
+    EXPECT_EQ(o.panels.glowPanel->alpha(), c.alpha);
+    EXPECT_EQ(o.panels.statusPanel->alpha(), c.alpha);
   }
 }
 
 TEST(Readiness, BothPanelsVisibleAndNotTransparent) {
   platform::fake::FakeDesktop desk;
-  auto glow = desk.application.createPanel({0, 0, 10, 10}, 128, 2, false);
-  auto status = desk.application.createPanel({0, 0, 10, 10}, 128, 2, false);
+  auto glow = desk.application.createPanel("panel", {0, 0, 10, 10});
+  auto status = desk.application.createPanel("panel", {0, 0, 10, 10});
   const auto line = [&](bool invisible) { return watchpane::readinessLine(glow.get(), status.get(), invisible); };
 
   EXPECT_EQ(line(false), std::nullopt);  // neither ordered in
-  glow->orderFrontRegardless();
+  glow->showOnTop();
   EXPECT_EQ(line(false), std::nullopt);  // status not ordered in
-  status->orderFrontRegardless();
+  status->showOnTop();
   EXPECT_EQ(line(false), watchpane::kReadyVisibleLine);
-  status->setAlphaValue(0);
+  status->setAlpha(0);
   EXPECT_EQ(line(false), std::nullopt);
   EXPECT_EQ(line(true), watchpane::kReadyFixtureLine);
-  glow->orderOut();
+  glow->hide();
   EXPECT_EQ(line(true), std::nullopt);
   EXPECT_EQ(watchpane::readinessLine(nullptr, status.get(), true), std::nullopt);
   EXPECT_EQ(watchpane::kReadyVisibleLine.size(), 28u);

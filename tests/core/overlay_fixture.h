@@ -63,7 +63,7 @@ class OverlayFixture : public ::testing::Test {
 
   std::string holdBadge() const { return overlay->panels.holdBadge->stringValue(); }
   std::string holdLabel() const { return overlay->panels.holdLabel->stringValue(); }
-  bool holdPillShown() const { return overlay->panels.holdPanel->isVisible(); }
+  bool holdPillShown() const { return overlay->panels.holdPanel->isShown(); }
 
   watchpane::TickWait lastWait = watchpane::TickWait::RunLoop;
 };

@@ -71,14 +71,14 @@ TEST_F(OverlayLoopTest, EveryTickAdvancesTheGlowAndOrdersItsPanelsFront) {
   putState({{"state", "active"}});
   auto& glowPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->panels.glowPanel);
   auto& statusPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->panels.statusPanel);
-  const int glowFronts = glowPanel.orderFrontCount;
-  const int statusFronts = statusPanel.orderFrontCount;
+  const int glowFronts = glowPanel.showOnTopCount;
+  const int statusFronts = statusPanel.showOnTopCount;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(tick(), std::nullopt);
   EXPECT_NEAR(overlay->glowPhase, 0.78, 1e-12);
   EXPECT_NEAR(overlay->panels.glowView->phase, 0.78, 1e-12);
   EXPECT_FALSE(overlay->panels.glowView->paused);
-  EXPECT_EQ(glowPanel.orderFrontCount, glowFronts + 3);
-  EXPECT_EQ(statusPanel.orderFrontCount, statusFronts + 3);
+  EXPECT_EQ(glowPanel.showOnTopCount, glowFronts + 3);
+  EXPECT_EQ(statusPanel.showOnTopCount, statusFronts + 3);
 
   putState({{"state", "paused"}});
   ASSERT_EQ(tick(), std::nullopt);
@@ -208,20 +208,20 @@ TEST_F(OverlayLoopTest, PointerFollowsTheMarkFileOnlyWhileActive) {
   desk.files.put(mark, "300,200");
   putState({{"state", "active"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_TRUE(overlay->panels.pointerPanel->isVisible());
+  EXPECT_TRUE(overlay->panels.pointerPanel->isShown());
   const platform::Rect placed = overlay->panels.pointerPanel->frame();
 
   putState({{"state", "paused"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_FALSE(overlay->panels.pointerPanel->isVisible());
+  EXPECT_FALSE(overlay->panels.pointerPanel->isShown());
 
   desk.files.remove(mark);
   putState({{"state", "active"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_FALSE(overlay->panels.pointerPanel->isVisible());  // nothing to place it at
+  EXPECT_FALSE(overlay->panels.pointerPanel->isShown());  // nothing to place it at
   desk.files.put(mark, "300,200");
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_TRUE(overlay->panels.pointerPanel->isVisible());
+  EXPECT_TRUE(overlay->panels.pointerPanel->isShown());
   EXPECT_EQ(overlay->panels.pointerPanel->frame(), placed);
 }
 

@@ -16,55 +16,53 @@ using platform::Size;
 using platform::TextAlignment;
 namespace display = watchpane::display;
 
-std::vector<std::string> sharedSettings(int index, bool shadow, bool invisible) {
-  const std::string p = "panel" + std::to_string(index) + " ";
-  std::vector<std::string> out = {p + "setOpaque 0",          p + "setBackgroundColor",
-                                  p + "setLevel 25",          p + "setSharingType 1",
-                                  p + "setIgnoresMouseEvents 1", p + "setHidesOnDeactivate 0",
-                                  p + (shadow ? "setHasShadow 1" : "setHasShadow 0")};
-  if (invisible) out.push_back(p + "setAlphaValue 0");
-  out.push_back(p + "setCollectionBehavior 329");
-  return out;
-}
-
 class PanelCreation : public OverlayFixture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(PanelCreation, FourPanelsInOrderEachWithTheSharedSettingsRightAfterCreation) {
+TEST_P(PanelCreation, FourPanelsInOrderClickThroughAndInvisibleOnlyInTheTestMode) {
   const bool invisible = GetParam();
   build(invisible);
 
-  std::vector<std::string> expected;
-  auto add = [&](const std::vector<std::string>& lines) { expected.insert(expected.end(), lines.begin(), lines.end()); };
-  add({"createPanel 0 (0,0,1440,900) style 128 backing 2"});
-  add(sharedSettings(0, false, invisible));
-  add({"panel0 setContentView", "panel0 orderFrontRegardless"});
-  // Centred on the screen, 10 points below the visible frame's top (875).
-  add({"createPanel 1 (460,827,520,38) style 128 backing 2"});
-  add(sharedSettings(1, true, invisible));
-  add({"panel1 setContentView", "panel1 orderFrontRegardless"});
-  // 20 points in from the visible frame's right and bottom edges.
-  add({"createPanel 2 (1248,20,172,44) style 128 backing 2"});
-  add(sharedSettings(2, true, invisible));
-  add({"panel2 setContentView"});
-  add({"createPanel 3 (0,0,70,70) style 128 backing 2"});
-  add(sharedSettings(3, true, invisible));
-  add({"panel3 setContentView"});
-  EXPECT_EQ(desk.application.log, expected);
-
   const auto& panels = desk.application.panels;
   ASSERT_EQ(panels.size(), 4u);
-  for (const auto& panel : panels) {
-    EXPECT_FALSE(panel->isOpaque());
-    EXPECT_EQ(panel->backgroundColor(), Color::clear());
-    EXPECT_TRUE(panel->ignoresMouseEvents());
-    EXPECT_FALSE(panel->deferred());
-    EXPECT_EQ(panel->alphaValue(), invisible ? 0.0 : 1.0);
+  struct Expected {
+    const char* name;
+    Rect frame;
+    bool shadow;
+  } expected[] = {
+      {"glow", {0, 0, 1440, 900}, false},
+      // Centred on the screen, 10 points below the visible frame's top (875).
+      {"status", {460, 827, 520, 38}, true},
+      // 20 points in from the visible frame's right and bottom edges.
+      {"hold", {1248, 20, 172, 44}, true},
+      {"pointer", {0, 0, 70, 70}, true},
+  };
+  for (size_t i = 0; i < panels.size(); ++i) {
+    const auto& panel = panels[i];
+    EXPECT_EQ(panel->name(), expected[i].name);
+    EXPECT_EQ(panel->frame(), expected[i].frame) << expected[i].name;
+    EXPECT_EQ(panel->hasShadow(), expected[i].shadow) << expected[i].name;
+    // Clicks reach the windows below; nothing is seen in the invisible test mode.
+    EXPECT_TRUE(panel->clickThrough()) << expected[i].name;
+    EXPECT_EQ(panel->alpha(), invisible ? 0.0 : 1.0) << expected[i].name;
+  }
+  // Nothing shows before it is transparent in the invisible mode: no flash on screen.
+  const auto& log = desk.application.log;
+  std::vector<std::string> shown;
+  for (const std::string& line : log) {
+    if (line.ends_with(" showOnTop")) shown.push_back(line);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"panel0 showOnTop", "panel1 showOnTop"}));
+  if (invisible) {
+    for (const char* panel : {"panel0", "panel1"}) {
+      const auto alpha = std::find(log.begin(), log.end(), std::string(panel) + " setAlpha 0");
+      EXPECT_LT(alpha, std::find(log.begin(), log.end(), std::string(panel) + " showOnTop")) << panel;
+    }
   }
   // Only the glow and the status pill are up after the build.
-  EXPECT_TRUE(panels[0]->isVisible());
-  EXPECT_TRUE(panels[1]->isVisible());
-  EXPECT_FALSE(panels[2]->isVisible());
-  EXPECT_FALSE(panels[3]->isVisible());
+  EXPECT_TRUE(panels[0]->isShown());
+  EXPECT_TRUE(panels[1]->isShown());
+  EXPECT_FALSE(panels[2]->isShown());
+  EXPECT_FALSE(panels[3]->isShown());
 
   EXPECT_EQ(panels[0]->contentView(), overlay.panels.glowView.get());
   EXPECT_EQ(panels[1]->contentView(), overlay.panels.statusView.get());
@@ -81,9 +79,9 @@ TEST_F(OverlayFixture, StatusPillSubviewsCarryTheirFramesFontsAndLayers) {
   build();
   const auto& p = overlay.panels;
   EXPECT_EQ(p.statusView->frame(), (Rect{0, 0, 520, 38}));
-  EXPECT_TRUE(p.statusView->wantsLayer());
-  EXPECT_EQ(p.statusView->layer().cornerRadius, 13);
-  EXPECT_EQ(p.statusView->layer().borderWidth, 1.4);
+  EXPECT_TRUE(p.statusView->hasBox());
+  EXPECT_EQ(p.statusView->box().cornerRadius, 13);
+  EXPECT_EQ(p.statusView->box().borderWidth, 1.4);
   ASSERT_EQ(p.statusView->subviews().size(), 2u);
   EXPECT_EQ(p.statusView->subviews()[0], p.statusBadge);
   EXPECT_EQ(p.statusView->subviews()[1], p.stepLabel);
@@ -93,8 +91,8 @@ TEST_F(OverlayFixture, StatusPillSubviewsCarryTheirFramesFontsAndLayers) {
   EXPECT_EQ(p.statusBadge->style().font, Font::systemFont(13, FontWeight::Heavy));
   EXPECT_EQ(p.statusBadge->style().color, Color::white());
   EXPECT_EQ(p.statusBadge->style().alignment, TextAlignment::Center);
-  EXPECT_EQ(p.statusBadge->layer().cornerRadius, 12);
-  EXPECT_EQ(p.statusBadge->layer().backgroundColor, process.accentColor);
+  EXPECT_EQ(p.statusBadge->box().cornerRadius, 12);
+  EXPECT_EQ(p.statusBadge->box().fill, process.accentColor);
 
   EXPECT_EQ(p.stepLabel->stringValue(), "");
   EXPECT_EQ(p.stepLabel->frame(), (Rect{40, 9, 468, 20}));
@@ -110,10 +108,10 @@ TEST_F(OverlayFixture, HoldPillSubviewsCarryTheirFramesFontsAndLayers) {
   build();
   const auto& p = overlay.panels;
   EXPECT_EQ(p.holdView->frame(), (Rect{0, 0, 172, 44}));
-  EXPECT_EQ(p.holdView->layer().cornerRadius, 14);
-  EXPECT_EQ(p.holdView->layer().borderWidth, 1.5);
-  EXPECT_EQ(p.holdView->layer().backgroundColor, p.pausedFillColor);
-  EXPECT_EQ(p.holdView->layer().borderColor, Color::systemOrange().withAlphaComponent(0.9));
+  EXPECT_EQ(p.holdView->box().cornerRadius, 14);
+  EXPECT_EQ(p.holdView->box().borderWidth, 1.5);
+  EXPECT_EQ(p.holdView->box().fill, p.pausedFillColor);
+  EXPECT_EQ(p.holdView->box().borderColor, Color::systemOrange().withAlphaComponent(0.9));
   ASSERT_EQ(p.holdView->subviews().size(), 2u);
   EXPECT_EQ(p.holdView->subviews()[0], p.holdBadge);
   EXPECT_EQ(p.holdView->subviews()[1], p.holdLabel);
@@ -123,8 +121,8 @@ TEST_F(OverlayFixture, HoldPillSubviewsCarryTheirFramesFontsAndLayers) {
   EXPECT_EQ(p.holdBadge->style().font, Font::monospacedDigitSystemFont(15, FontWeight::Heavy));
   EXPECT_EQ(p.holdBadge->style().color, Color::black());
   EXPECT_EQ(p.holdBadge->style().alignment, TextAlignment::Center);
-  EXPECT_EQ(p.holdBadge->layer().backgroundColor, Color::systemOrange());
-  EXPECT_EQ(p.holdBadge->layer().cornerRadius, 14);
+  EXPECT_EQ(p.holdBadge->box().fill, Color::systemOrange());
+  EXPECT_EQ(p.holdBadge->box().cornerRadius, 14);
 
   EXPECT_EQ(p.holdLabel->stringValue(), "Resuming in 5s");
   EXPECT_EQ(p.holdLabel->frame(), (Rect{44, 12, 120, 20}));
@@ -174,7 +172,7 @@ TEST_F(OverlayFixture, StatusPillHangsTenPointsBelowTheVisibleTopCentredOnTheWho
     EXPECT_EQ(overlay.panels.statusView->frame(), (Rect{0, 0, c.expected.width, c.expected.height}));
   }
   // Every placement redraws at once.
-  EXPECT_EQ(fakePanel(overlay.panels.statusPanel).displayCount, 6);
+  EXPECT_EQ(fakePanel(overlay.panels.statusPanel).frameCount, 6);
 }
 
 TEST_F(OverlayFixture, HoldPillFollowsTheVisibleFrameAndComesFront) {
@@ -193,28 +191,28 @@ TEST_F(OverlayFixture, HoldPillFollowsTheVisibleFrameAndComesFront) {
     screen->set({0, 0, 1440, 900}, c.visible);
     display::placeHoldPill(overlay, screen->visibleFrame());
     EXPECT_EQ(overlay.panels.holdPanel->frame(), c.expected);
-    EXPECT_TRUE(overlay.panels.holdPanel->isVisible());
+    EXPECT_TRUE(overlay.panels.holdPanel->isShown());
     // The status pill stays centred on the whole screen whatever the Dock does.
     layoutPill(false, false);
     EXPECT_EQ(overlay.panels.statusPanel->frame().midX(), 720);
   }
-  EXPECT_EQ(fakePanel(overlay.panels.holdPanel).displayCount, 3);
+  EXPECT_EQ(fakePanel(overlay.panels.holdPanel).frameCount, 3);
 }
 
 TEST_F(OverlayFixture, GlowIsReframedOnlyWhenTheScreenChanges) {
   build();
   auto& glow = fakePanel(overlay.panels.glowPanel);
   display::fitGlowToScreen(overlay, screen->frame());
-  EXPECT_EQ(glow.displayCount, 0);
+  EXPECT_EQ(glow.frameCount, 0);
 
   screen->set({0, 0, 2560, 1600}, {0, 0, 2560, 1575});
   display::fitGlowToScreen(overlay, screen->frame());
   EXPECT_EQ(glow.frame(), (Rect{0, 0, 2560, 1600}));
-  EXPECT_EQ(glow.displayCount, 1);
+  EXPECT_EQ(glow.frameCount, 1);
   EXPECT_EQ(overlay.panels.glowView->frame(), (Rect{0, 0, 2560, 1600}));
 
   display::fitGlowToScreen(overlay, screen->frame());
-  EXPECT_EQ(glow.displayCount, 1);
+  EXPECT_EQ(glow.frameCount, 1);
 }
 
 TEST_F(OverlayFixture, StepLabelLeavesRoomForTheCloseButton) {
@@ -229,15 +227,15 @@ TEST_F(OverlayFixture, PausedAndActiveLooksColourThePillAndBadge) {
   build();
   const auto& p = overlay.panels;
   display::applyStatusLook(overlay, true);
-  EXPECT_EQ(p.statusView->layer().backgroundColor, p.pausedFillColor);
-  EXPECT_EQ(p.statusView->layer().borderColor, Color::systemOrange().withAlphaComponent(0.9));
-  EXPECT_EQ(p.statusBadge->layer().backgroundColor, Color::systemOrange());
+  EXPECT_EQ(p.statusView->box().fill, p.pausedFillColor);
+  EXPECT_EQ(p.statusView->box().borderColor, Color::systemOrange().withAlphaComponent(0.9));
+  EXPECT_EQ(p.statusBadge->box().fill, Color::systemOrange());
 
   // Nothing of the paused look carries over.
   display::applyStatusLook(overlay, false);
-  EXPECT_EQ(p.statusView->layer().backgroundColor, p.activeFillColor);
-  expectColorNear(*p.statusView->layer().borderColor, Color::calibrated(0, 0.62, 0.66, 0.85));
-  EXPECT_EQ(p.statusBadge->layer().backgroundColor, process.accentColor);
+  EXPECT_EQ(p.statusView->box().fill, p.activeFillColor);
+  expectColorNear(*p.statusView->box().borderColor, Color::calibrated(0, 0.62, 0.66, 0.85));
+  EXPECT_EQ(p.statusBadge->box().fill, process.accentColor);
 }
 
 }  // namespace

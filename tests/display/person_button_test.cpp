@@ -99,9 +99,31 @@ TEST_F(PersonButtonTest, WithoutActionsAClickChangesNothingButTheClickRecord) {
   EXPECT_EQ(process.personClick.lastPersonClickPoint, (Point{5, 5}));
 }
 
-TEST_F(PersonButtonTest, TakesTheFirstClickAndStaysOutOfAccessibility) {
-  EXPECT_TRUE(button->acceptsFirstMouse(nullptr));
-  EXPECT_FALSE(button->isAccessibilityElement());
+// Another program moved the prompt under the person's pointer (or hid or restacked it): the
+// person's click in that moment was aimed at what lay there before.
+TEST_F(PersonButtonTest, AClickWithinTheAimTimeOfAChangeByAnotherProgramIsRefused) {
+  auto panel = desk.application.createPanel("status", {0, 0, 480, 96});
+  auto content = std::make_shared<platform::View>(Rect{0, 0, 480, 96});
+  content->addSubview(button);
+  panel->setContentView(content);
+  auto& fake = static_cast<platform::fake::FakePanel&>(*panel);
+  struct Case {
+    double changedAgo;  // < 0: never changed
+    bool accepted;
+  } cases[] = {{-1, true}, {0, false}, {0.29, false}, {0.31, true}};
+  for (const Case& c : cases) {
+    saidWith.clear();
+    refusals = 0;
+    if (c.changedAgo >= 0) fake.changedByOthers(desk.clock.absoluteTime() - c.changedAgo);
+    button->mouseDown(MouseEvent{{5, 5}, person()});
+    EXPECT_EQ(saidWith.size(), c.accepted ? 1u : 0u) << c.changedAgo;
+    EXPECT_EQ(refusals, c.accepted ? 0 : 1) << c.changedAgo;
+    desk.clock.setAbsolute(desk.clock.absoluteTime() + 1);
+  }
+}
+
+TEST_F(PersonButtonTest, TakesClicks) {
+  EXPECT_TRUE(button->takesClicks());
   EXPECT_EQ(button->title(), "Send");
   EXPECT_EQ(button->answer(), "yes");
   EXPECT_TRUE(button->strong());

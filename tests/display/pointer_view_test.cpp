@@ -121,7 +121,7 @@ TEST_F(PlacePointer, PutsTheArrowTipOnTheMarkedPoint) {
   display::placePointer(overlay, screen->frame());
   EXPECT_EQ(pointer().frame(), (Rect{618, 492, 70, 70}));
   EXPECT_EQ(tipFromTopLeft(), (Point{640, 360}));
-  EXPECT_TRUE(pointer().isVisible());
+  EXPECT_TRUE(pointer().isShown());
 }
 
 // A screen that no longer starts at the desktop's origin (another monitor became primary, or
@@ -148,12 +148,12 @@ TEST_F(PlacePointer, UnusableFilesLeaveTheMarkerWhereItWas) {
     writeMark(text);
     display::placePointer(overlay, screen->frame());
     EXPECT_EQ(pointer().frame(), placed);
-    EXPECT_TRUE(pointer().isVisible());
+    EXPECT_TRUE(pointer().isShown());
   }
   desk.files.remove(process.markFilePath);
   display::placePointer(overlay, screen->frame());
   EXPECT_EQ(pointer().frame(), placed);
-  EXPECT_TRUE(pointer().isVisible());
+  EXPECT_TRUE(pointer().isShown());
 
   writeMark(",640,,360,");
   display::placePointer(overlay, screen->frame());
@@ -221,7 +221,7 @@ TEST_F(PlacePointer, FollowsEveryChangeOfTheMarkWithoutOpeningAnUnchangedFile) {
 
 TEST_F(PlacePointer, AMissingFileNeverShowsTheMarker) {
   display::placePointer(overlay, screen->frame());
-  EXPECT_FALSE(pointer().isVisible());
+  EXPECT_FALSE(pointer().isShown());
   EXPECT_EQ(pointer().frame(), (Rect{0, 0, 70, 70}));
 }
 

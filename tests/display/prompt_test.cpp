@@ -102,7 +102,7 @@ TEST_F(PromptTest, QuestionWithTwoButtonsInAPromptPill) {
   EXPECT_EQ(views[4], prompt().promptLabel);
   EXPECT_TRUE(overlay.panels.statusBadge->isHidden());
   EXPECT_TRUE(overlay.panels.stepLabel->isHidden());
-  EXPECT_FALSE(statusPanel().ignoresMouseEvents());
+  EXPECT_FALSE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, AskValuesNameTheButtonsButNotTheirAnswers) {
@@ -156,7 +156,7 @@ TEST_F(PromptTest, BiometricAskShowsTextOnlyAndLetsClicksThrough) {
   EXPECT_EQ(label().superview(), overlay.panels.statusView.get());
   EXPECT_TRUE(overlay.panels.statusBadge->isHidden());
   EXPECT_TRUE(overlay.panels.stepLabel->isHidden());
-  EXPECT_TRUE(statusPanel().ignoresMouseEvents());
+  EXPECT_TRUE(statusPanel().clickThrough());
   EXPECT_EQ(click({100, 20}, hardware()), std::nullopt);
   EXPECT_TRUE(answers().empty());
 
@@ -235,7 +235,7 @@ TEST_F(PromptTest, ANewAskIdRebuildsThePromptInPlace) {
   display::showPrompt(overlay, ask(R"({"mode":"biometric"})"), "a3");
   EXPECT_TRUE(prompt().promptButtons.empty());
   EXPECT_EQ(overlay.panels.statusView->subviews().size(), 3u);
-  EXPECT_TRUE(statusPanel().ignoresMouseEvents());
+  EXPECT_TRUE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, ClearingBringsBackTheStatusPill) {
@@ -249,7 +249,7 @@ TEST_F(PromptTest, ClearingBringsBackTheStatusPill) {
   ASSERT_EQ(views.size(), 2u);
   EXPECT_FALSE(overlay.panels.statusBadge->isHidden());
   EXPECT_FALSE(overlay.panels.stepLabel->isHidden());
-  EXPECT_TRUE(statusPanel().ignoresMouseEvents());
+  EXPECT_TRUE(statusPanel().clickThrough());
 
   display::showPrompt(overlay, ask(R"({"mode":"biometric"})"), "b1");
   display::clearPrompt(overlay);
@@ -267,7 +267,7 @@ TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   EXPECT_TRUE(close.strong());
   EXPECT_EQ(close.frame(), (Rect{452, 6, 60, 26}));
   EXPECT_EQ(close.superview(), overlay.panels.statusView.get());
-  EXPECT_FALSE(statusPanel().ignoresMouseEvents());
+  EXPECT_FALSE(statusPanel().clickThrough());
   EXPECT_FALSE(close.refused);
 
   // Made once, then only moved with the pill's width.
@@ -280,7 +280,7 @@ TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   display::updateCloseButton(overlay, false, kStatePath, state);
   EXPECT_FALSE(prompt().closeButton);
   EXPECT_EQ(same->superview(), nullptr);
-  EXPECT_TRUE(statusPanel().ignoresMouseEvents());
+  EXPECT_TRUE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, HidingTheCloseButtonLeavesThePromptsMouseHandling) {
@@ -288,7 +288,7 @@ TEST_F(PromptTest, HidingTheCloseButtonLeavesThePromptsMouseHandling) {
   display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
   display::updateCloseButton(overlay, false, kStatePath, common::emptyObject());
   EXPECT_FALSE(prompt().closeButton);
-  EXPECT_FALSE(statusPanel().ignoresMouseEvents());
+  EXPECT_FALSE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
@@ -314,7 +314,7 @@ TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   EXPECT_EQ(label().stringValue(), "");
   EXPECT_EQ(overlay.panels.stepLabel->stringValue(), before);
   EXPECT_TRUE(prompt().closeButton);
-  EXPECT_FALSE(statusPanel().ignoresMouseEvents());
+  EXPECT_FALSE(statusPanel().clickThrough());
 }
 
 // The loop decides when to rebuild; these run whole ticks to show the prompt follows the ask id.

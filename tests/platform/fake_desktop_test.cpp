@@ -6,20 +6,22 @@
 using namespace platform;
 using namespace platform::fake;
 
-TEST(FakePanels, RecordFrameOrderAndSettingsInOrder) {
+TEST(FakePanels, RecordFrameShowingAndRequestsInOrder) {
   FakeDesktop d;
-  auto a = d.application.createPanel({0, 0, 100, 50}, kStyleMaskNonactivatingPanel, kBackingStoreBuffered, false);
-  auto b = d.application.createPanel({10, 10, 20, 20}, kStyleMaskNonactivatingPanel, kBackingStoreBuffered, false);
-  a->setLevel(25);
-  a->orderFrontRegardless();
-  b->setFrame({5, 6, 7, 8}, true);
-  a->orderOut();
+  auto a = d.application.createPanel("a", {0, 0, 100, 50});
+  auto b = d.application.createPanel("b", {10, 10, 20, 20});
+  EXPECT_TRUE(a->clickThrough()) << "a surface lets clicks through until told otherwise";
+  a->setAlpha(0.5);
+  a->showOnTop();
+  EXPECT_TRUE(a->isShown());
+  b->setFrame({5, 6, 7, 8});
+  a->hide();
   EXPECT_EQ(b->frame(), (Rect{5, 6, 7, 8}));
-  EXPECT_FALSE(a->isVisible());
-  EXPECT_EQ(a->level(), 25);
-  std::vector<std::string> expected = {"createPanel 0 (0,0,100,50) style 128 backing 2", "createPanel 1 (10,10,20,20) style 128 backing 2",
-                                       "panel0 setLevel 25", "panel0 orderFrontRegardless", "panel1 setFrame (5,6,7,8) display",
-                                       "panel0 orderOut"};
+  EXPECT_FALSE(a->isShown());
+  EXPECT_EQ(a->alpha(), 0.5);
+  std::vector<std::string> expected = {"createPanel 0 a (0,0,100,50)", "createPanel 1 b (10,10,20,20)",
+                                       "panel0 setAlpha 0.5", "panel0 showOnTop", "panel1 setFrame (5,6,7,8)",
+                                       "panel0 hide"};
   EXPECT_EQ(d.application.log, expected);
 }
 
@@ -37,8 +39,7 @@ class Ring : public View {
 
 TEST(FakeDrawing, RecordsStrokesWithColourAndWidthAndTheTreeWithOrigins) {
   auto root = std::make_shared<View>(Rect{0, 0, 100, 100});
-  root->setWantsLayer(true);
-  root->setLayerBackgroundColor(Color::black());
+  root->setBoxFill(Color::black());
   auto ring = std::make_shared<Ring>(Rect{10, 20, 30, 40});
   root->addSubview(ring);
   auto own = drawnBy(*ring);
@@ -49,7 +50,7 @@ TEST(FakeDrawing, RecordsStrokesWithColourAndWidthAndTheTreeWithOrigins) {
   EXPECT_EQ(own[0].path.elements()[0].rect, (Rect{2, 2, 26, 36}));
   auto tree = drawnByTree(*root);
   ASSERT_EQ(tree.size(), 2u);
-  EXPECT_EQ(tree[0].kind, DrawOp::Kind::Fill) << "the layer background comes first";
+  EXPECT_EQ(tree[0].kind, DrawOp::Kind::Fill) << "the box's fill comes first";
   EXPECT_EQ(tree[1].origin, (Point{10, 20}));
   ring->setHidden(true);
   EXPECT_EQ(drawnByTree(*root).size(), 1u);
@@ -63,7 +64,7 @@ class Clicky : public View {
     seen.push_back(e);
     return exitWith;
   }
-  bool acceptsFirstMouse(const MouseEvent*) const override { return true; }
+  bool takesClicks() const override { return true; }
   std::vector<MouseEvent> seen;
   HandlerExit exitWith;
 };
@@ -71,13 +72,13 @@ class Clicky : public View {
 
 TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePanelTakesMouse) {
   FakeDesktop d;
-  auto panel = d.application.createPanel({0, 0, 200, 100}, kStyleMaskNonactivatingPanel, kBackingStoreBuffered, false);
+  auto panel = d.application.createPanel("panel", {0, 0, 200, 100});
   auto content = std::make_shared<View>(Rect{0, 0, 200, 100});
   auto button = std::make_shared<Clicky>(Rect{20, 10, 50, 30});
   content->addSubview(button);
   panel->setContentView(content);
-  panel->orderFrontRegardless();
-  panel->setIgnoresMouseEvents(false);
+  panel->showOnTop();
+  panel->setClickThrough(false);
   double t0 = d.clock.absoluteTime();
   d.application.queueLeftMouseDown(t0 + 0.01, *panel, {30, 20}, InputOrigin::software("test", 42));
   d.application.runUntilDate(t0 + 0.08);
@@ -95,7 +96,7 @@ TEST(FakeApplication, ClicksReachTheDeepestViewOnlyWhilePumpingAndOnlyWhenThePan
   AppEvent miss = *ev;
   miss.locationInWindow = {150, 80};
   EXPECT_EQ(d.application.sendEvent(miss), std::nullopt);
-  panel->setIgnoresMouseEvents(true);
+  panel->setClickThrough(true);
   EXPECT_EQ(d.application.sendEvent(*ev), std::nullopt);
   EXPECT_EQ(button->seen.size(), 1u);
 }

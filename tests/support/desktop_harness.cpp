@@ -44,6 +44,10 @@ DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>&
   std::vector<std::string> args{"start", "--size", std::to_string(o.width) + "x" + std::to_string(o.height),
                                 "--owner", std::to_string(::getpid())};
   if (!o.windowManager) args.push_back("--no-wm");
+  if (o.windowManager && o.windowManagerName != nullptr) {
+    args.push_back("--wm");
+    args.push_back(o.windowManagerName);
+  }
   if (o.compositor) args.push_back("--compositor");
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");

@@ -24,6 +24,8 @@ struct DesktopOptions {
   Compositor waylandCompositor = Compositor::Sway;
   // With GnomeShell: the package's Shell extension installed in the session's own home and enabled.
   bool shellExtension = false;
+  // Another window manager than openbox: "icewm", "fluxbox", "i3" or "xfwm4".
+  const char* windowManagerName = nullptr;
 };
 
 class DesktopHarness {

@@ -23,7 +23,7 @@ TEST(SessionClicksTest, AClickIsThePersonsOnlyWhenBothSidesSaySo) {
     auto inner = std::make_unique<fake::FakeApplication>(clock, input);
     fake::FakeApplication& x = *inner;
     auto app = vouchClicksBySession(std::move(inner), [&] { return c.session; });
-    auto panel = app->createPanel({0, 0, 100, 40}, kStyleMaskNonactivatingPanel, kBackingStoreBuffered, false);
+    auto panel = app->createPanel("status", {0, 0, 100, 40});
     x.queueLeftMouseDown(clock.absoluteTime(), *panel, {10, 10}, c.x);
     auto got = app->nextEventUntilDate(clock.absoluteTime() + 1);
     ASSERT_TRUE(got && got->origin);

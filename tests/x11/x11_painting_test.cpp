@@ -222,35 +222,53 @@ TEST(AlphaRuns, DrawnPixelsBecomeMergedRectangles) {
   EXPECT_EQ(out, (std::vector<PixelRect>{{101, 200, 3, 2}, {100, 202, 1, 1}, {105, 202, 1, 1}}));
 }
 
-// Stacking, bottom to top. M managed window, o own mapped panel, u own unmapped panel,
-// O another client's override-redirect window (a menu), h an unmapped window, X ours.
+// Stacking, bottom to top. M managed window, F another client's override-redirect window that
+// holds a client of _NET_CLIENT_LIST (icewm's, fluxbox's and i3's frames), o own mapped panel,
+// u own unmapped panel, O another client's override-redirect window (a menu), h an unmapped
+// window, X ours.
 struct StackCase {
   std::string stack;
-  std::optional<int> expected;
+  OverlayPlace expected;
   const char* why;
 };
 
-TEST(OverlayStacking, GoesDirectlyAboveTheTopManagedWindowNeverAboveOthersOverrideRedirect) {
+TEST(OverlayStacking, GoesDirectlyAboveTheTopFrameNeverAboveOthersMenusAndNeverToTheBottom) {
+  using K = OverlayPlace::Kind;
   const StackCase cases[] = {
-      {"XM", 1, "below a managed window: directly above it"},
-      {"MX", std::nullopt, "already directly above"},
-      {"MhX", std::nullopt, "only unmapped windows between"},
-      {"MoX", std::nullopt, "already in the overlay group"},
-      {"XMo", 2, "above the group's top panel"},
-      {"XMoO", 2, "never above another client's menu"},
-      {"MOX", 0, "above a menu: back down, directly above the managed window"},
-      {"XMuo", 3, "unmapped own panels are passed over"},
-      {"OX", -1, "no managed window: the bottom of the stack"},
-      {"oMXM", 3, "the topmost managed window counts"},
+      {"XM", {K::AboveSibling, 1}, "below a managed window: directly above it"},
+      {"MX", {K::InPlace}, "already directly above"},
+      {"MhX", {K::InPlace}, "only unmapped windows between"},
+      {"MoX", {K::InPlace}, "already in the overlay group"},
+      {"XMo", {K::AboveSibling, 2}, "above the group's top panel"},
+      {"XMoO", {K::AboveSibling, 2}, "never above another client's menu"},
+      {"MOX", {K::AboveSibling, 0}, "above a menu: back down, directly above the managed window"},
+      {"XMuo", {K::AboveSibling, 3}, "unmapped own panels are passed over"},
+      {"oMXM", {K::AboveSibling, 3}, "the topmost managed window counts"},
+      {"XFF", {K::AboveSibling, 2}, "override-redirect frames are frames: above the topmost"},
+      {"FXOF", {K::AboveSibling, 3}, "a frame raised over the panel: back above it"},
+      {"OX", {K::InPlace}, "no frame and already on top"},
+      {"XO", {K::AtTop}, "no frame: to the top, never to the bottom"},
+      {"XhO", {K::AtTop}, "no frame, a menu over it: to the top"},
+      {"", {K::AtTop}, "ours not among the root's children yet: to the top"},
   };
   for (const auto& c : cases) {
     const std::string& s = c.stack;
-    const size_t ours = s.find('X');
-    auto managed = [&](size_t i) { return s[i] == 'M'; };
+    const size_t ours = s.find('X') == std::string::npos ? s.size() : s.find('X');
+    auto facts = [&](size_t i) {
+      const char k = s[i];
+      return X11Stacking::Facts{k == 'F' || k == 'O', k != 'h' && k != 'u', true};
+    };
+    auto frame = [&](size_t i) { return s[i] != 'o' && s[i] != 'X' && X11Stacking::isFrame(facts(i), s[i] == 'F'); };
     auto own = [&](size_t i) { return s[i] == 'o'; };
-    auto viewable = [&](size_t i) { return s[i] == 'M' || s[i] == 'o' || s[i] == 'O' || s[i] == 'X'; };
-    EXPECT_EQ(overlaySiblingIndex(s.size(), ours, managed, own, viewable), c.expected) << s << ": " << c.why;
+    auto viewable = [&](size_t i) { return facts(i).viewable; };
+    EXPECT_EQ(overlayPlace(s.size(), ours, frame, own, viewable), c.expected) << s << ": " << c.why;
   }
+  // What makes a frame: a managed window, or a window that holds a client.
+  EXPECT_TRUE(X11Stacking::isFrame({false, true, true}, false));
+  EXPECT_TRUE(X11Stacking::isFrame({true, true, true}, true));
+  EXPECT_FALSE(X11Stacking::isFrame({true, true, true}, false)) << "a menu";
+  EXPECT_FALSE(X11Stacking::isFrame({true, false, true}, true)) << "unmapped";
+  EXPECT_FALSE(X11Stacking::isFrame({false, true, false}, false)) << "input-only";
 }
 
 }  // namespace

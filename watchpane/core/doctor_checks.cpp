@@ -183,6 +183,14 @@ DoctorCheck windowManager(const platform::DisplayFacts& d) {
     return c;
   }
   const std::string who = d.windowManagerName.empty() ? "an unnamed window manager" : shown(d.windowManagerName);
+  if (d.overlayStaysOnTop == false) {
+    c.status = CheckStatus::Fail;
+    c.detail = who + " stacks its windows back over the overlay's: the person would not see the overlay, which "
+                     "therefore writes no readiness line";
+    c.fix = "use a window manager that leaves override-redirect windows where they are stacked (openbox, icewm, "
+            "fluxbox, i3, xfwm4, ...)";
+    return c;
+  }
   std::vector<std::string> neededMissing;
   for (const auto& hint : kNeededHints) {
     if (!has(d.supported, hint)) neededMissing.push_back(hint);

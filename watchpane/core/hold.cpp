@@ -16,7 +16,7 @@ namespace {
 double pauseDeadline(double cd) { return std::max(cd + 10, 15.0); }
 
 void hideHoldPill(OverlayState& overlay) {
-  if (overlay.panels.holdPanel) overlay.panels.holdPanel->orderOut();
+  if (overlay.panels.holdPanel) overlay.panels.holdPanel->hide();
 }
 
 void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std::string& badge,

@@ -73,11 +73,11 @@ TickResult runTick(OverlayState& overlay) {
     panels.glowView->paused = pausedDisplay;
     panels.glowView->setNeedsDisplay(true);
   }
-  if (panels.glowPanel) panels.glowPanel->orderFrontRegardless();
-  if (panels.statusPanel) panels.statusPanel->orderFrontRegardless();
+  if (panels.glowPanel) panels.glowPanel->showOnTop();
+  if (panels.statusPanel) panels.statusPanel->showOnTop();
 
   if (pausedDisplay) {
-    if (panels.pointerPanel) panels.pointerPanel->orderOut();
+    if (panels.pointerPanel) panels.pointerPanel->hide();
     display::applyStatusLook(overlay, true);
     // While a prompt shows, it covers the step line.
     if (askId.empty() && panels.stepLabel) {

@@ -1,5 +1,6 @@
 #include "watchpane/core/overlay_startup.h"
 
+#include "common/trace.h"
 #include "watchpane/core/overlay_loop.h"
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/startup_values.h"
@@ -13,7 +14,29 @@ namespace watchpane {
 namespace {
 
 bool panelShown(const platform::Panel* panel, bool testInvisible) {
-  return panel != nullptr && panel->isVisible() && (testInvisible || panel->alphaValue() > 0);
+  return panel != nullptr && panel->isShown() && (testInvisible || panel->alpha() > 0);
+}
+
+// Waits until the input monitor's start-up grace is over, then until the glow and the status
+// pill stay on top: a window manager that stacks its frames back over them has had the
+// time to do it. The readiness line due then; nothing when they could not be kept on top.
+std::optional<std::string_view> settleAndCheck(OverlayState& overlay) {
+  platform::Platform& p = overlay.platform();
+  display::OverlayPanels& panels = overlay.panels;
+  const double graceEnds = overlay.process.monitor.monitorStartedAt + input::kStartupGraceSec;
+  p.application.runUntilDate(graceEnds);
+  for (int attempt = 0;; ++attempt) {
+    if (auto line = readinessLine(panels.glowPanel.get(), panels.statusPanel.get(), overlay.testInvisible)) {
+      return line;
+    }
+    if (attempt == kSettleAttempts) break;
+    common::trace("surface", "the glow or the status pill is not on top: put back and looked at again");
+    if (panels.glowPanel) panels.glowPanel->showOnTop();
+    if (panels.statusPanel) panels.statusPanel->showOnTop();
+    p.application.runUntilDate(p.clock.absoluteTime() + kSettleWait);
+  }
+  common::trace("surface", "the glow and the status pill could not be kept on top: no readiness line");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,11 +78,9 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   process.monitor.monitorStartedAt = p.clock.absoluteTime();
   input::installHumanInputTap(process);
 
-  // Written once, as one write of the whole line, before any answer line can be.
-  if (std::optional<std::string_view> line = readinessLine(
-          overlay.panels.glowPanel.get(), overlay.panels.statusPanel.get(), overlay.testInvisible)) {
-    p.output.writeUnbuffered(*line);
-  }
+  // Written once, as one write of the whole line, before any answer line can be; only once the
+  // grace is over, so that a touch right after the line is always seen.
+  if (std::optional<std::string_view> line = settleAndCheck(overlay)) p.output.writeUnbuffered(*line);
 
   overlay.prompt.currentAskId.clear();
   overlay.lastAnsweredAskId.clear();

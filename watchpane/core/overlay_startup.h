@@ -15,8 +15,13 @@ struct OverlayState;
 inline constexpr std::string_view kReadyVisibleLine = "{\"overlay_ready\":\"visible\"}\n";
 inline constexpr std::string_view kReadyFixtureLine = "{\"overlay_ready\":\"fixture\"}\n";
 
-// The readiness line due for these two panels: both must be visible and, unless invisible for
-// tests, not fully transparent; nothing otherwise.
+// How often start-up puts the glow and the status pill back on top when something lies over
+// them, and how long it then waits before it looks again (seconds).
+inline constexpr int kSettleAttempts = 3;
+inline constexpr double kSettleWait = 0.1;
+
+// The readiness line due for these two panels: both must be shown on top and, unless invisible
+// for tests, not fully transparent; nothing otherwise.
 std::optional<std::string_view> readinessLine(const platform::Panel* glowPanel,
                                               const platform::Panel* statusPanel, bool testInvisible);
 

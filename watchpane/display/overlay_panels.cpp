@@ -14,11 +14,6 @@ using platform::FontWeight;
 using platform::Rect;
 using platform::Size;
 
-constexpr int kStatusWindowLevel = 25;
-constexpr int kSharingReadOnly = 1;
-// canJoinAllSpaces | transient | ignoresCycle | fullScreenAuxiliary
-constexpr unsigned kOverlayCollectionBehavior = 1 | 8 | 64 | 256;
-
 constexpr Size kStatusPillSize{520, 38};
 constexpr Size kPromptPillSize{480, 96};
 constexpr Size kBiometricPillSize{480, 48};
@@ -26,9 +21,9 @@ constexpr Size kHoldPillSize{172, 44};
 constexpr double kPillTopGap = 10;
 constexpr double kHoldPillInset = 20;
 
-std::shared_ptr<platform::Panel> createOverlayPanel(OverlayState& overlay, Rect contentRect, bool hasShadow) {
-  auto panel = overlay.platform().application.createPanel(contentRect, platform::kStyleMaskNonactivatingPanel,
-                                                          platform::kBackingStoreBuffered, false);
+std::shared_ptr<platform::Panel> createOverlayPanel(OverlayState& overlay, const std::string& name, Rect contentRect,
+                                                    bool hasShadow) {
+  auto panel = overlay.platform().application.createPanel(name, contentRect);
   if (panel) applySharedPanelSettings(*panel, hasShadow, overlay.testInvisible);
   return panel;
 }
@@ -55,15 +50,10 @@ std::shared_ptr<platform::Label> makeLabel(const std::string& text, Rect frame, 
 }  // namespace
 
 void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testInvisible) {
-  panel.setOpaque(false);
-  panel.setBackgroundColor(Color::clear());
-  panel.setLevel(kStatusWindowLevel);
-  panel.setSharingType(kSharingReadOnly);
-  panel.setIgnoresMouseEvents(true);
-  panel.setHidesOnDeactivate(false);
-  panel.setHasShadow(hasShadow);
-  if (testInvisible) panel.setAlphaValue(0);
-  panel.setCollectionBehavior(kOverlayCollectionBehavior);
+  // Clicks go through to the windows below; only the status pill ever takes them (prompt).
+  panel.setClickThrough(true);
+  panel.setShadow(hasShadow);
+  if (testInvisible) panel.setAlpha(0);
 }
 
 void buildOverlayPanels(OverlayState& overlay) {
@@ -73,28 +63,26 @@ void buildOverlayPanels(OverlayState& overlay) {
   const Rect screenFrame = overlay.overlayScreen->frame();
 
   // 1. The glow over the whole screen.
-  p.glowPanel = createOverlayPanel(overlay, screenFrame, false);
+  p.glowPanel = createOverlayPanel(overlay, "glow", screenFrame, false);
   p.glowView = std::make_shared<ScopedGlowView>(Rect{0, 0, screenFrame.width, screenFrame.height}, accent);
   if (p.glowPanel) {
     p.glowPanel->setContentView(p.glowView);
-    p.glowPanel->orderFrontRegardless();
+    p.glowPanel->showOnTop();
   }
 
   // 2. The status pill with its badge and step line.
   p.statusSize = kStatusPillSize;
   const Rect visibleFrame = overlay.overlayScreen->visibleFrame();
-  p.statusPanel = createOverlayPanel(overlay, statusPillFrame(screenFrame, visibleFrame, p.statusSize), true);
+  p.statusPanel = createOverlayPanel(overlay, "status", statusPillFrame(screenFrame, visibleFrame, p.statusSize), true);
   p.statusView = std::make_shared<platform::View>(Rect{0, 0, p.statusSize.width, p.statusSize.height});
-  p.statusView->setWantsLayer(true);
-  p.statusView->setLayerCornerRadius(13);
-  p.statusView->setLayerBorderWidth(1.4);
+  p.statusView->setBoxCornerRadius(13);
+  p.statusView->setBoxBorderWidth(1.4);
   p.activeFillColor = Color::calibrated(0.05, 0.11, 0.12, 0.94);
   p.pausedFillColor = Color::calibrated(0.22, 0.11, 0.03, 0.96);
 
   p.statusBadge = makeLabel("K", {8, 7, 24, 24}, Font::systemFont(13, FontWeight::Heavy), Color::white());
-  p.statusBadge->setWantsLayer(true);
-  p.statusBadge->setLayerBackgroundColor(accent);
-  p.statusBadge->setLayerCornerRadius(12);
+  p.statusBadge->setBoxFill(accent);
+  p.statusBadge->setBoxCornerRadius(12);
   p.statusBadge->setAlignment(platform::TextAlignment::Center);
 
   p.stepLabel = makeLabel("", {40, 9, 468, 20}, Font::monospacedDigitSystemFont(12.5, FontWeight::Semibold),
@@ -105,24 +93,22 @@ void buildOverlayPanels(OverlayState& overlay) {
   p.statusView->addSubview(p.stepLabel);
   if (p.statusPanel) {
     p.statusPanel->setContentView(p.statusView);
-    p.statusPanel->orderFrontRegardless();
+    p.statusPanel->showOnTop();
   }
 
   // 3. The hold pill, hidden until a hold shows it.
   p.holdSize = kHoldPillSize;
-  p.holdPanel = createOverlayPanel(overlay, holdPillFrame(visibleFrame), true);
+  p.holdPanel = createOverlayPanel(overlay, "hold", holdPillFrame(visibleFrame), true);
   p.holdView = std::make_shared<platform::View>(Rect{0, 0, p.holdSize.width, p.holdSize.height});
-  p.holdView->setWantsLayer(true);
-  p.holdView->setLayerCornerRadius(14);
-  p.holdView->setLayerBorderWidth(1.5);
-  p.holdView->setLayerBackgroundColor(p.pausedFillColor);
-  p.holdView->setLayerBorderColor(Color::systemOrange().withAlphaComponent(0.9));
+  p.holdView->setBoxCornerRadius(14);
+  p.holdView->setBoxBorderWidth(1.5);
+  p.holdView->setBoxFill(p.pausedFillColor);
+  p.holdView->setBoxBorderColor(Color::systemOrange().withAlphaComponent(0.9));
 
   p.holdBadge = makeLabel("5", {8, 8, 28, 28}, Font::monospacedDigitSystemFont(15, FontWeight::Heavy),
                           Color::black());
-  p.holdBadge->setWantsLayer(true);
-  p.holdBadge->setLayerBackgroundColor(Color::systemOrange());
-  p.holdBadge->setLayerCornerRadius(14);
+  p.holdBadge->setBoxFill(Color::systemOrange());
+  p.holdBadge->setBoxCornerRadius(14);
   p.holdBadge->setAlignment(platform::TextAlignment::Center);
 
   p.holdLabel = makeLabel("Resuming in 5s", {44, 12, 120, 20},
@@ -138,14 +124,14 @@ void fitGlowToScreen(OverlayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.glowPanel) return;
   if (p.glowPanel->frame() == screenFrame) return;
-  p.glowPanel->setFrame(screenFrame, true);
+  p.glowPanel->setFrame(screenFrame);
   if (p.glowView) p.glowView->setFrame({0, 0, screenFrame.width, screenFrame.height});
 }
 
 Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, Rect screenFrame, Rect visibleFrame) {
   const Size size = !promptShown ? kStatusPillSize : (biometric ? kBiometricPillSize : kPromptPillSize);
   OverlayPanels& p = overlay.panels;
-  if (p.statusPanel) p.statusPanel->setFrame(statusPillFrame(screenFrame, visibleFrame, size), true);
+  if (p.statusPanel) p.statusPanel->setFrame(statusPillFrame(screenFrame, visibleFrame, size));
   if (p.statusView) p.statusView->setFrame({0, 0, size.width, size.height});
   return size;
 }
@@ -161,18 +147,18 @@ void applyStatusLook(OverlayState& overlay, bool paused) {
   OverlayPanels& p = overlay.panels;
   const Color accent = overlay.process.accentColor;
   if (p.statusView) {
-    p.statusView->setLayerBackgroundColor(paused ? p.pausedFillColor : p.activeFillColor);
-    p.statusView->setLayerBorderColor(paused ? Color::systemOrange().withAlphaComponent(0.9)
+    p.statusView->setBoxFill(paused ? p.pausedFillColor : p.activeFillColor);
+    p.statusView->setBoxBorderColor(paused ? Color::systemOrange().withAlphaComponent(0.9)
                                              : accent.withAlphaComponent(0.85));
   }
-  if (p.statusBadge) p.statusBadge->setLayerBackgroundColor(paused ? Color::systemOrange() : accent);
+  if (p.statusBadge) p.statusBadge->setBoxFill(paused ? Color::systemOrange() : accent);
 }
 
 void placeHoldPill(OverlayState& overlay, Rect visibleFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.holdPanel) return;
-  p.holdPanel->setFrame(holdPillFrame(visibleFrame), true);
-  p.holdPanel->orderFrontRegardless();
+  p.holdPanel->setFrame(holdPillFrame(visibleFrame));
+  p.holdPanel->showOnTop();
 }
 
 }  // namespace watchpane::display

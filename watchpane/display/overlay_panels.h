@@ -40,7 +40,8 @@ struct OverlayPanels {
   platform::Size holdSize;
 };
 
-// The shared settings every overlay panel gets right after it is created, in their order.
+// What every overlay panel gets right after it is created: click-through, its shadow, and
+// alpha 0 in the invisible test mode.
 void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testInvisible);
 
 void buildOverlayPanels(OverlayState& overlay);

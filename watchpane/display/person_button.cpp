@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "common/trace.h"
 #include "platform/drawing.h"
+#include "platform/panel.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/input/remote_control.h"
 
@@ -39,8 +41,20 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
   // Only the person's own clicks count: from a device of the machine, or relayed from a remote
   // desktop by a recognised relay. Our own synthetic events and other posters are refused, and
   // so is a click with no input event behind it.
-  const bool accepted = event.origin && input::isPersonsInput(process_.platform.remoteRelays, process_.remoteControl,
+  bool accepted = event.origin && input::isPersonsInput(process_.platform.remoteRelays, process_.remoteControl,
                                                               *event.origin, "click");
+
+  // Another program moved, hid or restacked the button's surface a moment ago: the person
+  // aimed at what was there before, not at the button now under the pointer.
+  if (accepted) {
+    const platform::Panel* panel = window();
+    const double changedAt = panel != nullptr ? panel->changedByOthersAt() : 0;
+    if (changedAt > 0 && process_.platform.clock.absoluteTime() - changedAt < kAimSec) {
+      common::trace("input", "click refused: its surface was changed by another program " +
+                                 std::to_string(process_.platform.clock.absoluteTime() - changedAt) + " s before");
+      accepted = false;
+    }
+  }
 
   if (accepted) {
     process_.personClick.lastPersonClickPoint = event.locationInWindow;
@@ -56,8 +70,6 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
   return std::nullopt;
 }
 
-bool PersonButton::acceptsFirstMouse(const platform::MouseEvent*) const { return true; }
-
-bool PersonButton::isAccessibilityElement() const { return false; }
+bool PersonButton::takesClicks() const { return true; }
 
 }  // namespace watchpane::display

@@ -12,6 +12,10 @@ struct ProcessState;
 
 namespace watchpane::display {
 
+// How long a person takes to aim at what is on screen: a click this soon after another program
+// changed the button's surface was aimed at something else.
+inline constexpr double kAimSec = 0.3;
+
 // Time and window location of the person's last accepted button click.
 struct PersonClick {
   double lastPersonClickAt = 0;
@@ -33,8 +37,7 @@ class PersonButton : public platform::View {
 
   void drawRect(platform::DrawContext& ctx, platform::Rect dirtyRect) override;
   platform::HandlerExit mouseDown(const platform::MouseEvent& event) override;
-  bool acceptsFirstMouse(const platform::MouseEvent* event) const override;
-  bool isAccessibilityElement() const override;
+  bool takesClicks() const override;
 
  private:
   ProcessState& process_;

@@ -115,9 +115,7 @@ std::optional<platform::Point> parseMarkFile(std::string_view text) {
 
 void buildPointerPanel(OverlayState& overlay) {
   OverlayPanels& p = overlay.panels;
-  p.pointerPanel = overlay.platform().application.createPanel(
-      {0, 0, kPointerPanelSide, kPointerPanelSide}, platform::kStyleMaskNonactivatingPanel,
-      platform::kBackingStoreBuffered, false);
+  p.pointerPanel = overlay.platform().application.createPanel("pointer", {0, 0, kPointerPanelSide, kPointerPanelSide});
   p.pointerView = std::make_shared<PointerView>(Rect{0, 0, kPointerPanelSide, kPointerPanelSide},
                                                 overlay.process.accentColor);
   if (!p.pointerPanel) return;
@@ -137,9 +135,9 @@ void placePointer(OverlayState& overlay, Rect screenFrame) {
   // The file counts from the screen's top left; panels from the desktop's bottom left. The tip
   // lands on the point. On the first screen, whose frame starts at (0, 0), this is
   // (x - 22, H - y - 70 + 22).
-  p.pointerPanel->setFrameOrigin({screenFrame.minX() + point->x - kTipOffset,
+  p.pointerPanel->setOrigin({screenFrame.minX() + point->x - kTipOffset,
                                   screenFrame.maxY() - point->y - kPointerPanelSide + kTipOffset});
-  p.pointerPanel->orderFrontRegardless();
+  p.pointerPanel->showOnTop();
 }
 
 }  // namespace watchpane::display

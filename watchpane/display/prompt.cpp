@@ -38,8 +38,8 @@ void setStatusDetailsHidden(OverlayState& overlay, bool hidden) {
   if (overlay.panels.statusBadge) overlay.panels.statusBadge->setHidden(hidden);
 }
 
-void setStatusPanelIgnoresMouse(OverlayState& overlay, bool ignores) {
-  if (overlay.panels.statusPanel) overlay.panels.statusPanel->setIgnoresMouseEvents(ignores);
+void setStatusPanelClickThrough(OverlayState& overlay, bool through) {
+  if (overlay.panels.statusPanel) overlay.panels.statusPanel->setClickThrough(through);
 }
 
 void addToStatusView(OverlayState& overlay, const std::shared_ptr<platform::View>& view) {
@@ -66,7 +66,7 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
     addToStatusView(overlay, prompt.promptLabel);
     setStatusDetailsHidden(overlay, true);
     // The confirmation happens elsewhere: clicks on the pill go to the window below.
-    setStatusPanelIgnoresMouse(overlay, true);
+    setStatusPanelClickThrough(overlay, true);
     return;
   }
 
@@ -89,7 +89,7 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
   label.setFrame({16, 56, 448, 22});
   addToStatusView(overlay, prompt.promptLabel);
   setStatusDetailsHidden(overlay, true);
-  setStatusPanelIgnoresMouse(overlay, false);
+  setStatusPanelClickThrough(overlay, false);
 }
 
 void clearPrompt(OverlayState& overlay) {
@@ -99,7 +99,7 @@ void clearPrompt(OverlayState& overlay) {
   removePromptButtons(prompt);
   if (prompt.promptLabel) prompt.promptLabel->removeFromSuperview();
   setStatusDetailsHidden(overlay, false);
-  setStatusPanelIgnoresMouse(overlay, true);
+  setStatusPanelClickThrough(overlay, true);
 }
 
 void updateCloseButton(OverlayState& overlay, bool shown, const std::string& statePath,
@@ -122,7 +122,7 @@ void updateCloseButton(OverlayState& overlay, bool shown, const std::string& sta
         return platform::HandlerExit{closeByPerson(files, *dict, statePath)};
       };
     }
-    setStatusPanelIgnoresMouse(overlay, false);
+    setStatusPanelClickThrough(overlay, false);
     return;
   }
 
@@ -132,7 +132,7 @@ void updateCloseButton(OverlayState& overlay, bool shown, const std::string& sta
     prompt.closeBoundDict.reset();
   }
   if (!prompt.currentAskId.empty()) return;  // the prompt decides the mouse handling
-  setStatusPanelIgnoresMouse(overlay, true);
+  setStatusPanelClickThrough(overlay, true);
 }
 
 }  // namespace watchpane::display
