@@ -87,8 +87,11 @@ class WebChatDesktop : public ::testing::Test {
                         "variant:boolean:true"})
                   .status,
               0);
-    profile = std::filesystem::temp_directory_path() / ("wp-browser-" + std::to_string(::getpid()) + "-" +
-                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // In the desktop's own temporary folder: browser processes that outlive the test's end
+    // (crash handlers, zygotes) write there, and it goes with the desktop.
+    profile = std::filesystem::path(apps->desktop().env().at("TMPDIR")) /
+              ("wp-browser-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(profile);
     std::filesystem::create_directories(profile);
   }

@@ -58,7 +58,18 @@ class GnomeIdleMonitorTest : public ::testing::Test {
       ::kill(service_, SIGTERM);
       ::waitpid(service_, nullptr, 0);
     }
-    if (busPid_ > 0) ::kill(busPid_, SIGTERM);
+    if (busPid_ > 0) {
+      // Gone before its folder goes: a live bus remakes its service folder there when it sees
+      // the folder change. Not this process's child, so it is watched through /proc.
+      ::kill(busPid_, SIGTERM);
+      testsupport::waitFor(
+          [&] {
+            std::ifstream stat("/proc/" + std::to_string(busPid_) + "/stat");
+            std::string pid, name, state;
+            return !(stat >> pid >> name >> state) || state == "Z";
+          },
+          3);
+    }
     if (oldAddress_) ::setenv("DBUS_SESSION_BUS_ADDRESS", oldAddress_->c_str(), 1);
     else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
