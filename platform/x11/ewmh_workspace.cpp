@@ -83,7 +83,8 @@ class EwmhWorkspace : public Workspace {
     RunningApplication app;
     app.processIdentifier = pid;
     // The one order of every desktop (process_app_id.h): GTK's application id, the desktop file
-    // name Qt and KDE give (their Wayland app id), then what the process says of itself.
+    // name Qt and KDE give (their Wayland app id), the class where it is more than the program's
+    // name (Qt's application name, a browser's web app), then what the process says of itself.
     std::vector<std::string> ids;
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
       for (Window w : own) {
@@ -94,13 +95,14 @@ class EwmhWorkspace : public Workspace {
         }
       }
     }
-    app.bundleIdentifier = applicationIdentifier(pid, ids);
     for (Window w : own) {
       if (auto cls = windows_.wmClassClass(w)) {
         app.localizedName = cls;
+        ids.push_back(*cls);
         break;
       }
     }
+    app.bundleIdentifier = applicationIdentifier(pid, ids);
     // A client of no known process (another machine's): its class.
     if (!app.bundleIdentifier) app.bundleIdentifier = app.localizedName;
     return app;
