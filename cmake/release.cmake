@@ -63,4 +63,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # rowpeek and the window titles need a running accessibility bus; the controller module is
 # Python's (apt installs what a package recommends, unless told not to).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, python3")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

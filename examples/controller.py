@@ -213,7 +213,8 @@ def answers(run, timeout=0.0):
 
 def stop(run, timeout=5.0):
     """Ends the run: `state` "done" (even over a hold), then waits for the overlay to exit,
-    ending it when it does not. Returns its exit status (0 for an orderly end)."""
+    ending it when it does not, and removes the folder start() made for the state file (call it
+    also when the overlay has ended by itself). Returns its exit status (0 for an orderly end)."""
     if run.process.poll() is None:
         _merge_write(run.state_path, lambda state: state.update(state="done"))
         try:

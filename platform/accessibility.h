@@ -72,7 +72,7 @@ enum class Role {
 // What a node says of itself on screen.
 struct NodeStates {
   bool visible = false;   // not hidden by the application
-  bool showing = false;   // on screen now (where the toolkit says so)
+  bool showing = false;   // on screen now: a toolkit that never says so counts every visible node
   bool focused = false;
   bool selected = false;
   bool checked = false;   // checked or pressed
@@ -115,6 +115,9 @@ class Accessibility {
   virtual std::optional<NodeStates> states(const Node& node) = 0;
   // The node's children as shown, in the tree's one order; hidden views are left out.
   virtual std::optional<std::vector<Node>> children(const Node& node) = 0;
+  // Whether the application serving the node stopped answering while it was read: what was
+  // read of it before stands, later reads gave nothing.
+  virtual bool stoppedAnswering(const Node& node) = 0;
   // The process the node belongs to; 0 when unknown.
   virtual pid_t process(const Node& node) = 0;
   // Equal nodes hash equal.

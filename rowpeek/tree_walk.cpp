@@ -1,7 +1,9 @@
 #include "rowpeek/tree_walk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <variant>
 
 #include "common/trace.h"
@@ -87,6 +89,7 @@ ElementReading readElement(platform::Accessibility& ax, const Node& element) {
   }
   r.frame = ax.frame(element);
   if (r.frame) r.frame = standardized(*r.frame);
+  r.states = ax.states(element);
   return r;
 }
 
@@ -103,9 +106,43 @@ Rect standardized(const Rect& rect) {
   return r;
 }
 
+namespace {
+
+bool finite(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+bool meets(const Rect& a, const Rect& b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+  double x = std::max(a.minX(), b.minX());
+  double y = std::max(a.minY(), b.minY());
+  return Rect{x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x), std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+}
+
+void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleArea, int parent);
+
+bool isListRole(const std::optional<Role>& role) {
+  return role == Role::List || role == Role::Table || role == Role::Tree;
+}
+
+}  // namespace
+
 void walkElement(TreeWalk& walk, const Node& element, int depth) {
+  visit(walk, element, depth, walk.windowFrame, -1);
+}
+
+namespace {
+
+void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleArea, int parent) {
   WalkState& state = walk.state;
-  if (state.visitedCount >= kMaxVisitedElements || depth > kMaxDepth) return;
+  if (state.visitedCount >= kMaxVisitedElements) {
+    if (element) state.cutShort = true;
+    return;
+  }
+  if (depth > kMaxDepth) return;
   if (!element) return;  // nothing to visit behind an empty reference
 
   if (!state.visitedHashes.insert(walk.accessibility.hash(element)).second) return;
@@ -115,8 +152,31 @@ void walkElement(TreeWalk& walk, const Node& element, int depth) {
   ElementReading r = readElement(ax, element);
   const std::optional<Rect>& frame = r.frame;
 
+  // What the person cannot see is left out with everything inside it.
+  if (r.states && r.states->visible && !r.states->showing) {
+    if (common::tracing()) common::trace("walk", "left with its subtree, not showing: " + describe(r));
+    return;
+  }
+  const bool sized = frame && frame->width > kFilterExemptSize && frame->height > kFilterExemptSize;
+  if (sized && finite(*frame) && !meets(*frame, visibleArea)) {
+    if (common::tracing()) common::trace("walk", "left with its subtree, outside the visible area: " + describe(r));
+    return;
+  }
+
+  const int self = static_cast<int>(state.elements.size());
+  state.elements.push_back({parent, r.role, frame, false});
+  // A row the person sees marks its list (directly above, or above a row group).
+  if (r.role == Role::Row) {
+    for (int up = parent, level = 0; up >= 0 && level < 2; up = state.elements[up].parent, ++level) {
+      if (isListRole(state.elements[up].role)) {
+        state.elements[up].holdsRows = true;
+        break;
+      }
+    }
+  }
+
   bool listed = !r.title.empty() || !r.desc.empty() || !r.val.empty();
-  if (frame && frame->width > kFilterExemptSize && frame->height > kFilterExemptSize) {
+  if (sized && !walk.webDocument) {
     // Right of the column: neither the element nor anything inside it is read further.
     if (frame->minX() > walk.listRightEdge) {
       if (common::tracing()) common::trace("walk", "left with its subtree, right of the column: " + describe(r));
@@ -129,7 +189,8 @@ void walkElement(TreeWalk& walk, const Node& element, int depth) {
     }
   }
 
-  if (frame && !state.paneFound && isChatListPane(r.role, *frame, walk.windowFrame, walk.listRightEdge)) {
+  if (frame && !walk.webDocument && !state.paneFound &&
+      isChatListPane(r.role, *frame, walk.windowFrame, walk.listRightEdge)) {
     state.paneFound = true;
     walk.listRightEdge = frame->maxX();
     if (common::tracing()) common::trace("walk", "the chat list's pane, the column ends at its right edge: " + describe(r));
@@ -145,34 +206,114 @@ void walkElement(TreeWalk& walk, const Node& element, int depth) {
     if (frame) item.geometry = itemGeometry(*frame, walk.windowFrame);
     state.items.push_back(std::move(item));
     state.itemFrames.push_back(frame);
+    state.itemElements.push_back(self);
   }
 
   auto children = ax.children(element);
   if (!children) return;
-  for (const Node& child : *children) {
-    walkElement(walk, child, depth + 1);
-    if (state.visitedCount >= kMaxVisitedElements) break;
+  // A scroll area shows its contents only inside its own frame.
+  Rect inner = visibleArea;
+  if (r.role == Role::ScrollArea && sized && finite(*frame)) inner = intersection(visibleArea, *frame);
+  for (size_t i = 0; i < children->size(); ++i) {
+    visit(walk, (*children)[i], depth + 1, inner, self);
+    if (state.visitedCount >= kMaxVisitedElements) {
+      if (i + 1 < children->size()) state.cutShort = true;
+      break;
+    }
   }
 }
 
-void walkWindow(TreeWalk& walk, const Node& window) {
-  walkElement(walk, window, 0);
-  WalkState& state = walk.state;
-  if (!state.paneFound) return;
+}  // namespace
+
+namespace {
+
+bool inside(const WalkState& state, int element, int ancestor) {
+  for (int at = element; at >= 0; at = state.elements[at].parent) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+bool covers(const Rect& outer, const Rect& inner) {
+  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+         outer.maxY() >= inner.maxY();
+}
+
+void keepItems(WalkState& state, const std::function<bool(size_t)>& keep) {
   size_t kept = 0;
   for (size_t i = 0; i < state.items.size(); ++i) {
-    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) {
-      if (common::tracing()) common::trace("walk", "dropped, beyond the pane's edge: " + state.items[i].role + " " + state.items[i].title);
-      continue;
-    }
+    if (!keep(i)) continue;
     if (kept != i) {
       state.items[kept] = std::move(state.items[i]);
       state.itemFrames[kept] = state.itemFrames[i];
+      state.itemElements[kept] = state.itemElements[i];
     }
     ++kept;
   }
   state.items.resize(kept);
   state.itemFrames.resize(kept);
+  state.itemElements.resize(kept);
+}
+
+// Keeps only the chat list's pane of a web document (see walkWindow).
+void keepTheChatListsPane(WalkState& state) {
+  constexpr double kColumnSlack = 48;  // a pane's padding and border around its list
+  int list = -1;
+  for (size_t i = 0; i < state.elements.size() && list < 0; ++i) {
+    if (state.elements[i].holdsRows) list = static_cast<int>(i);
+  }
+  if (list < 0) {
+    common::trace("walk", "no chat list in the page: nothing of it is listed");
+    state.chatListFound = false;
+    keepItems(state, [](size_t) { return false; });
+    return;
+  }
+  int pane = list;
+  const std::optional<Rect>& listFrame = state.elements[list].frame;
+  if (listFrame) {
+    for (int up = state.elements[list].parent; up > 0; up = state.elements[up].parent) {
+      const std::optional<Rect>& f = state.elements[up].frame;
+      if (!f || f->minX() < listFrame->minX() - kColumnSlack || f->maxX() > listFrame->maxX() + kColumnSlack) break;
+      pane = up;
+    }
+    // Drawn over the list: an element met after it, outside its pane, that covers it whole.
+    for (size_t j = static_cast<size_t>(list) + 1; j < state.elements.size(); ++j) {
+      const std::optional<Rect>& f = state.elements[j].frame;
+      if (f && !inside(state, static_cast<int>(j), pane) && covers(*f, *listFrame)) {
+        common::trace("walk", "the chat list is covered whole (a dialog, a loading screen): nothing is listed");
+        keepItems(state, [](size_t) { return false; });
+        return;
+      }
+    }
+  }
+  keepItems(state, [&](size_t i) {
+    bool kept = inside(state, state.itemElements[i], pane);
+    if (!kept && common::tracing()) {
+      common::trace("walk", "dropped, outside the chat list's pane: " + state.items[i].role + " " + state.items[i].title);
+    }
+    return kept;
+  });
+}
+
+}  // namespace
+
+void walkWindow(TreeWalk& walk, const Node& window) {
+  walkElement(walk, window, 0);
+  WalkState& state = walk.state;
+  if (walk.webDocument) {
+    keepTheChatListsPane(state);
+    return;
+  }
+  if (!state.paneFound) return;
+  keepItems(state, [&](size_t i) {
+    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) {
+      if (common::tracing()) {
+        common::trace("walk", "dropped, beyond the pane's edge: " + state.items[i].role + " " + state.items[i].title);
+      }
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace rowpeek

@@ -40,12 +40,24 @@ struct ReaderItem {
   friend bool operator==(const ReaderItem&, const ReaderItem&) = default;
 };
 
+// An element the walk visited and did not leave out, in pre-order.
+struct VisitedElement {
+  int parent = -1;  // index in WalkState::elements; -1 for the walk's root
+  std::optional<platform::Role> role;
+  std::optional<platform::Rect> frame;
+  bool holdsRows = false;  // a list, table or outline with rows it shows
+};
+
 struct WalkState {
   int64_t visitedCount = 0;
   std::unordered_set<size_t> visitedHashes;  // equal hashes count as the same element
   std::vector<ReaderItem> items;
   std::vector<std::optional<platform::Rect>> itemFrames;  // each item's frame as read
   bool paneFound = false;  // the chat list's pane was seen; listRightEdge is its right edge
+  bool cutShort = false;   // an element was left unvisited for the element bound
+  std::vector<VisitedElement> elements;  // what was visited and not left out
+  std::vector<int> itemElements;         // each item's element
+  bool chatListFound = true;             // a web document showed a chat list
 };
 
 // Everything one walk reads and writes.
@@ -54,6 +66,9 @@ struct TreeWalk {
   platform::Rect windowFrame;  // in standard form
   double listRightEdge = 0;  // narrowed to the chat list's pane once it is seen
   WalkState state;
+  // A web document (a browser's page, a wrapper's web view): only the chat list the tree shows
+  // and the controls of its pane are listed, wherever the pane lies; no column rule.
+  bool webDocument = false;
 };
 
 // The chat list's pane: a container that holds the list and ends left of the column's edge.
@@ -71,6 +86,7 @@ struct ElementReading {
   std::string desc;
   std::string val;
   std::optional<platform::Rect> frame;  // in standard form
+  std::optional<platform::NodeStates> states;
 };
 ElementReading readElement(platform::Accessibility& ax, const platform::Node& element);
 
@@ -80,12 +96,21 @@ std::string numberText(double value);
 // The same rectangle with width and height made non-negative and the origin at the smaller x, y.
 platform::Rect standardized(const platform::Rect& rect);
 
-// Visits the element and its descendants, appending listed items to walk.state.
+// Visits the element and its descendants, appending listed items to walk.state. Only what the
+// person can see is listed: an element the toolkit says is visible but not showing (a row
+// scrolled out of its list, a virtualised list's rows kept beyond its viewport), or whose frame
+// lies wholly outside the visible area (the window, narrowed by each scroll area it is in), is
+// left out with everything inside it.
 void walkElement(TreeWalk& walk, const platform::Node& element, int depth);
 
 // Walks the window from depth 0. Where the walk met the chat list's pane, the column ends at the
 // pane's right edge: items listed before it was met that lie beyond that edge (by the position
 // filter's rule) are dropped, so nothing of the open conversation is listed.
+// In a web document the chat list is the first list, table or grid in the tree that shows rows,
+// and its pane the outermost container around it no wider than the list's column (so its search
+// box and filter chips, never the conversation beside it); only what lies in that pane is kept.
+// No such list, or a later element covering it whole (a dialog, a loading screen): nothing is
+// kept, and state.chatListFound says whether a list was found.
 void walkWindow(TreeWalk& walk, const platform::Node& window);
 
 }  // namespace rowpeek

@@ -14,8 +14,8 @@ const INTERFACE = `
 <node>
   <interface name="org.gnome.Shell.Extensions.Watchpane">
     <!-- The person's windows, bottom of the stack first: id, process id, title, the window's
-         app id (Wayland windows only: an X window's class is no application id), the GTK
-         application id, the Flatpak id, and whether it has the focus. -->
+         app id (Wayland) or class (X), the GTK application id, the Flatpak id, and whether it
+         has the focus. -->
     <method name="ListWindows">
       <arg type="a(tussssb)" direction="out" name="windows"/>
     </method>
@@ -43,7 +43,7 @@ class WindowList {
     ListWindows() {
         const focus = global.display.get_focus_window();
         return listedWindows().map(w => [w.get_id(), Math.max(0, w.get_pid()), w.get_title() || '',
-            w.get_client_type() === Meta.WindowClientType.WAYLAND ? w.get_wm_class() || '' : '',
+            w.get_wm_class() || '',
             w.get_gtk_application_id() || '', w.get_sandboxed_app_id() || '', w === focus]);
     }
 

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "common/trace.h"
+#include "platform/linux/linux_system.h"
 
 namespace platform::linux_impl {
 
@@ -74,6 +75,17 @@ std::optional<NodeValue> readSource(Source source, AtspiNode& node) {
       return std::nullopt;
   }
   return std::nullopt;
+}
+
+// The process no longer runs: no such process, or a zombie.
+bool processEnded(pid_t pid) {
+  if (pid < 1) return false;
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return true;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return false;
+  char state = (*stat)[close + 2];
+  return state == 'Z' || state == 'X';
 }
 
 std::optional<std::string> textOf(std::optional<NodeValue> value) {
@@ -204,7 +216,8 @@ class AtspiAccessibility : public Accessibility {
     auto has = [&](AtspiStateType s) { return (*bits & stateBit(s)) != 0; };
     NodeStates out;
     out.visible = has(ATSPI_STATE_VISIBLE);
-    out.showing = has(ATSPI_STATE_SHOWING);
+    // GTK 4 never says "showing": its widgets not shown are hidden (absent) already.
+    out.showing = has(ATSPI_STATE_SHOWING) || node->session().unallocatedHidden();
     out.focused = has(ATSPI_STATE_FOCUSED);
     out.selected = has(ATSPI_STATE_SELECTED);
     out.checked = has(ATSPI_STATE_CHECKED) || has(ATSPI_STATE_PRESSED);
@@ -221,6 +234,14 @@ class AtspiAccessibility : public Accessibility {
     auto children = shownChildren(*node);
     if (!children.ok()) return std::nullopt;
     return nodes(children.value);
+  }
+
+  bool stoppedAnswering(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr) return false;
+    // Gone is stopped too: an application that ended mid-read answers its reads with errors
+    // at once, not with silence.
+    return node->session().unresponsive || processEnded(node->session().pid());
   }
 
   pid_t process(const Node& n) override {

@@ -96,11 +96,11 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
-  // A page's hidden content is not in its tree: its visibility is not asked for. A page holds
-  // no embedding sockets, so its objects' child lists are asked for at once rather than their
+  // A page holds no embedding sockets, so its objects' child lists are asked for at once rather than their
   // counts first: one request per object instead of two for every container.
+  // Its states say whether it shows (a virtualised list's rows beyond its viewport do not).
+  send(states_, kAccessible, "GetState", nullptr, nullptr);
   if (!inDocument_) {
-    send(states_, kAccessible, "GetState", nullptr, nullptr);
     send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
   } else {
     send(childList_, kAccessible, "GetChildren", nullptr, nullptr);
@@ -178,14 +178,15 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
         dbus_message_iter_get_basic(&rect, &v[n]);
         dbus_message_iter_next(&rect);
       }
-      // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
       // One the application has no box for (Firefox: not rendered, or not laid out yet) is
-      // -1 x -1: no position either, rather than a 1 x 1 box beside the window's corner.
+      // -1 x -1: no position, rather than a 1 x 1 box beside the window's corner. An object off
+      // screen (a closed menu's item, GTK 2's row scrolled out of sight) reports INT_MIN: that
+      // far outside every window is where it is, for the reader to leave out.
       if (n != 4) {
         extents_.error = ReadError::Failed;
       } else if (v[2] < 0 && v[3] < 0) {
         unboxed_ = true;
-      } else if (v[0] != INT_MIN && v[1] != INT_MIN) {
+      } else {
         extentsValue_ = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
       }
     } else if (extents_.error == ReadError::Ok) {

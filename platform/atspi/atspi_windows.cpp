@@ -92,10 +92,21 @@ std::optional<WindowMatch> AtspiWindows::mainWindow(AtspiNode& app) {
   ReadError error = ReadError::Ok;
   auto windows = windowsOf(app, error);
   if (windows.empty()) return std::nullopt;
+  // Two windows of one process may carry the same title (two installed web apps' windows, two
+  // tabs of one page): the window manager's active window is matched by title, and the
+  // accessibility tree's own "active" state tells which of the frames it is.
+  auto activeFrame = [](const WindowMatch& w) {
+    auto states = w.frame->states();
+    return states && (*states & stateBit(ATSPI_STATE_ACTIVE)) != 0;
+  };
   if (auto active = desktop_->activeWindow()) {
+    const WindowMatch* first = nullptr;
     for (auto& w : windows) {
-      if (w.client && w.client->window == *active) return w;
+      if (!w.client || w.client->window != *active) continue;
+      if (activeFrame(w)) return w;
+      if (first == nullptr) first = &w;
     }
+    if (first != nullptr) return *first;
   }
   return windows.front();
 }

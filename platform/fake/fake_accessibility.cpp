@@ -83,6 +83,8 @@ std::optional<std::vector<Node>> FakeAccessibility::children(const Node& node) {
   return e ? e->children : std::nullopt;
 }
 
+bool FakeAccessibility::stoppedAnswering(const Node& node) { return node && of(node).stopped; }
+
 pid_t FakeAccessibility::process(const Node& node) { return node ? of(node).pid : 0; }
 
 size_t FakeAccessibility::hash(const Node& node) {

@@ -33,6 +33,7 @@ class FakeNode : public NodeRef {
   // A window's: the web document that stands for it.
   Node document;
   double answerTimeout = 0;  // 0: never set
+  bool stopped = false;      // its application stopped answering
 };
 
 // One question or action: "application", "timeout", "role", "title", "description", "value",
@@ -56,6 +57,7 @@ class FakeAccessibility : public Accessibility {
   std::optional<Rect> frame(const Node& node) override;
   std::optional<NodeStates> states(const Node& node) override;
   std::optional<std::vector<Node>> children(const Node& node) override;
+  bool stoppedAnswering(const Node& node) override;
   pid_t process(const Node& node) override;
   size_t hash(const Node& node) override;
   std::vector<Node> windows(const Node& application) override;

@@ -63,6 +63,7 @@ class EmptyAccessibility : public Accessibility {
   std::optional<Rect> frame(const Node&) override { return std::nullopt; }
   std::optional<NodeStates> states(const Node&) override { return std::nullopt; }
   std::optional<std::vector<Node>> children(const Node&) override { return std::nullopt; }
+  bool stoppedAnswering(const Node&) override { return false; }
   pid_t process(const Node&) override { return 0; }
   size_t hash(const Node& n) override { return std::hash<const void*>()(n.get()); }
   std::vector<Node> windows(const Node&) override { return {}; }

@@ -144,6 +144,18 @@ std::vector<std::string> programNames(pid_t pid, const std::string& procRoot) {
   const std::string cmdline = readSmall(procRoot + "/" + std::to_string(pid) + "/cmdline");
   auto args = entries(cmdline);
   if (args.empty()) return names;
+  // A program that rewrote its title (Chromium) leaves one entry: its arguments after blanks.
+  if (args.size() == 1 && args.front().find(' ') != std::string_view::npos) {
+    std::string_view line = args.front();
+    args.clear();
+    size_t start = 0;
+    while (start < line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string_view::npos) end = line.size();
+      if (end > start) args.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+  }
   std::string_view program = baseName(args.front());
   addOnce(names, program);
   static constexpr std::string_view kInterpreters[] = {"python", "perl", "ruby", "node", "gjs", "lua"};
@@ -166,7 +178,13 @@ std::optional<std::string> applicationIdentifier(pid_t pid, const std::vector<st
   const std::vector<std::string> programs = programNames(pid, procRoot);
   for (const auto& id : applicationIds) {
     std::string_view own = withoutDesktopSuffix(id);
-    if (!own.empty() && std::find(programs.begin(), programs.end(), own) == programs.end()) return std::string(own);
+    // X's class is the program's name with a capital.
+    const bool program = std::any_of(programs.begin(), programs.end(), [&](const std::string& p) {
+      return p.size() == own.size() && std::equal(p.begin(), p.end(), own.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+             });
+    });
+    if (!own.empty() && !program) return std::string(own);
   }
   if (pid > 0) {
     const std::string dir = procRoot + "/" + std::to_string(pid);

@@ -28,8 +28,9 @@ std::optional<std::string> appIdFromFlatpakInfo(std::string_view info);
 //   1. its application id: the first of `applicationIds` (what the desktop tells of the
 //      application's own id, most telling first: the GTK application id it registered, a
 //      Wayland window's app id, X's _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE, Qt's
-//      application name) that is more than its program's name (GTK 3 gives Wayland its
-//      program's name, and every toolkit names an application so that has no id);
+//      application name, X's WM_CLASS class) that is more than its program's name, whatever the
+//      letter case (GTK 3 gives Wayland its program's name, X's class is it with a capital, and
+//      every toolkit names an application so that has no id);
 //   2. else the desktop file it was started from (the session's systemd unit, GIO's launch mark);
 //   3. else its Flatpak id;
 //   4. else its program's name (for a script, the script's).

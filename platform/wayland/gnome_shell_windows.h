@@ -21,7 +21,7 @@ struct ShellWindow {
   uint64_t id = 0;  // the Shell's own, valid while the window lives
   pid_t pid = 0;    // 0 when the Shell does not know it
   std::string title;
-  std::string appId;             // a Wayland window's app id, an X window's class
+  std::string appId;             // a Wayland window's app id, an X window's class (both often the program's name)
   std::string gtkApplicationId;  // the GTK application id the toolkit told the Shell
   std::string flatpakId;         // the sandbox's application id
   bool focused = false;

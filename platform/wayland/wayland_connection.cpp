@@ -1,3 +1,4 @@
+#include "platform/linux/last_words.h"
 #include "platform/wayland/wayland_connection.h"
 
 #include <algorithm>
@@ -27,8 +28,12 @@ namespace {
 WaylandConnection& self(void* data) { return *static_cast<WaylandConnection*>(data); }
 
 // The compositor went away: nothing can be shown any more. As with a lost X display, the
-// process ends at once with the orderly status of every mode, and a one-shot mode's line.
-[[noreturn]] void connectionLost() { linux_impl::endForLostDisplay(); }
+// process ends at once with the orderly status of every mode, and the line the program set
+// (rowpeek's, or a one-shot mode's outcome).
+[[noreturn]] void connectionLost() {
+  platform::linux_impl::sayLastWords();
+  linux_impl::endForLostDisplay();
+}
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   self(data).globalAdded(registry, name, interface, version);

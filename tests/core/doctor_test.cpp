@@ -159,7 +159,7 @@ const DesktopCase kCases[] = {
     {"accessibility switch on", giveEverything, [](auto&) {}, "accessibility_switch", CheckStatus::Ok, true,
      {"IsEnabled is on"}, {}, {}},
     {"accessibility switch off", giveEverything, [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
-     CheckStatus::Note, true, {"Chromium and Electron applications (a browser tab of the chat client) and Qt"},
+     CheckStatus::Note, true, {"Chromium, Electron and Firefox ESR (a browser tab of the chat client) and Qt", "X11 and Wayland"},
      {"string:IsEnabled variant:boolean:true", "It persists", "toolkit-accessibility", "every later session",
       "variant:boolean:false", "gsettings reset org.gnome.desktop.interface toolkit-accessibility"},
      {}},
@@ -180,6 +180,15 @@ const DesktopCase kCases[] = {
      {}, {}},
     {"Wayland scale is the output's", giveWayland, [](auto& d) { d.scaleFacts = {3, "GDK_SCALE=3"}; }, "scale_factor",
      CheckStatus::Ok, true, {"2 pixels per point (the scale of output HEADLESS-1)"}, {}, {}},
+    // GNOME: X panels, which the compositor enlarges to its monitor's scale, not the X rule's.
+    {"GNOME scale is the monitor's", giveWayland,
+     [](auto& d) {
+       d.sessionFacts.layerShell = false;
+       d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+       d.scaleFacts = {1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
+     },
+     "scale_factor", CheckStatus::Ok, true,
+     {"2 pixels per point (the scale of output HEADLESS-1, to which the compositor enlarges the X panels)"}, {}, {}},
     {"Wayland kernel devices", giveWayland, [](auto&) {}, "input_provenance", CheckStatus::Ok, true,
      {"kernel devices: 3 of 3", "virtual keyboard and pointer"}, {}, {}},
     {"Wayland composites", giveWayland, [](auto&) {}, "compositor", CheckStatus::Ok, true, {"composites"}, {}, {}},
@@ -346,7 +355,7 @@ TEST(Doctor, WindowsLineOnGnomeSaysWhereTheShellExtensionStands) {
       {"missing", CheckStatus::Note, {"not installed", "restored false", "gnome-extensions enable " + uuid, "next login"}},
       {"not loaded", CheckStatus::Note, {"has not loaded it", "gnome-extensions enable " + uuid, "next login"}},
       {"disabled", CheckStatus::Note, {"not enabled", "restored false", "gnome-extensions enable " + uuid}},
-      {"failed", CheckStatus::Note, {"does not answer", "gnome-extensions info " + uuid}},
+      {"failed", CheckStatus::Note, {"does not answer", "43 and 44", "log out and in"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
@@ -421,7 +430,8 @@ TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
          d.scaleFacts = {1, ""};
        },
        0,
-       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 1}},
+       // The monitor's scale, not the X rule's.
+       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 2}},
        true},
       {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true, std::nullopt}; }, 1,
        {{"session", "none"}, {"panels", "none"}, {"input_mode", "none"}, {"ready", false}}, false},

@@ -26,6 +26,8 @@ struct Desk {
   const char* program;
 };
 
+void PrintTo(const Desk& d, std::ostream* os) { *os << d.name; }
+
 class Identity : public ::testing::TestWithParam<Desk> {
  protected:
   void SetUp() override {
@@ -52,7 +54,13 @@ class Identity : public ::testing::TestWithParam<Desk> {
     ASSERT_TRUE(desktop_->ok()) << desktop_->error();
     const std::map<std::string, std::string> env{{"GDK_BACKEND", d.wayland ? "wayland" : "x11"}};
     desktop_->spawn({kPython, kFixtures + "/counter_gtk4.py"}, env);
-    desktop_->spawn({"gio", "launch", (dir_ / "org.example.Launched.desktop").string()}, env);
+    // As a desktop's launcher starts it: with a launch context, which marks the process with the
+    // desktop file it came from.
+    desktop_->spawn({kPython, "-c",
+                     "import sys\nfrom gi.repository import Gio\n"
+                     "Gio.DesktopAppInfo.new_from_filename(sys.argv[1]).launch([], Gio.AppLaunchContext())",
+                     (dir_ / "org.example.Launched.desktop").string()},
+                    env);
   }
   void TearDown() override {
     desktop_.reset();
@@ -91,6 +99,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, Identity,
                                            Desk{"sway", true, testsupport::Compositor::Sway, "sway"},
                                            Desk{"KWin", true, testsupport::Compositor::KWin, "kwin_wayland"},
                                            Desk{"GNOME", true, testsupport::Compositor::GnomeShell, "gnome-shell"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -68,7 +68,8 @@ class ControllerOnTheOverlay(unittest.TestCase):
         self.run_ = None
 
     def tearDown(self):
-        if self.run_ is not None and self.run_.process.poll() is None:
+        # Also after the overlay ended by itself: stop() removes the folder start() made.
+        if self.run_ is not None:
             controller.stop(self.run_)
         for folder in (self.home, self.devices):
             subprocess.run(["rm", "-rf", folder], check=False)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/json.h"
+
 #include "tests/focus/focus_desktop.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/focus_modes.h"
@@ -37,6 +39,35 @@ TEST_F(Snapshot, RecordsTheFrontmostApplicationAndTheTarget) {
   EXPECT_EQ(d.writeCount(), 0);
   EXPECT_TRUE(d.desktop.workspace.activations.empty());
   EXPECT_TRUE(d.desktop.input.posted.empty());
+}
+
+// Asked for the chat application by its identifier, a Linux client of it in front is it; any
+// other application in front is not.
+TEST_F(Snapshot, TheChatApplicationsIdentifierFindsItsLinuxClientInFront) {
+  struct Case {
+    const char* name;
+    const char* bundle;
+    const char* instance;
+    std::string targetTitle;
+  };
+  const Case cases[] = {
+      {"a wrapper", "com.github.xeco23.WasIstLos", nullptr, "WhatsApp"},
+      {"an installed web app on X", "Chromium", "crx_hnpfjngllnobngcgfapefoaidbinmjnm", "WhatsApp"},
+      {"a browser", "Chromium", "chromium", ""},
+      {"another application", "com.example.Mail", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    FocusDesktop fresh;
+    auto front = fresh.runApp(20, c.bundle, "Client");
+    fresh.desktop.workspace.frontmost = front;
+    if (c.instance != nullptr) fresh.desktop.workspace.frontInstance = c.instance;
+    fresh.setFront(20, fresh.addWindow(20, "WhatsApp"));
+    watchpane::ProcessState state{fresh.platform(), {"watchpane", "snapshot"}};
+    EXPECT_EQ(watchpane::runSnapshot(state, "net.whatsapp.WhatsApp"), 0);
+    auto parsed = common::parseJsonObject(fresh.desktop.output.printed);
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    EXPECT_EQ(common::stringMember(*parsed, "target_window_title"), c.targetTitle) << c.name;
+  }
 }
 
 TEST_F(Snapshot, NoTargetMakesNoLookup) {

@@ -113,6 +113,9 @@ TEST_F(FakeProc, OneIdentifierInOneOrderWhateverTheDesktopTells) {
       {"session's unit", {}, "0::/user.slice/app-gnome-org.example.Unit-77.scope\n", launched, "", "org.example.Unit"},
       {"Flatpak id", {"launched_app.py"}, "", "", "[Application]\nname=com.example.Sandboxed\n", "com.example.Sandboxed"},
       {"program's name", {"", "launched_app.py"}, "", "", "", "launched_app.py"},
+      // X's class: the program's name with a capital is none; a class of its own is.
+      {"X class of the program", {"Launched_app.py"}, "", launched, "", "org.example.Launched"},
+      {"X class of its own", {"crx_hnpfjngllnobngcgfapefoaidbinmjnm"}, "", "", "", "crx_hnpfjngllnobngcgfapefoaidbinmjnm"},
   };
   write("cmdline", cmdline);
   for (const Case& c : cases) {
@@ -122,6 +125,10 @@ TEST_F(FakeProc, OneIdentifierInOneOrderWhateverTheDesktopTells) {
     write("root/.flatpak-info", c.flatpak);
     EXPECT_EQ(applicationIdentifier(42, c.ids, root()), c.identifier);
   }
+  // A program that rewrote its title leaves its arguments in one entry.
+  write("cmdline", "/usr/lib/chromium/chromium --no-sandbox file:///tmp/chat.html\0"s);
+  write("environ", "");
+  EXPECT_EQ(applicationIdentifier(42, {"Chromium"}, root()), "chromium");
   // No process: only what the desktop tells.
   EXPECT_EQ(applicationIdentifier(0, {"org.example.Remote"}, root()), "org.example.Remote");
   EXPECT_EQ(applicationIdentifier(0, {}, root()), std::nullopt);

@@ -44,6 +44,13 @@ class ReaderTest : public ::testing::Test {
     e->frame = frame;
     return e;
   }
+  // A chat grid holding the rows, as a web page shows its chat list.
+  static std::shared_ptr<FakeNode> grid(FakeDesktop& d, std::vector<Node> rows) {
+    auto g = d.accessibility.newNode("grid");
+    g->role = Role::Table;
+    g->children = std::move(rows);
+    return g;
+  }
   std::string run() {
     EXPECT_EQ(runReader(desktop.platform()), 0);
     return desktop.output.printed;
@@ -65,6 +72,54 @@ TEST_F(ReaderTest, UntrustedRefusesWithoutAskingTheWorkspace) {
   EXPECT_EQ(run(), "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n");
   EXPECT_EQ(desktop.workspace.frontmostQueries, 0);
   EXPECT_TRUE(desktop.accessibility.calls.empty());
+}
+
+// A desktop that cannot be reached is not an accessibility bus to repair.
+TEST_F(ReaderTest, NoDisplayIsToldApartFromNoAccessibilityBus) {
+  whatsAppInFront();
+  desktop.accessibility.available = platform::Availability::NoDisplay;
+  EXPECT_EQ(run(), "{\"error\":\"display_unreachable\",\"rows\":[]}\n");
+}
+
+// A walk cut short says so in one added key; a whole walk has none.
+TEST_F(ReaderTest, APartialListSaysWhy) {
+  struct Case {
+    const char* name;
+    int rows;
+    bool stopped;
+    const char* partial;  // nullptr: no key
+  };
+  const Case cases[] = {
+      {"whole", 10, false, nullptr},
+      {"exactly the bound", 2999, false, nullptr},
+      {"the element bound", 3100, false, "element_limit"},
+      {"the application stopped answering", 10, true, "application_stopped"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop d;
+    d.workspace.frontmost = RunningApplication{kWhatsAppPid, "net.whatsapp.WhatsApp", "WhatsApp"};
+    auto window = d.accessibility.newNode("window");
+    window->role = Role::Window;
+    window->stopped = c.stopped;
+    std::vector<Node> rows;
+    for (int i = 0; i < c.rows; ++i) {
+      auto r = d.accessibility.newNode();
+      r->role = Role::Row;
+      r->title = "Chat " + std::to_string(i);
+      rows.push_back(r);
+    }
+    window->children = rows;
+    d.accessibility.applicationNode(kWhatsAppPid)->frontWindow = window;
+    EXPECT_EQ(runReader(d.platform()), 0);
+    auto parsed = common::parseJsonObject(d.output.printed);
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    if (c.partial == nullptr) {
+      EXPECT_FALSE(parsed->contains("partial")) << c.name;
+    } else {
+      EXPECT_EQ(common::stringMember(*parsed, "partial"), c.partial) << c.name;
+    }
+    EXPECT_EQ((*parsed)["items"].size(), static_cast<size_t>(std::min(c.rows, 2999))) << c.name;
+  }
 }
 
 TEST_F(ReaderTest, RefusesWhenWhatsAppIsNotInFront) {
@@ -112,8 +167,13 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
   const Case cases[] = {
       {"desktop wrapper", "com.github.xeco23.WasIstLos", "WasIstLos", true},
       {"installed web app", "chrome-hnpfjngllnobngcgfapefoaidbinmjnm-Default", "WhatsApp", true},
-      {"browser tab", "Chromium", "(2) WhatsApp - Chromium", true},
-      {"browser, another page", "Chromium", "Notes - Chromium", false},
+      {"browser tab", "Chromium", "(2) WhatsApp", true},
+      {"browser, another page", "Chromium", "Notes", false},
+      // A page's own title carries no browser suffix: these are other pages.
+      {"a page titled like a window", "Chromium", "WhatsApp - Chromium", false},
+      {"a search for the name", "Chromium", "WhatsApp - Google Search", false},
+      {"a page about the service", "firefox-esr", "WhatsApp - Wikipedia", false},
+      {"a lookalike", "firefox-esr", "(3) WhatsApp \u2014 evil", false},
       {"browser without a readable window", "firefox-esr", nullptr, false},
       // On X an installed web app's window has the browser's class: its instance names the app,
       // whatever the page's title, and its window is read as a client's.
@@ -134,6 +194,10 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
       if (c.role == Role::WebDocument) {
         window->document = shown = d.accessibility.newNode("page");
         shown->role = c.role;
+        auto chat = d.accessibility.newNode("chat");
+        chat->role = Role::Row;
+        chat->title = "Chat 000";
+        shown->children = std::vector<Node>{grid(d, {chat})};
       }
       shown->title = c.windowTitle;
       d.accessibility.applicationNode(kWhatsAppPid)->frontWindow = window;
@@ -171,7 +235,7 @@ TEST_F(ReaderTest, InABrowserOnlyThePagesDocumentIsRead) {
   page->role = Role::WebDocument;
   page->title = "WhatsApp";
   page->frame = Rect{0, 80, 1200, 720};
-  page->children = std::vector<Node>{row("Chat 000", Rect{0, 100, 400, 40})};
+  page->children = std::vector<Node>{grid(desktop, {row("Chat 000", Rect{0, 100, 400, 40})})};
   int asked = 0;
   desktop.accessibility.calls.clear();
   desktop.output.printed.clear();
@@ -186,6 +250,22 @@ TEST_F(ReaderTest, InABrowserOnlyThePagesDocumentIsRead) {
   auto parsed = common::parseJsonObject(desktop.output.printed);
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ((*parsed)["items"][0]["y"], 20);
+}
+
+// A page that shows no chat list (a narrow window with the conversation open) gives nothing of
+// itself, with a reason of its own.
+TEST_F(ReaderTest, APageWithoutAChatListGivesNothingOfIt) {
+  desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "Chromium", "Chromium"};
+  auto frame = desktop.accessibility.newNode("frame");
+  frame->role = Role::Window;
+  auto page = desktop.accessibility.newNode("page");
+  page->role = Role::WebDocument;
+  page->title = "WhatsApp";
+  page->frame = Rect{0, 80, 600, 720};
+  page->children = std::vector<Node>{row("Hello there", Rect{10, 100, 300, 40}), row("Draft reply", Rect{10, 700, 300, 40})};
+  frame->document = page;
+  app()->frontWindow = frame;
+  EXPECT_EQ(run(), "{\"error\":\"chat_list_not_found\",\"rows\":[]}\n");
 }
 
 // A client's tree is read at once: nothing is switched on and nothing waited for.

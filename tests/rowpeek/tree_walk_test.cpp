@@ -124,7 +124,7 @@ TEST_F(TreeWalkTest, EachQuestionOncePerElement) {
   EXPECT_EQ(titles(s), (std::vector<std::string>{"a", "a1", "b"}));
   EXPECT_EQ(s.visitedCount, 4);
   for (const auto& e : {window, a, a1, b}) {
-    for (const char* question : {"role", "title", "description", "value", "frame", "children"}) {
+    for (const char* question : {"role", "title", "description", "value", "frame", "states", "children"}) {
       EXPECT_EQ(ax.count(question, e), 1) << question << " of " << e->name;
     }
   }
@@ -138,6 +138,44 @@ TEST_F(TreeWalkTest, UnreadableChildListsAreSkipped) {
 
   WalkState s = walk(window);
   EXPECT_EQ(titles(s), (std::vector<std::string>{"unreadable", "listed"}));
+}
+
+// Only what the person can see is listed: nothing of a row the toolkit says is not showing, or
+// that lies outside the window or its scroll area's frame, nor anything inside it.
+TEST_F(TreeWalkTest, OnlyWhatThePersonCanSee) {
+  struct Case {
+    const char* name;
+    Rect frame;
+    std::optional<platform::NodeStates> states;
+    bool listed;
+  };
+  const platform::NodeStates showing{true, true, false, false, false};
+  const platform::NodeStates notShowing{true, false, false, false, false};
+  const platform::NodeStates noneSaid{};
+  const Case cases[] = {
+      {"in the scroll area, showing", {10, 200, 300, 40}, showing, true},
+      {"in the scroll area, states unknown", {10, 200, 300, 40}, std::nullopt, true},
+      {"in the scroll area, no state said", {10, 200, 300, 40}, noneSaid, true},
+      {"visible but not showing", {10, 200, 300, 40}, notShowing, false},
+      {"above the scroll area, under the search box", {10, 60, 300, 40}, showing, false},
+      {"just reaching into the scroll area", {10, 61, 300, 40}, showing, true},
+      {"below the window", {10, 900, 300, 40}, showing, false},
+      {"GTK 2's out of sight", {-2147483648.0, -2147483648.0, 300, 40}, showing, false},
+  };
+  for (const auto& c : cases) {
+    ax.calls.clear();
+    auto window = element("AXWindow", "");
+    auto scroll = element("AXScrollArea", "", Rect{0, 100, 400, 700});
+    auto row = element("AXRow", "row", c.frame);
+    row->states = c.states;
+    auto cell = element("AXStaticText", "cell text", Rect{20, 210, 100, 20});
+    setChildren(row, {cell});
+    setChildren(scroll, {row});
+    setChildren(window, {scroll});
+    WalkState s = walk(window, {0, 0, 1200, 800}, 540);
+    EXPECT_EQ(titles(s), c.listed ? (std::vector<std::string>{"row", "cell text"}) : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 TEST_F(TreeWalkTest, EqualHashesCountAsOneElement) {
@@ -342,6 +380,79 @@ TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
     TreeWalk w{ax, window, 640, {}};
     walkWindow(w, root);
     EXPECT_EQ(titles(w.state), c.listed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace rowpeek
+
+namespace rowpeek {
+namespace {
+
+// A web messenger page laid out as web clients are: a navigation rail, a side pane with a search
+// box, filter chips and a chat grid, the open conversation with a draft. Only the grid's pane is
+// listed, wherever it lies; no grid shown: nothing, and no geometric cut.
+TEST_F(TreeWalkTest, InAWebPageOnlyTheChatListsPaneIsListed) {
+  struct Case {
+    const char* name;
+    int chats;
+    bool rightToLeft = false;
+    bool narrowConversation = false;  // the conversation fills the page, the list is gone
+    bool scrolled = false;            // the grid keeps rows above its viewport, not showing
+    bool overlay = false;             // a loading screen covers the page
+    std::vector<std::string> listed;
+    bool found = true;
+  };
+  const std::vector<std::string> three{"Search", "Unread", "Chat 0", "Chat 1", "Chat 2"};
+  const Case cases[] = {
+      {"3 chats after the rail", 3, false, false, false, false, three},
+      {"right to left", 3, true, false, false, false, three},
+      {"narrow, the conversation open", 3, false, true, false, false, {}, false},
+      {"scrolled: rows kept above the viewport", 3, false, false, true, false, three},
+      {"loading overlay", 3, false, false, false, true, {}},
+      {"a long list", 12, false, false, false, false,
+       {"Search", "Unread", "Chat 0", "Chat 1", "Chat 2", "Chat 3", "Chat 4", "Chat 5", "Chat 6", "Chat 7",
+        "Chat 8", "Chat 9", "Chat 10", "Chat 11"}},
+  };
+  const Rect page{0, 80, 1200, 720};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax.calls.clear();
+    // Left to right: rail 0-60, side pane 60-460, conversation 460-1200; mirrored right to left.
+    auto at = [&](double x, double y, double w, double h) {
+      return c.rightToLeft ? Rect{1200 - x - w, y, w, h} : Rect{x, y, w, h};
+    };
+    auto root = element("AXWebArea", "", page);
+    auto rail = element("AXGroup", "", at(0, 80, 60, 720));
+    setChildren(rail, {element("AXButton", "Chats tab", at(10, 100, 40, 40))});
+    auto conversation = element("AXGroup", "", c.narrowConversation ? page : at(460, 80, 740, 720));
+    setChildren(conversation, {element("AXHeading", "Conversation with Chat 0", at(480, 90, 300, 30)),
+                               element("AXStaticText", "Hello there", at(480, 300, 200, 20)),
+                               element("AXTextArea", "Draft reply", at(480, 760, 600, 30))});
+    std::vector<Node> top{rail};
+    if (!c.narrowConversation) {
+      auto pane = element("AXGroup", "", at(60, 80, 400, 720));
+      auto grid = element("AXTable", "", at(60, 200, 400, 600));
+      std::vector<Node> rows;
+      if (c.scrolled) {
+        auto above = element("AXRow", "Chat above", at(60, 140, 400, 60));
+        above->states = platform::NodeStates{true, false, false, false, false};
+        rows.push_back(above);
+      }
+      for (int i = 0; i < c.chats; ++i) rows.push_back(element("AXRow", "Chat " + std::to_string(i), at(60, 200 + i * 50, 400, 50)));
+      setChildren(grid, rows);
+      setChildren(pane, {element("AXTextField", "Search", at(70, 90, 380, 40)),
+                         element("AXCheckBox", "Unread", at(70, 140, 80, 30)), grid});
+      top.push_back(pane);
+    }
+    top.push_back(conversation);
+    if (c.overlay) top.push_back(element("AXGroup", "Loading your chats", page));
+    setChildren(root, top);
+    TreeWalk w{ax, page, 1e9, {}};
+    w.webDocument = true;
+    walkWindow(w, root);
+    EXPECT_EQ(titles(w.state), c.listed);
+    EXPECT_EQ(w.state.chatListFound, c.found);
   }
 }
 

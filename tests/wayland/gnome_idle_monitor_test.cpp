@@ -43,7 +43,8 @@ class GnomeIdleMonitorTest : public ::testing::Test {
     // The bus's socket and the service's output stay in the test's own folder.
     auto r = testsupport::runBinary("/usr/bin/dbus-daemon", {"--session", "--address=unix:path=" + folder_ / "bus",
                                                               "--fork", "--print-address=1", "--print-pid=1",
-                                                              "--nopidfile"});
+                                                              "--nopidfile"},
+                                     {{"XDG_RUNTIME_DIR", folder_.path()}});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto nl = r.out.find('\n');
     address_ = r.out.substr(0, nl);

@@ -382,8 +382,11 @@ DoctorCheck accessibilitySwitch(const platform::AccessibilityBusFacts& bus) {
     c.detail = "org.a11y.Status IsEnabled is on: Chromium, Electron and Qt applications show their trees";
   } else {
     c.status = CheckStatus::Note;
-    c.detail = "org.a11y.Status IsEnabled is off: GTK and Firefox windows can be read, Chromium and Electron "
-               "applications (a browser tab of the chat client) and Qt applications cannot";
+    // Measured in X11 and Wayland sessions alike: Firefox ESR, like Chromium, joins the bus only
+    // when the switch is on as it starts.
+    c.detail = "org.a11y.Status IsEnabled is off: GTK 3 and 4 windows can be read; Chromium, Electron and Firefox "
+               "ESR (a browser tab of the chat client) and Qt applications cannot, in X11 and Wayland sessions "
+               "alike (a browser joins the bus only when the switch is on as it starts)";
     c.fix = "switch it on: " + switchCommand("true") +
             ". It persists: the accessibility bus keeps it in GSettings (org.gnome.desktop.interface "
             "toolkit-accessibility), so every later session of this user starts with it on, until it is undone "

@@ -41,7 +41,7 @@ ExtensionAdvice shellExtensionAdvice(const std::string& state) {
   }
   return {"the package's GNOME Shell extension (" + uuid + ") is enabled but does not answer (an error, or a GNOME "
           "Shell version it was not made for: it is made for GNOME 43 and 44)",
-          "look at `gnome-extensions info " + uuid + "`; " + login};
+          "use a GNOME Shell it was made for, or a package made for yours, and log out and in"};
 }
 
 }  // namespace

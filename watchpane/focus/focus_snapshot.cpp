@@ -1,5 +1,6 @@
 #include "watchpane/focus/focus_snapshot.h"
 
+#include "common/chat_clients.h"
 #include "common/json.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
@@ -11,6 +12,7 @@ namespace watchpane::focus {
 FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string& targetBundle) {
   FocusSnapshot snapshot;
   const std::optional<platform::RunningApplication> front = platform.workspace.frontmostApplication();
+  const pid_t frontPid = front ? front->processIdentifier : 0;
   if (front) {
     snapshot.bundle = front->bundleIdentifier.value_or("");
     snapshot.name = front->localizedName.value_or("");
@@ -20,9 +22,15 @@ FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string&
   snapshot.windowTitle = frontWindowTitle(platform, front);
 
   if (!targetBundle.empty()) {
-    if (auto target = findRunningApp(platform, targetBundle)) {
-      snapshot.targetWindowTitle = applicationWindowTitle(platform, *target);
+    auto target = findRunningApp(platform, targetBundle);
+    // The chat application runs on Linux under its clients' own identifiers: asked for by its
+    // identifier, the client in front is it when it is one of them.
+    if (!target && front && frontPid > 0 && targetBundle == common::kWhatsAppBundleIdentifier &&
+        common::chatClientOf(front->bundleIdentifier, platform.workspace.frontWindowInstance()) ==
+            common::ChatClient::Native) {
+      target = front;
     }
+    if (target) snapshot.targetWindowTitle = applicationWindowTitle(platform, *target);
   }
   snapshot.targetBundle = targetBundle;
   return snapshot;
