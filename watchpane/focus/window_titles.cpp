@@ -12,8 +12,9 @@ bool windowOf(const platform::DesktopWindow& window, const platform::RunningAppl
 
 std::string frontWindowTitle(platform::Platform& platform, const std::optional<platform::RunningApplication>& front) {
   if (!front) return {};
+  // A window the window system shows without a title says nothing of it: the tree is asked.
   for (const auto& w : platform.workspace.windows()) {
-    if (w.front && windowOf(w, *front)) return w.title;
+    if (w.front && windowOf(w, *front) && !w.title.empty()) return w.title;
   }
   return mainWindowTitle(platform, front->processIdentifier);
 }
@@ -21,7 +22,7 @@ std::string frontWindowTitle(platform::Platform& platform, const std::optional<p
 std::string applicationWindowTitle(platform::Platform& platform, const platform::RunningApplication& app) {
   std::optional<std::string> topmost;
   for (const auto& w : platform.workspace.windows()) {
-    if (!windowOf(w, app)) continue;
+    if (!windowOf(w, app) || w.title.empty()) continue;
     if (w.front) return w.title;
     if (!topmost) topmost = w.title;
   }
