@@ -32,15 +32,12 @@ int main(int argc, char** argv) {
   std::vector<std::shared_ptr<platform::Panel>> panels;
   std::vector<std::shared_ptr<platform::View>> views;
   for (const auto& r : pieces) {
-    auto panel = p.application.createPanel(r, 0, 2, false);
+    auto panel = p.application.createPanel("edge", r);
     if (!panel) return 1;
-    panel->setOpaque(true);
-    panel->setIgnoresMouseEvents(true);
-    panel->setLevel(25);
+    panel->setClickThrough(true);
     auto view = std::make_shared<platform::View>(platform::Rect{0, 0, r.width, r.height});
-    view->setWantsLayer(true);
     panel->setContentView(view);
-    panel->orderFrontRegardless();
+    panel->showOnTop();
     panels.push_back(panel);
     views.push_back(view);
   }
@@ -48,7 +45,7 @@ int main(int argc, char** argv) {
   for (int tick = 0; p.clock.absoluteTime() < end; ++tick) {
     const double shade = (tick % 24) / 24.0;
     for (auto& v : views) {
-      v->setLayerBackgroundColor(platform::Color::calibrated(0, 0.62 * shade, 0.66 * shade, 1));
+      v->setBoxFill(platform::Color::calibrated(0, 0.62 * shade, 0.66 * shade, 1));
       v->setNeedsDisplay(true);
     }
     p.application.runUntilDate(p.clock.absoluteTime() + 0.08);
