@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   std::vector<std::shared_ptr<platform::Panel>> panels;
   std::vector<std::shared_ptr<platform::View>> views;
   for (const auto& r : pieces) {
-    auto panel = p.application.createPanel("plain edge", r);
+    auto panel = p.application.createPanel("edge", r);
     if (!panel) return 1;
     panel->setClickThrough(true);
     auto view = std::make_shared<platform::View>(platform::Rect{0, 0, r.width, r.height});
