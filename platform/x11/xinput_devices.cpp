@@ -43,6 +43,7 @@ XInputDevices::XInputDevices(std::shared_ptr<XConnection> x) : x_(std::move(x)),
 
 void XInputDevices::refresh() {
   std::unordered_map<int, InputDevice> fresh;
+  std::vector<int> pending;
   int count = 0;
   XIDeviceInfo* info = XIQueryDevice(x_->display(), XIAllDevices, &count);
   for (int i = 0; info != nullptr && i < count; ++i) {
@@ -70,10 +71,15 @@ void XInputDevices::refresh() {
       if (device.x && old->second.x) device.x->lastValue = old->second.x->lastValue;
       if (device.y && old->second.y) device.y->lastValue = old->second.y->lastValue;
     }
+    const bool pointer = info[i].use == XISlavePointer || info[i].use == XIFloatingSlave;
+    const bool firstSight = devices_.find(info[i].deviceid) == devices_.end();
     fresh[info[i].deviceid] = std::move(device);
+    // A button map is known from the start, so a later remap is seen for what it is.
+    if (pointer && firstSight && !fresh[info[i].deviceid].xtest) pending.push_back(info[i].deviceid);
   }
   if (info != nullptr) XIFreeDeviceInfo(info);
   devices_ = std::move(fresh);
+  for (int id : pending) mappedButton(id, 1);
 }
 
 InputDevice* XInputDevices::find(int deviceId) {
