@@ -10,6 +10,7 @@
 #endif
 
 #include <chrono>
+#include <poll.h>
 
 #include "common/trace.h"
 
@@ -57,10 +58,11 @@ std::shared_ptr<XTestSenders> XTestSenders::start(std::shared_ptr<XConnection> x
     return nullptr;
   }
   std::shared_ptr<XTestSenders> senders(new XTestSenders(std::move(x), data, context));
-  if (!XRecordEnableContextAsync(data, context, &XTestSenders::intercepted, reinterpret_cast<XPointer>(senders.get()))) {
-    return nullptr;
-  }
-  senders->serve();
+  XTestSenders* self = senders.get();
+  // The reader's connection is its own alone; it returns when the context is disabled.
+  senders->reader_ = std::thread([self] {
+    XRecordEnableContext(self->data_, self->context_, &XTestSenders::intercepted, reinterpret_cast<XPointer>(self));
+  });
   return senders;
 }
 
@@ -77,22 +79,36 @@ XTestSenders::XTestSenders(std::shared_ptr<XConnection> x, Display* data, unsign
   }
 }
 
-XTestSenders::~XTestSenders() {
+XTestSenders::~XTestSenders() { stop(); }
+
+void XTestSenders::stop() {
+  if (stopped_) return;
+  stopped_ = true;
   // The recording connection answers nothing while its context runs: the context is ended from
   // the other connection first, and its last records are read before the connection closes.
   XRecordDisableContext(x_->display(), context_);
+  XSync(x_->display(), False);
+  if (reader_.joinable()) reader_.join();
   XRecordFreeContext(x_->display(), context_);
   XSync(x_->display(), False);
-  XRecordProcessReplies(data_);
   XCloseDisplay(data_);
 }
 
-int XTestSenders::descriptor() const { return ConnectionNumber(data_); }
+void XTestSenders::settle() {
+  // Caught up: nothing left to read on its connection, and no record came in a moment.
+  const double until = monotonicSeconds() + settleSec;
+  uint64_t before = records_.load();
+  for (;;) {
+    pollfd fd{ConnectionNumber(data_), POLLIN, 0};
+    const bool readable = ::poll(&fd, 1, 0) > 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    const uint64_t after = records_.load();
+    if ((!readable && after == before) || monotonicSeconds() >= until) return;
+    before = after;
+  }
+}
 
-void XTestSenders::serve() {
-  // Reads what is readable, running the callback for each record; never waits.
-  XRecordProcessReplies(data_);
-  const double now = monotonicSeconds();
+void XTestSenders::expire(double now) {
   while (!pending_.empty() && now - pending_.front().at > keepSec) pending_.pop_front();
 }
 
@@ -102,7 +118,9 @@ void XTestSenders::intercepted(XPointer self, XRecordInterceptData* data) {
 }
 
 void XTestSenders::record(XRecordInterceptData* data) {
+  ++records_;
   if (data->category == XRecordClientDied) {
+    std::lock_guard<std::mutex> lock(mutex_);
     pids_.erase(data->id_base);
     return;
   }
@@ -139,13 +157,22 @@ void XTestSenders::record(XRecordInterceptData* data) {
       r.deviceId = deviceId;
   }
   ++seen_;
+  if (r.at - windowStart_ > 0.5) {
+    windowStart_ = r.at;
+    windowCount_ = 0;
+  }
+  if (++windowCount_ > floodPerSec / 2) flooded_ = true;
+  std::lock_guard<std::mutex> lock(mutex_);
   pending_.push_back(r);
   // A flood must not grow the queue beyond what a second of matching needs.
   if (pending_.size() > 4096) pending_.pop_front();
 }
 
 std::optional<int64_t> XTestSenders::pidOf(unsigned long clientBase) {
-  if (auto known = pids_.find(clientBase); known != pids_.end()) return known->second;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto known = pids_.find(clientBase); known != pids_.end()) return known->second;
+  }
   std::optional<int64_t> pid;
 #ifdef WP_HAVE_XRES
   XResClientIdSpec query{clientBase, XRES_CLIENT_ID_PID_MASK};
@@ -159,22 +186,41 @@ std::optional<int64_t> XTestSenders::pidOf(unsigned long clientBase) {
     XResClientIdsDestroy(count, values);
   }
 #endif
+  std::lock_guard<std::mutex> lock(mutex_);
   pids_.emplace(clientBase, pid);
   return pid;
 }
 
 std::optional<std::optional<int64_t>> XTestSenders::takeSender(FakeKind kind, int detail, int sourceId, bool xtestDevice) {
-  serve();
-  for (auto it = pending_.begin(); it != pending_.end(); ++it) {
-    if (it->kind != kind) continue;
-    if (kind != FakeKind::Motion && it->detail != detail) continue;
-    // A core request comes out of an XTEST device; one aimed at a device, out of that device.
-    if (it->deviceId == 0 ? !xtestDevice : it->deviceId != sourceId) continue;
-    const unsigned long client = it->clientBase;
-    pending_.erase(it);
-    return pidOf(client);
+  if (stopped_) return std::nullopt;
+  if (flooded_) {
+    common::trace("input", "a flood of XTEST requests: RECORD stops, the devices' rules decide from now on");
+    stop();
+    return std::nullopt;
   }
-  return std::nullopt;
+  auto take = [&]() -> std::optional<unsigned long> {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expire(monotonicSeconds());
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+      if (it->kind != kind) continue;
+      if (kind != FakeKind::Motion && it->detail != detail) continue;
+      // A core request comes out of an XTEST device; one aimed at a device, out of that device.
+      if (it->deviceId == 0 ? !xtestDevice : it->deviceId != sourceId) continue;
+      const unsigned long client = it->clientBase;
+      pending_.erase(it);
+      return client;
+    }
+    return std::nullopt;
+  };
+  std::optional<unsigned long> client = take();
+  // Taken for a device's own input only once the reader has caught up: the request behind it
+  // may still be on its way. An XTEST device's input is software either way.
+  if (!client && !xtestDevice) {
+    settle();
+    client = take();
+  }
+  if (!client) return std::nullopt;
+  return pidOf(*client);
 }
 
 void XTestSenders::rememberPress(int sourceId, unsigned long time, std::optional<int64_t> sender, bool requested) {
@@ -183,6 +229,7 @@ void XTestSenders::rememberPress(int sourceId, unsigned long time, std::optional
 }
 
 std::optional<std::pair<bool, std::optional<int64_t>>> XTestSenders::pressSender(int sourceId, unsigned long time) const {
+  if (stopped_) return std::nullopt;
   for (auto it = presses_.rbegin(); it != presses_.rend(); ++it) {
     if (it->sourceId == sourceId && it->time == time) return std::make_pair(it->requested, it->sender);
   }

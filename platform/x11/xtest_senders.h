@@ -6,10 +6,15 @@
 // the server itself (hardware, or a remote desktop's own devices on Xvnc and xrdp).
 //
 // Requests are matched to the raw events they make in order, by kind, detail and device: the
-// server records a request before it makes the event, and both reach this process in the same
-// flush of the server's output. A request is forgotten after keepSec.
+// server records a request before it makes the event. The records are read by a thread of
+// their own on a connection of their own, so a flood of requests never holds up the run loop;
+// before an event is taken for a device's own, the reader is let catch up (at most settleSec).
+// A request is forgotten after keepSec.
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,9 +37,16 @@ class XTestSenders {
   XTestSenders(const XTestSenders&) = delete;
   XTestSenders& operator=(const XTestSenders&) = delete;
 
-  // Reads what the server recorded so far, without waiting.
-  void serve();
-  int descriptor() const;
+  // Lets the reader catch up with what the server recorded so far, for at most settleSec.
+  void settle();
+  static constexpr double settleSec = 0.02;
+
+  // A flood of requests (more than floodPerSec for half a second) costs the server more than
+  // the run loop can wait for: recording stops for good, and the devices' rules decide again.
+  static constexpr uint64_t floodPerSec = 20000;
+  bool flooded() const { return flooded_.load(); }
+  // Ends the recording; nothing is matched afterwards.
+  void stop();
 
   // The process that sent the request behind a raw event of this kind and detail (a motion's
   // detail is ignored) from the slave device `sourceId`, when one is waiting: it is taken.
@@ -53,10 +65,11 @@ class XTestSenders {
   std::optional<std::pair<bool, std::optional<int64_t>>> pressSender(int sourceId, unsigned long time) const;
 
   // Test and diagnostics side: requests seen since start.
-  uint64_t requestsSeen() const { return seen_; }
+  uint64_t requestsSeen() const { return seen_.load(); }
 
  private:
   XTestSenders(std::shared_ptr<XConnection> x, Display* data, unsigned long context);
+  void expire(double now);
   static void intercepted(XPointer self, XRecordInterceptData* data);
   void record(XRecordInterceptData* data);
   std::optional<int64_t> pidOf(unsigned long clientBase);
@@ -71,6 +84,8 @@ class XTestSenders {
   std::shared_ptr<XConnection> x_;
   Display* data_;
   unsigned long context_;
+  std::thread reader_;
+  std::mutex mutex_;  // guards pending_ against the reader
   std::deque<Request> pending_;
   struct Press {
     int sourceId;
@@ -80,7 +95,12 @@ class XTestSenders {
   };
   std::deque<Press> presses_;
   std::map<unsigned long, std::optional<int64_t>> pids_;
-  uint64_t seen_ = 0;
+  std::atomic<uint64_t> seen_{0};
+  std::atomic<uint64_t> records_{0};
+  std::atomic<bool> flooded_{false};
+  bool stopped_ = false;
+  double windowStart_ = 0;   // the reader's: the flood count's half second
+  uint64_t windowCount_ = 0;
   int deviceKeyPress_ = -1;  // XInput 1 event types of the device-aimed requests
   int deviceButtonPress_ = -1;
   int deviceMotion_ = -1;
