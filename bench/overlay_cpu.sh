@@ -3,8 +3,8 @@
 # plus the X server's (which rasterises and copies in software on the overlay's behalf), over
 # wall seconds, read from /proc.
 #
-#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter] [--wayland]
-#                        [--plain-edges [--edges LETTERS]] [SIZE...]
+#   bench/overlay_cpu.sh [--build DIR] [--seconds N] [--warm-up N] [--compositor | --mutter]
+#                        [--wayland | --wayland-with NAME] [--plain-edges [--edges LETTERS]] [SIZE...]
 #
 # SIZE defaults to 1440x900 and 2560x1600. Prints one line per size; with --wayland a second
 # line per size for the same overlay on a headless sway (the overlay plus the compositor). Each
@@ -14,7 +14,9 @@
 # and the measurement (2 by default). --plain-edges measures, in the overlay's place, four plain
 # opaque windows along the edges that change every 80 ms (bench_plain_edges): what the
 # compositor spends on edge windows that change every tick, whoever draws them; --edges names
-# which of them (t, b, l, r).
+# which of them (t, b, l, r). On Wayland (--wayland: sway; --wayland-with kwin: KWin --virtual)
+# the stand-in is bench_plain_panels: four plain layer-shell surfaces made through the platform's
+# own panels, all four edges, changing as often.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,7 @@ sessions=(x11)
 mutter=0
 plain=0
 edges=tblr
+with=sway
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build=$2; shift ;;
@@ -35,6 +38,7 @@ while [ $# -gt 0 ]; do
     --compositor) extra+=(--compositor) ;;
     --mutter) mutter=1; extra+=(--no-wm) ;;
     --wayland) sessions+=(wayland) ;;
+    --wayland-with) sessions+=(wayland); with=$2; shift ;;
     --plain-edges) plain=1 ;;
     --edges) edges=$2; shift ;;
     *) sizes+=("$1") ;;
@@ -44,7 +48,8 @@ done
 [ ${#sizes[@]} -gt 0 ] || sizes=(1440x900 2560x1600)
 bin=$build/bin/watchpane
 [ "$plain" = 0 ] || bin=$build/bin/bench_plain_edges
-[ "$plain" = 0 ] || [ ${#sessions[@]} -eq 1 ] || { echo "overlay_cpu: --plain-edges stands in on X only" >&2; exit 1; }
+panels_bin=$build/bin/bench_plain_panels
+[ "$plain" = 0 ] || [ ${#sessions[@]} -eq 1 ] || [ -x "$panels_bin" ] || { echo "overlay_cpu: no $panels_bin" >&2; exit 1; }
 [ -x "$bin" ] || { echo "overlay_cpu: no $bin (build first, or pass --build DIR)" >&2; exit 1; }
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }  # user + system, in clock ticks
@@ -54,7 +59,7 @@ for size in "${sizes[@]}"; do
 for session in "${sessions[@]}"; do
   work=$(mktemp -d)
   if [ "$session" = wayland ]; then
-    session_out=$("$here/scripts/desktop-session" start --wayland --size "$size" --owner $$)
+    session_out=$("$here/scripts/desktop-session" start --wayland-with "$with" --size "$size" --owner $$)
   else
     session_out=$("$here/scripts/desktop-session" start --size "$size" --owner $$ "${extra[@]}")
   fi
@@ -80,7 +85,10 @@ for session in "${sessions[@]}"; do
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"
   printf '400,300' >"$work/home/Library/Caches/KOVA/ui_action/last_mark"
   printf '{"state":"active","step":"measuring","step_index":1,"total_steps":1}' >"$work/state.json"
-  if [ "$plain" = 1 ]; then
+  if [ "$plain" = 1 ] && [ "$session" = wayland ]; then
+    WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=$bus \
+      "$panels_bin" $((warmup + seconds + 10)) >"$work/out" 2>&1 &
+  elif [ "$plain" = 1 ]; then
     DISPLAY=$display "$bin" "${size%x*}" "${size#*x}" "$edges" >"$work/out" 2>&1 &
   else
     DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
@@ -107,7 +115,8 @@ for session in "${sessions[@]}"; do
   rm -rf "$work"
 
   if [ "$session" = wayland ]; then
-    label="sway (headless, software)"; server="compositor"
+    label="$with (headless, software)"; server="compositor"
+    [ "$plain" = 0 ] || label="$label, plain panels"
   else
     label="X, no compositor"; server="X server"
     [ ${#extra[@]} -eq 0 ] || label="X, picom"

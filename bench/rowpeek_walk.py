@@ -14,7 +14,12 @@ or value rowpeek lists. Prints the median of each, their ratio, and the method c
 each sent per visited element (counted with a perf probe on libdbus, so that calls made straight
 to the application count too; needs root and perf, else not counted).
 
+With --wall, only rowpeek runs, and its whole wall time per run (start to exit, every wait
+included) is printed: the figure a controller waits for. --compare OTHER/rowpeek alternates a
+second build with the first, run for run, so that both see the same load.
+
   bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4 chromium firefox]
+  bench/rowpeek_walk.py PATH/TO/rowpeek --wall [--compare OTHER/rowpeek] [--runs N] [--rows 600] [--toolkits gtk3]
 """
 import argparse
 import json
@@ -29,7 +34,7 @@ import takeover_latency as tl  # noqa: E402  the session helper
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 PYTHON = "/usr/bin/python3"
-SETTLE_SEC = 0.320  # rowpeek's fixed wait before it reads anything
+SETTLE_SEC = 0.320  # the fixed wait rowpeek had before it read anything (builds before it went)
 FIXTURES = {
     "gtk3": ("chat_app.py", {}),
     "qt": ("chat_app_qt.py", {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}),
@@ -148,7 +153,7 @@ def counted(event, argv, env):
     return r.stdout, calls
 
 
-def measure(rowpeek, toolkit, rows, runs, event):
+def measure(rowpeek, toolkit, rows, runs, event, wall=None):
     env = dict(os.environ)
     env.update(tl.session_start("--accessibility"))
     session = env["SESSION_DIR"]
@@ -175,12 +180,21 @@ def measure(rowpeek, toolkit, rows, runs, event):
             time.sleep(0.05)
         time.sleep(3.0 if walk_args else 1.0)
 
-        def run_rowpeek():
+        def run_rowpeek(binary=rowpeek, settle=SETTLE_SEC):
             t = time.monotonic()
-            r = subprocess.run([rowpeek], env=env, capture_output=True, text=True)
+            r = subprocess.run([binary], env=env, capture_output=True, text=True)
             wall = time.monotonic() - t
             doc = json.loads(r.stdout)
-            return wall - SETTLE_SEC, doc.get("visited_nodes", 0), len(doc.get("items", []))
+            return wall - settle, doc.get("visited_nodes", 0), len(doc.get("items", []))
+
+        if wall is not None:
+            # Whole wall times, the builds alternating run for run.
+            run_rowpeek(wall[0], 0)  # the application builds its accessible objects once
+            times = [[] for _ in wall]
+            for _ in range(runs):
+                for i, binary in enumerate(wall):
+                    times[i].append(run_rowpeek(binary, 0))
+            return times, None, None, None, chat.poll() is None
 
         def run_pyatspi():
             r = subprocess.run([PYTHON, "-c", PYATSPI_WALK, str(chat.pid)] + walk_args, env=env, capture_output=True,
@@ -212,14 +226,32 @@ def main():
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--rows", type=int, nargs="+", default=[600, 5000])
     p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES) + sorted(BROWSERS))
+    p.add_argument("--wall", action="store_true", help="only rowpeek, whole wall time per run")
+    p.add_argument("--compare", help="a second rowpeek build, alternated with the first (with --wall)")
     args = p.parse_args()
 
+    if args.wall:
+        report_wall(args)
+        return 0
     event = add_call_probe()
     try:
         report(args, event)
     finally:
         if event is not None:
             remove_call_probe()
+
+
+def report_wall(args):
+    binaries = [args.rowpeek] + ([args.compare] if args.compare else [])
+    for toolkit in args.toolkits:
+        for rows in args.rows:
+            times, _, _, _, alive = measure(args.rowpeek, toolkit, rows, args.runs, None, wall=binaries)
+            print(f"{toolkit}, {rows} rows; application alive afterwards: {alive}")
+            for binary, runs in zip(binaries, times):
+                walls = [t for t, _, _ in runs]
+                print(f"  {binary}: median wall time of {args.runs}: {statistics.median(walls) * 1000:.0f} ms "
+                      f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}")
+            sys.stdout.flush()
 
 
 def per_element(calls, visited):

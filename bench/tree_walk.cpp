@@ -11,45 +11,41 @@
 
 namespace {
 
-using platform::AXText;
-using platform::Element;
+using platform::Node;
+using platform::Rect;
+using platform::Role;
 using platform::fake::FakeAccessibility;
 
-void setFrame(const Element& e, double x, double y, double w, double h) {
-  FakeAccessibility::set(e, "AXPosition", platform::AXPoint{{x, y}});
-  FakeAccessibility::set(e, "AXSize", platform::AXSize{{w, h}});
-}
-
-Element buildTree(FakeAccessibility& ax) {
-  auto window = ax.newElement("window");
-  FakeAccessibility::set(window, "AXRole", AXText{"AXWindow"});
-  setFrame(window, 100, 50, 1000, 800);
-  std::vector<Element> sections;
+Node buildTree(FakeAccessibility& ax) {
+  auto window = ax.newNode("window");
+  window->role = Role::Window;
+  window->frame = Rect{100, 50, 1000, 800};
+  std::vector<Node> sections;
   const int rowsPerSection[] = {1499, 1498};  // 1 window + 2 sections + 2997 rows
   for (int s = 0; s < 2; ++s) {
-    auto section = ax.newElement();
-    FakeAccessibility::set(section, "AXRole", AXText{"AXGroup"});
-    setFrame(section, 100, 50, 400, 800);
-    std::vector<Element> rows;
+    auto section = ax.newNode();
+    section->role = Role::Group;
+    section->frame = Rect{100, 50, 400, 800};
+    std::vector<Node> rows;
     for (int i = 0; i < rowsPerSection[s]; ++i) {
-      auto row = ax.newElement();
-      FakeAccessibility::set(row, "AXRole", AXText{"AXRow"});
-      FakeAccessibility::set(row, "AXTitle", AXText{"\u200EChat " + std::to_string(i) + "\u200F  "});
-      FakeAccessibility::set(row, "AXDescription", AXText{"Last message preview, number " + std::to_string(i)});
-      FakeAccessibility::set(row, "AXValue", platform::AXNumber::boolean(i % 2 == 0));
-      setFrame(row, 110, 60.5 + i * 70, 380, 70);
+      auto row = ax.newNode();
+      row->role = Role::Row;
+      row->title = "\u200EChat " + std::to_string(i) + "\u200F  ";
+      row->description = "Last message preview, number " + std::to_string(i);
+      row->value = i % 2 == 0 ? 1.0 : 0.0;
+      row->frame = Rect{110, 60.5 + i * 70, 380, 70};
       rows.push_back(row);
     }
-    FakeAccessibility::set(section, "AXChildren", rows);
+    section->children = rows;
     sections.push_back(section);
   }
-  FakeAccessibility::set(window, "AXChildren", sections);
+  window->children = sections;
   return window;
 }
 
 void BM_WalkThreeThousandElements(benchmark::State& state) {
   FakeAccessibility ax;
-  Element window = buildTree(ax);
+  Node window = buildTree(ax);
   platform::Rect frame{100, 50, 1000, 800};
   int64_t visited = 0;
   for (auto _ : state) {

@@ -32,7 +32,16 @@ endforeach()
 add_custom_target(wp_compressed_docs ALL DEPENDS ${compressed})
 
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${WP_DOC_DIR})
-install(PROGRAMS examples/controller.py DESTINATION ${WP_DOC_DIR}/examples)
+# The GNOME Shell extension through which restore brings windows back on GNOME under Wayland;
+# GNOME loads it once enabled (gnome-extensions enable), from the next login on.
+install(FILES packaging/gnome-shell-extension/metadata.json packaging/gnome-shell-extension/extension.js
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/gnome-shell/extensions/watchpane@users.noreply.github.com)
+# The example controller, as the module watchpane_controller where Python finds it: Debian's
+# python3 reads /usr/lib/python3/dist-packages (the package's place). Under another prefix the
+# folder PREFIX/lib/python3/dist-packages goes on PYTHONPATH, or this names a folder of sys.path.
+set(WP_PYTHON_MODULE_DIR lib/python3/dist-packages CACHE STRING
+    "Where the controller module goes, relative to the prefix or absolute")
+install(FILES examples/controller.py DESTINATION ${WP_PYTHON_MODULE_DIR} RENAME watchpane_controller.py)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME watchpane)
@@ -51,7 +60,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The shared libraries the binaries link are worked out by dpkg-shlibdeps, never typed here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# rowpeek and the window titles need a running accessibility bus; the example controller is Python.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3")
+# rowpeek and the window titles need a running accessibility bus; the controller module is
+# Python's (apt installs what a package recommends, unless told not to).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, python3")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/packaging/prerm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """A small controller for `watchpane overlay`, and the reference for writing one (Python 3,
-standard library only). Import it for its five functions, or run it to walk through a made-up
-task so that every look of the overlay shows once:
+standard library only). The package installs it as the module `watchpane_controller` where
+Python finds it. Import it for its five functions, or run it to walk through a made-up task so
+that every look of the overlay shows once:
 
-    controller.py WATCHPANE [--shot-command CMD]
+    python3 -m watchpane_controller WATCHPANE [--shot-command CMD]   (or: controller.py WATCHPANE)
 
-    import controller
+    import watchpane_controller as controller
     run = controller.start("/usr/bin/watchpane")      # waits for the readiness line
     controller.update(run, step="open_chat", step_index=1, total_steps=3)
     controller.ask(run, "send-1", "Send the message?", yes="Send", back="Not now")
@@ -26,7 +27,12 @@ The rules it keeps (see "Writing a controller" in watchpane(1)):
 - Standard output is read by a thread of its own that blocks on each line: select() on the pipe
   with a buffered readline can stall on lines already in the buffer.
 - Write at least every few seconds (`update(run)` is a heartbeat), or the overlay's silence limit
-  ends the run.
+  ends the run. While a question stands the controller waits for the person: ask() sets
+  `waiting_user`, which turns the silence limit off (the controller's lease, `auto_stop_at`,
+  still bounds the wait), and the write that takes the question away removes it again.
+- `resumed_after_hold` is set by the overlay at each resume and never cleared by it; this module
+  leaves it too. A controller that wants to notice the next resume removes it once it has seen
+  one (update(run, resumed_after_hold=None)).
 
 With --shot-command, CMD is run with the name of each look appended (active, paused, prompt,
 biometric, hold), once that look is on screen.
@@ -54,6 +60,7 @@ class Run:
         # Seconds the controller gives itself at each write (auto_stop_at); None: no deadline.
         self.lease = lease
         self.ready = None  # "visible" or "fixture" once the readiness line came
+        self.asking = False  # ask() set waiting_user, which goes with the question
         self._ready = threading.Event()
         self._answers = queue.Queue()
         self._folder = folder  # made by start(), removed by stop()
@@ -164,19 +171,31 @@ def update(run, **changes):
                 state.pop(key, None)
             else:
                 state[key] = value
+        # The wait that ask() began ends with the question: once it is gone (or no longer
+        # shown, `state` being other than "paused"), the silence limit applies again.
+        if run.asking and "waiting_user" not in own and not (state.get("state") == "paused" and state.get("ask")):
+            state.pop("waiting_user", None)
 
-    return _merge_write(run.state_path, change)
+    written = _merge_write(run.state_path, change)
+    if run.asking and not written.get("waiting_user"):
+        run.asking = False
+    return written
 
 
 def ask(run, ask_id, prompt=None, *, yes=None, back=None, mode=None):
     """Puts a question to the person: `state` "paused" and the `ask` in one write, since the
-    overlay looks at `ask` only while paused. Use a new id for each question; the answer comes
-    from answers(). mode "biometric" shows text without buttons."""
+    overlay looks at `ask` only while paused, and `waiting_user`: the controller now waits for
+    the person, however long they take to read, so the overlay's silence limit is off until the
+    question goes (the next update() without it, or with `state` other than "paused"); the
+    controller's lease still bounds the wait, and the overlay still ends with the controller.
+    Use a new id for each question; the answer comes from answers(). mode "biometric" shows text
+    without buttons."""
     question = {"id": ask_id}
     for key, value in (("prompt", prompt), ("yes", yes), ("back", back), ("mode", mode)):
         if value is not None:
             question[key] = value
-    return update(run, state="paused", ask=question)
+    run.asking = True
+    return update(run, state="paused", ask=question, waiting_user=True)
 
 
 def answers(run, timeout=0.0):
@@ -194,7 +213,8 @@ def answers(run, timeout=0.0):
 
 def stop(run, timeout=5.0):
     """Ends the run: `state` "done" (even over a hold), then waits for the overlay to exit,
-    ending it when it does not. Returns its exit status (0 for an orderly end)."""
+    ending it when it does not, and removes the folder start() made for the state file (call it
+    also when the overlay has ended by itself). Returns its exit status (0 for an orderly end)."""
     if run.process.poll() is None:
         _merge_write(run.state_path, lambda state: state.update(state="done"))
         try:
@@ -209,7 +229,8 @@ def stop(run, timeout=5.0):
 
 
 def point_at(x, y):
-    """Tells the overlay where the agent acted, in screen points from the top left."""
+    """Tells the overlay where the agent acted, in screen points from the top left. The mark file
+    is ~/Library/Caches/KOVA/ui_action/last_mark on every desktop: the overlay reads it there."""
     folder = os.path.join(os.path.expanduser("~"), "Library", "Caches", "KOVA", "ui_action")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "last_mark"), "w", encoding="utf-8") as f:

@@ -35,6 +35,9 @@ struct RemoteDesktopFacts {
 // Named so that no X macro (None, RootWindow) can collide.
 enum class AccessibilityBusSource { NotFound, EnvironmentVariable, RootWindowProperty, SessionBus };
 
+// The session bus, through which the accessibility bus and its switch are found.
+enum class SessionBusState { Answers, Unset, NoAnswer };  // DBUS_SESSION_BUS_ADDRESS unset, or nothing there
+
 struct AccessibilityBusFacts {
   AccessibilityBusSource source = AccessibilityBusSource::NotFound;  // where the bus address came from
   bool busAnswers = false;       // a connection to that address is taken by a bus
@@ -42,6 +45,7 @@ struct AccessibilityBusFacts {
   // The session's org.a11y.Status IsEnabled switch, which Chromium, Electron and Qt wait for;
   // nothing when the session bus does not say.
   std::optional<bool> statusSwitch;
+  SessionBusState sessionBus = SessionBusState::Answers;
 };
 
 struct KernelInputFacts {
@@ -87,6 +91,11 @@ struct SessionFacts {
   // With "accessibility": how restore brings windows to the front ("KWin scripting",
   // "application activation with a token", "application activation").
   std::string windowActivation;
+  // Wayland, where the compositor lists no windows: the package's GNOME Shell extension, "active"
+  // (it answers), "not loaded" (installed after the Shell started), "disabled", "failed" (enabled
+  // but silent), "missing"; empty where no GNOME Shell runs. "active" makes windowSource
+  // "GNOME Shell extension".
+  std::string shellExtension;
 };
 
 class Diagnostics {

@@ -1,23 +1,34 @@
 #include "rowpeek/tree_walk.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <variant>
 
+#include "common/trace.h"
+#include "rowpeek/role_names.h"
 #include "rowpeek/text_normalisation.h"
 
 namespace rowpeek {
 
-using platform::AXError;
-using platform::Element;
+using platform::Node;
 using platform::Rect;
+using platform::Role;
 
 namespace {
 
-std::optional<platform::AXValue> readValue(platform::Accessibility& ax, const Element& element,
-                                           const std::string& attribute) {
-  platform::AXCopyResult result = ax.copyAttributeValue(element, attribute);
-  if (result.error != AXError::Success) return std::nullopt;
-  return std::move(result.value);
+std::string describe(const ElementReading& r) {
+  std::string text = r.role ? std::string(outputRoleName(*r.role)) : std::string("(no role)");
+  std::string_view name = !r.title.empty() ? r.title : !r.desc.empty() ? r.desc : r.val;
+  if (!name.empty()) text += " \"" + std::string(name.substr(0, 40)) + "\"";
+  if (r.frame) {
+    text += " at " + std::to_string(static_cast<long long>(r.frame->x)) + "," +
+            std::to_string(static_cast<long long>(r.frame->y)) + " " +
+            std::to_string(static_cast<long long>(r.frame->width)) + "x" +
+            std::to_string(static_cast<long long>(r.frame->height));
+  }
+  return text;
 }
 
 // A coordinate that is not finite or does not fit a 64-bit integer after truncation makes the
@@ -48,37 +59,38 @@ bool beyondEdge(const Rect& frame, double edge) {
 
 }  // namespace
 
-bool isChatListPane(const std::string& role, const Rect& frame, const Rect& windowFrame, double listRightEdge) {
+bool isChatListPane(std::optional<Role> role, const Rect& frame, const Rect& windowFrame, double listRightEdge) {
   constexpr double kLeftSlack = 8;  // a border or margin at the window's left
   if (frame.maxX() >= listRightEdge || frame.width <= kFilterExemptSize) return false;
   if (frame.minX() < windowFrame.minX() - kLeftSlack) return false;
-  if (role == "AXList" || role == "AXTable" || role == "AXOutline") return frame.height >= windowFrame.height / 3;
+  if (role == Role::List || role == Role::Table || role == Role::Tree) return frame.height >= windowFrame.height / 3;
   return frame.minX() <= windowFrame.minX() + kLeftSlack && frame.height >= windowFrame.height * 0.9 &&
          frame.width >= windowFrame.width / 5;
 }
 
-std::string readTextAttribute(platform::Accessibility& ax, const Element& element,
-                              const std::string& attribute) {
-  auto first = readValue(ax, element, attribute);
-  if (first) {
-    if (const auto* text = std::get_if<platform::AXText>(&*first)) return cleanText(text->utf8);
-  }
-  auto second = readValue(ax, element, attribute);
-  if (second) {
-    if (const auto* number = std::get_if<platform::AXNumber>(&*second)) return number->stringValue();
-  }
-  return {};
+std::string numberText(double value) {
+  // Sixteen significant digits: integers as integers, 0.1 + 0.2 as 0.3.
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.16g", value);
+  return buf;
 }
 
-std::optional<Rect> readFrame(platform::Accessibility& ax, const Element& element) {
-  auto position = readValue(ax, element, "AXPosition");
-  if (!position) return std::nullopt;
-  auto size = readValue(ax, element, "AXSize");
-  if (!size) return std::nullopt;
-  const auto* point = std::get_if<platform::AXPoint>(&*position);
-  const auto* extent = std::get_if<platform::AXSize>(&*size);
-  if (point == nullptr || extent == nullptr) return std::nullopt;
-  return Rect{point->point.x, point->point.y, extent->size.width, extent->size.height};
+ElementReading readElement(platform::Accessibility& ax, const Node& element) {
+  ElementReading r;
+  r.role = ax.role(element);
+  r.title = cleanText(ax.title(element).value_or(""));
+  r.desc = cleanText(ax.description(element).value_or(""));
+  if (auto value = ax.value(element)) {
+    if (const auto* text = std::get_if<std::string>(&*value)) {
+      r.val = cleanText(*text);
+    } else {
+      r.val = numberText(std::get<double>(*value));
+    }
+  }
+  r.frame = ax.frame(element);
+  if (r.frame) r.frame = standardized(*r.frame);
+  r.states = ax.states(element);
+  return r;
 }
 
 Rect standardized(const Rect& rect) {
@@ -94,73 +106,214 @@ Rect standardized(const Rect& rect) {
   return r;
 }
 
-void walkElement(TreeWalk& walk, const Element& element, int depth) {
+namespace {
+
+bool finite(const Rect& r) {
+  return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
+}
+
+bool meets(const Rect& a, const Rect& b) {
+  return a.minX() < b.maxX() && b.minX() < a.maxX() && a.minY() < b.maxY() && b.minY() < a.maxY();
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+  double x = std::max(a.minX(), b.minX());
+  double y = std::max(a.minY(), b.minY());
+  return Rect{x, y, std::max(0.0, std::min(a.maxX(), b.maxX()) - x), std::max(0.0, std::min(a.maxY(), b.maxY()) - y)};
+}
+
+void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleArea, int parent);
+
+bool isListRole(const std::optional<Role>& role) {
+  return role == Role::List || role == Role::Table || role == Role::Tree;
+}
+
+}  // namespace
+
+void walkElement(TreeWalk& walk, const Node& element, int depth) {
+  visit(walk, element, depth, walk.windowFrame, -1);
+}
+
+namespace {
+
+void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleArea, int parent) {
   WalkState& state = walk.state;
-  if (state.visitedCount >= kMaxVisitedElements || depth > kMaxDepth) return;
+  if (state.visitedCount >= kMaxVisitedElements) {
+    if (element) state.cutShort = true;
+    return;
+  }
+  if (depth > kMaxDepth) return;
   if (!element) return;  // nothing to visit behind an empty reference
 
   if (!state.visitedHashes.insert(walk.accessibility.hash(element)).second) return;
   ++state.visitedCount;
 
   platform::Accessibility& ax = walk.accessibility;
-  std::string role = readTextAttribute(ax, element, "AXRole");
-  std::string title = readTextAttribute(ax, element, "AXTitle");
-  std::string desc = readTextAttribute(ax, element, "AXDescription");
-  std::string val = readTextAttribute(ax, element, "AXValue");
-  std::optional<Rect> frame = readFrame(ax, element);
-  if (frame) frame = standardized(*frame);
+  ElementReading r = readElement(ax, element);
+  const std::optional<Rect>& frame = r.frame;
 
-  bool listed = !title.empty() || !desc.empty() || !val.empty();
-  if (frame && frame->width > kFilterExemptSize && frame->height > kFilterExemptSize) {
-    // Right of the column: neither the element nor anything inside it is read further.
-    if (frame->minX() > walk.listRightEdge) return;
-    // Straddling the column (a window-wide container): skip the element, keep its children.
-    if (frame->midX() > walk.listRightEdge + kCentreAllowance) listed = false;
+  // What the person cannot see is left out with everything inside it.
+  if (r.states && r.states->visible && !r.states->showing) {
+    if (common::tracing()) common::trace("walk", "left with its subtree, not showing: " + describe(r));
+    return;
+  }
+  const bool sized = frame && frame->width > kFilterExemptSize && frame->height > kFilterExemptSize;
+  if (sized && finite(*frame) && !meets(*frame, visibleArea)) {
+    if (common::tracing()) common::trace("walk", "left with its subtree, outside the visible area: " + describe(r));
+    return;
   }
 
-  if (frame && !state.paneFound && isChatListPane(role, *frame, walk.windowFrame, walk.listRightEdge)) {
+  const int self = static_cast<int>(state.elements.size());
+  state.elements.push_back({parent, r.role, frame, false});
+  // A row the person sees marks its list (directly above, or above a row group).
+  if (r.role == Role::Row) {
+    for (int up = parent, level = 0; up >= 0 && level < 2; up = state.elements[up].parent, ++level) {
+      if (isListRole(state.elements[up].role)) {
+        state.elements[up].holdsRows = true;
+        break;
+      }
+    }
+  }
+
+  bool listed = !r.title.empty() || !r.desc.empty() || !r.val.empty();
+  if (sized && !walk.webDocument) {
+    // Right of the column: neither the element nor anything inside it is read further.
+    if (frame->minX() > walk.listRightEdge) {
+      if (common::tracing()) common::trace("walk", "left with its subtree, right of the column: " + describe(r));
+      return;
+    }
+    // Straddling the column (a window-wide container): skip the element, keep its children.
+    if (listed && frame->midX() > walk.listRightEdge + kCentreAllowance) {
+      listed = false;
+      if (common::tracing()) common::trace("walk", "left, its centre beyond the column: " + describe(r));
+    }
+  }
+
+  if (frame && !walk.webDocument && !state.paneFound &&
+      isChatListPane(r.role, *frame, walk.windowFrame, walk.listRightEdge)) {
     state.paneFound = true;
     walk.listRightEdge = frame->maxX();
+    if (common::tracing()) common::trace("walk", "the chat list's pane, the column ends at its right edge: " + describe(r));
   }
 
   if (listed) {
+    if (common::tracing()) common::trace("walk", "kept: " + describe(r));
     ReaderItem item;
-    item.role = std::move(role);
-    item.title = clipText(title, kItemTextLength);
-    item.desc = clipText(desc, kItemTextLength);
-    item.val = clipText(val, kItemTextLength);
+    item.role = r.role ? std::string(outputRoleName(*r.role)) : std::string();
+    item.title = clipText(r.title, kItemTextLength);
+    item.desc = clipText(r.desc, kItemTextLength);
+    item.val = clipText(r.val, kItemTextLength);
     if (frame) item.geometry = itemGeometry(*frame, walk.windowFrame);
     state.items.push_back(std::move(item));
     state.itemFrames.push_back(frame);
+    state.itemElements.push_back(self);
   }
 
-  for (const char* attribute : kChildAttributes) {
-    auto value = readValue(ax, element, attribute);
-    if (!value) continue;
-    const auto* children = std::get_if<std::vector<Element>>(&*value);
-    if (children == nullptr) continue;
-    for (const Element& child : *children) {
-      walkElement(walk, child, depth + 1);
-      if (state.visitedCount >= kMaxVisitedElements) break;
+  auto children = ax.children(element);
+  if (!children) return;
+  // A scroll area shows its contents only inside its own frame.
+  Rect inner = visibleArea;
+  if (r.role == Role::ScrollArea && sized && finite(*frame)) inner = intersection(visibleArea, *frame);
+  for (size_t i = 0; i < children->size(); ++i) {
+    visit(walk, (*children)[i], depth + 1, inner, self);
+    if (state.visitedCount >= kMaxVisitedElements) {
+      if (i + 1 < children->size()) state.cutShort = true;
+      break;
     }
   }
 }
 
-void walkWindow(TreeWalk& walk, const Element& window) {
-  walkElement(walk, window, 0);
-  WalkState& state = walk.state;
-  if (!state.paneFound) return;
+}  // namespace
+
+namespace {
+
+bool inside(const WalkState& state, int element, int ancestor) {
+  for (int at = element; at >= 0; at = state.elements[at].parent) {
+    if (at == ancestor) return true;
+  }
+  return false;
+}
+
+bool covers(const Rect& outer, const Rect& inner) {
+  return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+         outer.maxY() >= inner.maxY();
+}
+
+void keepItems(WalkState& state, const std::function<bool(size_t)>& keep) {
   size_t kept = 0;
   for (size_t i = 0; i < state.items.size(); ++i) {
-    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) continue;
+    if (!keep(i)) continue;
     if (kept != i) {
       state.items[kept] = std::move(state.items[i]);
       state.itemFrames[kept] = state.itemFrames[i];
+      state.itemElements[kept] = state.itemElements[i];
     }
     ++kept;
   }
   state.items.resize(kept);
   state.itemFrames.resize(kept);
+  state.itemElements.resize(kept);
+}
+
+// Keeps only the chat list's pane of a web document (see walkWindow).
+void keepTheChatListsPane(WalkState& state) {
+  constexpr double kColumnSlack = 48;  // a pane's padding and border around its list
+  int list = -1;
+  for (size_t i = 0; i < state.elements.size() && list < 0; ++i) {
+    if (state.elements[i].holdsRows) list = static_cast<int>(i);
+  }
+  if (list < 0) {
+    common::trace("walk", "no chat list in the page: nothing of it is listed");
+    state.chatListFound = false;
+    keepItems(state, [](size_t) { return false; });
+    return;
+  }
+  int pane = list;
+  const std::optional<Rect>& listFrame = state.elements[list].frame;
+  if (listFrame) {
+    for (int up = state.elements[list].parent; up > 0; up = state.elements[up].parent) {
+      const std::optional<Rect>& f = state.elements[up].frame;
+      if (!f || f->minX() < listFrame->minX() - kColumnSlack || f->maxX() > listFrame->maxX() + kColumnSlack) break;
+      pane = up;
+    }
+    // Drawn over the list: an element met after it, outside its pane, that covers it whole.
+    for (size_t j = static_cast<size_t>(list) + 1; j < state.elements.size(); ++j) {
+      const std::optional<Rect>& f = state.elements[j].frame;
+      if (f && !inside(state, static_cast<int>(j), pane) && covers(*f, *listFrame)) {
+        common::trace("walk", "the chat list is covered whole (a dialog, a loading screen): nothing is listed");
+        keepItems(state, [](size_t) { return false; });
+        return;
+      }
+    }
+  }
+  keepItems(state, [&](size_t i) {
+    bool kept = inside(state, state.itemElements[i], pane);
+    if (!kept && common::tracing()) {
+      common::trace("walk", "dropped, outside the chat list's pane: " + state.items[i].role + " " + state.items[i].title);
+    }
+    return kept;
+  });
+}
+
+}  // namespace
+
+void walkWindow(TreeWalk& walk, const Node& window) {
+  walkElement(walk, window, 0);
+  WalkState& state = walk.state;
+  if (walk.webDocument) {
+    keepTheChatListsPane(state);
+    return;
+  }
+  if (!state.paneFound) return;
+  keepItems(state, [&](size_t i) {
+    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) {
+      if (common::tracing()) {
+        common::trace("walk", "dropped, beyond the pane's edge: " + state.items[i].role + " " + state.items[i].title);
+      }
+      return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace rowpeek

@@ -21,11 +21,6 @@ inline constexpr double kFilterExemptSize = 4;
 inline constexpr double kCentreAllowance = 45;
 inline constexpr size_t kItemTextLength = 240;
 
-// Attributes through which children are found, in the order they are read.
-inline constexpr const char* kChildAttributes[] = {
-    "AXChildrenInNavigationOrder", "AXChildren", "AXVisibleChildren", "AXRows", "AXContents",
-};
-
 // Position and size relative to the window, truncated toward zero.
 struct ItemGeometry {
   int64_t x = 0;
@@ -45,12 +40,24 @@ struct ReaderItem {
   friend bool operator==(const ReaderItem&, const ReaderItem&) = default;
 };
 
+// An element the walk visited and did not leave out, in pre-order.
+struct VisitedElement {
+  int parent = -1;  // index in WalkState::elements; -1 for the walk's root
+  std::optional<platform::Role> role;
+  std::optional<platform::Rect> frame;
+  bool holdsRows = false;  // a list, table or outline with rows it shows
+};
+
 struct WalkState {
   int64_t visitedCount = 0;
   std::unordered_set<size_t> visitedHashes;  // equal hashes count as the same element
   std::vector<ReaderItem> items;
   std::vector<std::optional<platform::Rect>> itemFrames;  // each item's frame as read
   bool paneFound = false;  // the chat list's pane was seen; listRightEdge is its right edge
+  bool cutShort = false;   // an element was left unvisited for the element bound
+  std::vector<VisitedElement> elements;  // what was visited and not left out
+  std::vector<int> itemElements;         // each item's element
+  bool chatListFound = true;             // a web document showed a chat list
 };
 
 // Everything one walk reads and writes.
@@ -59,31 +66,51 @@ struct TreeWalk {
   platform::Rect windowFrame;  // in standard form
   double listRightEdge = 0;  // narrowed to the chat list's pane once it is seen
   WalkState state;
+  // A web document (a browser's page, a wrapper's web view): only the chat list the tree shows
+  // and the controls of its pane are listed, wherever the pane lies; no column rule.
+  bool webDocument = false;
 };
 
 // The chat list's pane: a container that holds the list and ends left of the column's edge.
 // Either the list itself (a list, table or outline at least a third of the window's height), or
 // a container at the window's left edge spanning nearly its height, at least a fifth of its
 // width wide (a narrow rail of icons beside the list is not the list's pane).
-bool isChatListPane(const std::string& role, const platform::Rect& frame, const platform::Rect& windowFrame,
+bool isChatListPane(std::optional<platform::Role> role, const platform::Rect& frame, const platform::Rect& windowFrame,
                     double listRightEdge);
 
-// The cleaned text of a string attribute, the decimal text of a number attribute, else "".
-std::string readTextAttribute(platform::Accessibility& ax, const platform::Element& element,
-                              const std::string& attribute);
+// What the walk reads of an element, each asked once: its role name as the output writes it
+// ("" when it has none), its texts cleaned (a number value as its decimal text), its frame.
+struct ElementReading {
+  std::optional<platform::Role> role;
+  std::string title;
+  std::string desc;
+  std::string val;
+  std::optional<platform::Rect> frame;  // in standard form
+  std::optional<platform::NodeStates> states;
+};
+ElementReading readElement(platform::Accessibility& ax, const platform::Node& element);
 
-// The element's position and size as read (screen coordinates, top-left origin), or nothing.
-std::optional<platform::Rect> readFrame(platform::Accessibility& ax, const platform::Element& element);
+// A number as the output writes it: at most sixteen significant digits ("1", "0.5", "42").
+std::string numberText(double value);
 
 // The same rectangle with width and height made non-negative and the origin at the smaller x, y.
 platform::Rect standardized(const platform::Rect& rect);
 
-// Visits the element and its descendants, appending listed items to walk.state.
-void walkElement(TreeWalk& walk, const platform::Element& element, int depth);
+// Visits the element and its descendants, appending listed items to walk.state. Only what the
+// person can see is listed: an element the toolkit says is visible but not showing (a row
+// scrolled out of its list, a virtualised list's rows kept beyond its viewport), or whose frame
+// lies wholly outside the visible area (the window, narrowed by each scroll area it is in), is
+// left out with everything inside it.
+void walkElement(TreeWalk& walk, const platform::Node& element, int depth);
 
 // Walks the window from depth 0. Where the walk met the chat list's pane, the column ends at the
 // pane's right edge: items listed before it was met that lie beyond that edge (by the position
 // filter's rule) are dropped, so nothing of the open conversation is listed.
-void walkWindow(TreeWalk& walk, const platform::Element& window);
+// In a web document the chat list is the first list, table or grid in the tree that shows rows,
+// and its pane the outermost container around it no wider than the list's column (so its search
+// box and filter chips, never the conversation beside it); only what lies in that pane is kept.
+// No such list, or a later element covering it whole (a dialog, a loading screen): nothing is
+// kept, and state.chatListFound says whether a list was found.
+void walkWindow(TreeWalk& walk, const platform::Node& window);
 
 }  // namespace rowpeek

@@ -15,41 +15,107 @@
 #include <cmath>
 #include <functional>
 
+#include "common/trace.h"
+#include "platform/linux/linux_system.h"
+
 namespace platform::linux_impl {
 
 namespace {
 
 constexpr int kLookupTimeoutMs = 1500;
 
-// An open menu, presented as a direct child of its application.
-class MenuPresentation : public ElementRef {
+// An open menu, presented as a node of its application.
+class MenuPresentation : public NodeRef {
  public:
   explicit MenuPresentation(std::shared_ptr<AtspiNode> node) : menu(std::move(node)) {}
   std::shared_ptr<AtspiNode> menu;
 };
 
-AXCopyResult ok(AXValue v) { return axOk(std::move(v)); }
-AXCopyResult fail(AXError e) { return axFail(e); }
+// The text of a node, plain: the places of embedded objects (U+FFFC) are not text.
+std::string withoutObjectPlaces(const std::string& text) {
+  std::string plain;
+  for (size_t at = 0, next; at <= text.size(); at = next + 3) {
+    next = text.find("\xEF\xBF\xBC", at);
+    plain.append(text, at, next == std::string::npos ? std::string::npos : next - at);
+    if (next == std::string::npos) break;
+  }
+  return plain;
+}
 
-bool isTrue(const AXValue& value) {
-  if (const auto* n = std::get_if<AXNumber>(&value)) return n->kind == AXNumber::Kind::Real ? n->real != 0 : n->integer != 0;
-  return false;
+std::optional<NodeValue> readSource(Source source, AtspiNode& node) {
+  switch (source) {
+    case Source::Absent:
+      return std::nullopt;
+    case Source::Name: {
+      auto name = node.name();
+      return name.ok() ? std::optional<NodeValue>(name.value) : std::nullopt;
+    }
+    case Source::Description: {
+      auto description = node.description();
+      return description.ok() ? std::optional<NodeValue>(description.value) : std::nullopt;
+    }
+    case Source::TextContents:
+      if (auto text = node.textContents()) return NodeValue(*text);
+      return std::nullopt;
+    case Source::NameOrText: {
+      auto name = node.name();
+      if (name.ok() && !name.value.empty()) return NodeValue(name.value);
+      auto text = node.textContents();
+      if (!text) return name.ok() ? std::optional<NodeValue>(std::string()) : std::nullopt;
+      return NodeValue(withoutObjectPlaces(*text));
+    }
+    case Source::Checked:
+      if (auto states = node.states()) {
+        bool on = (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) != 0;
+        return NodeValue(on ? 1.0 : 0.0);
+      }
+      return std::nullopt;
+    case Source::CurrentValue:
+      if (auto value = node.currentValue()) return NodeValue(*value);
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The process no longer runs: no such process, or a zombie.
+bool processEnded(pid_t pid) {
+  if (pid < 1) return false;
+  auto stat = readRegularFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+  if (!stat) return true;
+  size_t close = stat->rfind(')');
+  if (close == std::string::npos || close + 2 >= stat->size()) return false;
+  char state = (*stat)[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
+std::optional<std::string> textOf(std::optional<NodeValue> value) {
+  if (!value) return std::nullopt;
+  if (const auto* text = std::get_if<std::string>(&*value)) return *text;
+  return std::nullopt;
 }
 
 class AtspiAccessibility : public Accessibility {
  public:
   explicit AtspiAccessibility(std::shared_ptr<DesktopWindows> desktop) : windows_(std::move(desktop)) {}
 
-  bool isProcessTrusted() override {
+  Availability availability() override {
     if (!checked_) {
       checked_ = true;
       bus_ = AtspiBus::connect([this] { return windows_.desktop().announcedBusAddress(); });
+      if (!bus_) common::trace("accessibility", "no accessibility bus answers, or its registry does not");
+      // Chromium, Electron and Qt join the bus only while the session's switch is on; it is the
+      // person's (a screen reader's) to set, so it is only read, and only to say so.
+      if (bus_ && common::tracing()) {
+        auto on = AtspiBus::statusSwitch();
+        common::trace("accessibility", std::string("the session's accessibility switch (org.a11y.Status IsEnabled) is ") +
+                                           (!on ? "unknown" : *on ? "on" : "off"));
+      }
     }
-    return bus_ != nullptr;
+    return bus_ != nullptr ? Availability::Available : Availability::NoService;
   }
 
-  Element createApplication(pid_t pid) override {
-    if (pid < 1 || !isProcessTrusted()) return nullptr;
+  Node application(pid_t pid) override {
+    if (pid < 1 || availability() != Availability::Available) return nullptr;
     std::string busName;
     auto apps = bus_->applications(kLookupTimeoutMs);
     // Every application's process is asked for at once.
@@ -73,263 +139,211 @@ class AtspiAccessibility : public Accessibility {
         if (owner == static_cast<dbus_uint32_t>(pid)) busName = apps[i].first;
       }
     }
-    // A process without an accessible application still gets an element: its reads fail, but
-    // the window-manager requests (frontmost) still reach its windows.
+    if (busName.empty()) {
+      common::trace("accessibility", "process " + std::to_string(pid) + " has no application on the accessibility bus");
+    }
+    // A process without an accessible application still gets a node: its reads fail, but the
+    // window-manager requests (activation) still reach its windows.
     auto session = std::make_shared<AtspiSession>(*bus_, busName, pid);
     session->connectDirectly(kLookupTimeoutMs);
     return session->application();
   }
 
-  AXError setMessagingTimeout(const Element& element, float seconds) override {
-    auto* node = dynamic_cast<AtspiNode*>(element.get());
-    if (node == nullptr) return AXError::IllegalArgument;
-    if (!std::isfinite(seconds) || seconds < 0) return AXError::IllegalArgument;
-    // Only the application object keeps its own time-out; zero means the default.
-    if (node->isApplication()) {
-      node->session().applicationTimeoutMs =
-          seconds == 0 ? AtspiSession::kDefaultTimeoutMs : std::max(1, static_cast<int>(std::lround(seconds * 1000.0)));
-    }
-    return AXError::Success;
+  void setAnswerTimeout(const Node& application, double seconds) override {
+    auto* node = dynamic_cast<AtspiNode*>(application.get());
+    if (node == nullptr || !node->isApplication() || !std::isfinite(seconds) || seconds < 0) return;
+    node->session().applicationTimeoutMs =
+        seconds == 0 ? AtspiSession::kDefaultTimeoutMs : std::max(1, static_cast<int>(std::lround(seconds * 1000.0)));
   }
 
-  AXCopyResult copyAttributeValue(const Element& element, const std::string& attribute) override {
-    if (!element) return fail(AXError::IllegalArgument);
-    if (auto* menu = dynamic_cast<MenuPresentation*>(element.get())) return menuAttribute(*menu, attribute);
-    auto* node = dynamic_cast<AtspiNode*>(element.get());
-    if (node == nullptr) return fail(AXError::IllegalArgument);
-    if (node->isApplication()) return applicationAttribute(*node, attribute);
-    return elementAttribute(*node, attribute);
-  }
-
-  AXError setAttributeValue(const Element& element, const std::string& attribute, const AXValue& value) override {
-    auto* node = dynamic_cast<AtspiNode*>(element.get());
-    if (node == nullptr) return element ? AXError::AttributeUnsupported : AXError::IllegalArgument;
-    if (node->isApplication()) {
-      // Both switch a macOS application's tree on; AT-SPI trees are always on, and the
-      // desktop-wide screen-reader switch is left alone.
-      if (attribute == "AXEnhancedUserInterface" || attribute == "AXManualAccessibility") return AXError::Success;
-      if (attribute == "AXFrontmost") {
-        if (!isTrue(value)) return AXError::Success;
-        auto main = windows_.mainWindow(*node);
-        if (main && main->client) return windows_.activate(main->client->window);
-        return windows_.activateTopWindowOf(node->session().pid());
+  std::optional<Role> role(const Node& n) override {
+    if (dynamic_cast<MenuPresentation*>(n.get()) != nullptr) return Role::Menu;
+    AtspiNode* node = element(n);
+    if (node == nullptr) return std::nullopt;
+    if (node->isApplication()) return Role::Application;
+    auto read = readableRole(*node);
+    if (!read || !read->ok()) return std::nullopt;
+    if (read->value == ATSPI_ROLE_MENU) {
+      // AT-SPI's menu under the menu bar is the bar's item.
+      if (auto parent = node->parent()) {
+        auto parentRole = parent->role();
+        if (parentRole.ok() && parentRole.value == ATSPI_ROLE_MENU_BAR) return Role::MenuBarItem;
       }
-      return AXError::AttributeUnsupported;
     }
-    auto role = roleOf(*node);
-    if (!role.ok()) return role.error;
-    bool window = isWindowRole(role.value);
-    if (window && (attribute == "AXMain" || attribute == "AXFocused")) {
-      return isTrue(value) ? windows_.activateFrame(*node) : AXError::Success;
-    }
-    if (attribute == "AXFocused") {
-      if (!isTrue(value)) return AXError::Success;
-      return node->grabFocus() ? AXError::Success : AXError::CannotComplete;
-    }
-    return AXError::AttributeUnsupported;
+    return roleMapping(read->value).role;
   }
 
-  AXError performAction(const Element& element, const std::string& action) override {
-    auto* node = dynamic_cast<AtspiNode*>(element.get());
-    if (node == nullptr || node->isApplication()) return AXError::ActionUnsupported;
-    auto role = roleOf(*node);
-    if (!role.ok()) return role.error;
-    if (action == "AXRaise" && isWindowRole(role.value)) return windows_.activateFrame(*node);
-    return AXError::ActionUnsupported;
+  std::optional<std::string> title(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr) return std::nullopt;
+    if (node->isApplication()) {
+      Reading reading(node->session());
+      auto name = node->name();
+      return name.ok() ? std::optional<std::string>(name.value) : std::nullopt;
+    }
+    auto mapping = textMapping(*node);
+    return mapping ? textOf(readSource(mapping->title, *node)) : std::nullopt;
   }
 
-  size_t hash(const Element& element) override {
-    AtspiNode* node = dynamic_cast<AtspiNode*>(element.get());
-    if (auto* menu = dynamic_cast<MenuPresentation*>(element.get())) node = menu->menu.get();
+  std::optional<std::string> description(const Node& n) override {
+    AtspiNode* node = element(n);
+    if (node == nullptr) node = menuNode(n);
+    if (node == nullptr || node->isApplication()) return std::nullopt;
+    auto mapping = textMapping(*node);
+    return mapping ? textOf(readSource(mapping->description, *node)) : std::nullopt;
+  }
+
+  std::optional<NodeValue> value(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr || node->isApplication()) return std::nullopt;
+    auto mapping = textMapping(*node);
+    return mapping ? readSource(mapping->value, *node) : std::nullopt;
+  }
+
+  std::optional<Rect> frame(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr || node->isApplication() || !readableRole(*node)) return std::nullopt;
+    auto extents = node->extents();
+    if (!extents.ok()) return std::nullopt;
+    return extents.value;
+  }
+
+  std::optional<NodeStates> states(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr || node->isApplication() || !readableRole(*node)) return std::nullopt;
+    auto bits = node->states();
+    if (!bits) return std::nullopt;
+    auto has = [&](AtspiStateType s) { return (*bits & stateBit(s)) != 0; };
+    NodeStates out;
+    out.visible = has(ATSPI_STATE_VISIBLE);
+    // GTK 4 never says "showing": its widgets not shown are hidden (absent) already.
+    out.showing = has(ATSPI_STATE_SHOWING) || node->session().unallocatedHidden();
+    out.focused = has(ATSPI_STATE_FOCUSED);
+    out.selected = has(ATSPI_STATE_SELECTED);
+    out.checked = has(ATSPI_STATE_CHECKED) || has(ATSPI_STATE_PRESSED);
+    return out;
+  }
+
+  std::optional<std::vector<Node>> children(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr) return std::nullopt;
+    if (node->isApplication()) return windows(n);
+    // A hidden view is absent, as on a desktop that leaves it out of the tree: a long list's
+    // hidden child, handed out before it was read, answers nothing.
+    if (node->hidden()) return std::nullopt;
+    auto children = shownChildren(*node);
+    if (!children.ok()) return std::nullopt;
+    return nodes(children.value);
+  }
+
+  bool stoppedAnswering(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    if (node == nullptr) return false;
+    // Gone is stopped too: an application that ended mid-read answers its reads with errors
+    // at once, not with silence.
+    return node->session().unresponsive || processEnded(node->session().pid());
+  }
+
+  pid_t process(const Node& n) override {
+    AtspiNode* node = anyNode(n);
+    return node != nullptr ? node->session().pid() : 0;
+  }
+
+  size_t hash(const Node& n) override {
+    AtspiNode* node = anyNode(n);
     // An object that could not be found has no path: it is only itself.
-    if (node == nullptr || node->path().empty()) return std::hash<const void*>()(element.get());
+    if (node == nullptr || node->path().empty()) return std::hash<const void*>()(n.get());
     // The application's bus name plus the object path names one object.
     const size_t bus = std::hash<std::string>()(node->session().busName());
     return bus ^ (std::hash<std::string>()(node->path()) + 0x9e3779b97f4a7c15ull + (bus << 6) + (bus >> 2));
   }
 
+  std::vector<Node> windows(const Node& application) override {
+    auto* app = dynamic_cast<AtspiNode*>(application.get());
+    if (app == nullptr || !app->isApplication()) return {};
+    Reading reading(app->session());
+    ReadError error = ReadError::Ok;
+    std::vector<Node> list;
+    for (auto& m : windows_.windowsOf(*app, error)) list.push_back(m.frame);
+    return list;
+  }
+
+  Node frontWindow(const Node& application) override {
+    auto* app = dynamic_cast<AtspiNode*>(application.get());
+    if (app == nullptr || !app->isApplication()) return nullptr;
+    Reading reading(app->session());
+    auto main = windows_.mainWindow(*app);
+    return main ? main->frame : nullptr;
+  }
+
+  Node shownDocument(const Node& window) override {
+    auto* frame = dynamic_cast<AtspiNode*>(window.get());
+    if (frame == nullptr || frame->isApplication()) return nullptr;
+    Reading reading(frame->session());
+    return linux_impl::shownDocument(*frame);
+  }
+
+  std::vector<Node> openMenus(const Node& application) override {
+    auto* app = dynamic_cast<AtspiNode*>(application.get());
+    if (app == nullptr || !app->isApplication()) return {};
+    Reading reading(app->session());
+    std::vector<Node> list;
+    for (auto& menu : linux_impl::openMenus(*app, windows_.desktop())) {
+      list.push_back(std::make_shared<MenuPresentation>(std::move(menu)));
+    }
+    return list;
+  }
+
+  bool activateWindow(const Node& window) override {
+    auto* node = dynamic_cast<AtspiNode*>(window.get());
+    if (node == nullptr || node->isApplication()) return false;
+    auto role = roleOf(*node);
+    return role.ok() && isWindowRole(role.value) && windows_.activateFrame(*node);
+  }
+
+  bool activateApplication(const Node& application) override {
+    auto* app = dynamic_cast<AtspiNode*>(application.get());
+    if (app == nullptr || !app->isApplication()) return false;
+    auto main = windows_.mainWindow(*app);
+    if (main && main->client) return windows_.activate(main->client->window);
+    return windows_.activateTopWindowOf(app->session().pid());
+  }
+
  private:
-  // ---- attributes ---------------------------------------------------------------------------
+  // While an application's own answers are read (its windows, its open menus, its document),
+  // the reads behind them are bounded by the application's time-out.
+  struct Reading {
+    AtspiSession& session;
+    explicit Reading(AtspiSession& s) : session(s) { ++session.readingApplication; }
+    ~Reading() { --session.readingApplication; }
+  };
 
-  AXCopyResult applicationAttribute(AtspiNode& app, const std::string& attribute) {
-    struct Reading {
-      AtspiSession& session;
-      explicit Reading(AtspiSession& s) : session(s) { ++session.readingApplication; }
-      ~Reading() { --session.readingApplication; }
-    } reading(app.session());
-    if (attribute == "AXRole") return ok(AXText{"AXApplication"});
-    if (attribute == "AXTitle") {
-      auto name = app.name();
-      return name.ok() ? ok(AXText{name.value}) : fail(name.error);
-    }
-    if (attribute == "AXWindows") {
-      AXError error = AXError::Success;
-      auto matches = windows_.windowsOf(app, error);
-      if (error != AXError::Success) return fail(error);
-      std::vector<Element> list;
-      for (auto& m : matches) list.push_back(m.frame);
-      return ok(std::move(list));
-    }
-    if (attribute == "AXChildren" || attribute == "AXChildrenInNavigationOrder") {
-      AXError error = AXError::Success;
-      auto matches = windows_.windowsOf(app, error);
-      if (error != AXError::Success) return fail(error);
-      std::vector<Element> list;
-      for (auto& m : matches) list.push_back(m.frame);
-      for (auto& menu : openMenus(app, windows_.desktop())) list.push_back(std::make_shared<MenuPresentation>(std::move(menu)));
-      return ok(std::move(list));
-    }
-    if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
-      auto main = windows_.mainWindow(app);
-      if (!main) return fail(AXError::NoValue);
-      // A web document that fills the window (a browser's focused tab, a wrapper's web view)
-      // stands for it: its frame is the page's, and nothing of the browser's interface is in it.
-      if (attribute == "AXFocusedWindow") {
-        if (auto document = shownDocument(*main->frame)) return ok(Element(document));
-      }
-      return ok(Element(main->frame));
-    }
-    if (attribute == "AXFrontmost") {
-      auto active = windows_.desktop().activeWindow();
-      bool front = active && windows_.desktop().ownerPid(*active) == app.session().pid();
-      return ok(AXNumber::boolean(front));
-    }
-    return fail(AXError::AttributeUnsupported);
+  static AtspiNode* element(const Node& n) { return dynamic_cast<AtspiNode*>(n.get()); }
+  static AtspiNode* menuNode(const Node& n) {
+    auto* menu = dynamic_cast<MenuPresentation*>(n.get());
+    return menu != nullptr ? menu->menu.get() : nullptr;
+  }
+  static AtspiNode* anyNode(const Node& n) {
+    AtspiNode* node = element(n);
+    return node != nullptr ? node : menuNode(n);
   }
 
-  AXCopyResult menuAttribute(MenuPresentation& menu, const std::string& attribute) {
-    if (attribute == "AXRole") return ok(AXText{"AXMenu"});
-    if (attribute == "AXSubrole" || attribute == "AXMain" || attribute == "AXWindows") {
-      return fail(AXError::AttributeUnsupported);
-    }
-    return elementAttribute(*menu.menu, attribute);
-  }
-
-  static AXCopyResult textFrom(Source source, AtspiNode& node) {
-    switch (source) {
-      case Source::Absent:
-        return fail(AXError::AttributeUnsupported);
-      case Source::Name: {
-        auto name = node.name();
-        return name.ok() ? ok(AXText{name.value}) : fail(name.error);
-      }
-      case Source::Description: {
-        auto description = node.description();
-        return description.ok() ? ok(AXText{description.value}) : fail(description.error);
-      }
-      case Source::TextContents:
-        if (auto text = node.textContents()) return ok(AXText{*text});
-        return fail(AXError::NoValue);
-      case Source::NameOrText: {
-        auto name = node.name();
-        if (name.ok() && !name.value.empty()) return ok(AXText{name.value});
-        auto text = node.textContents();
-        if (!text) return name.ok() ? ok(AXText{}) : fail(name.error);
-        // The places of embedded objects (U+FFFC) are not text.
-        std::string plain;
-        for (size_t at = 0, next; at <= text->size(); at = next + 3) {
-          next = text->find("\xEF\xBF\xBC", at);
-          plain.append(*text, at, next == std::string::npos ? std::string::npos : next - at);
-          if (next == std::string::npos) break;
-        }
-        return ok(AXText{plain});
-      }
-      case Source::Checked:
-        if (auto states = node.states()) {
-          bool on = (*states & (stateBit(ATSPI_STATE_CHECKED) | stateBit(ATSPI_STATE_PRESSED))) != 0;
-          return ok(AXNumber::fromInteger(on ? 1 : 0));
-        }
-        return fail(AXError::NoValue);
-      case Source::CurrentValue:
-        if (auto value = node.currentValue()) return ok(AXNumber::fromReal(*value));
-        return fail(AXError::NoValue);
-    }
-    return fail(AXError::Failure);
-  }
-
-  AXCopyResult elementAttribute(AtspiNode& node, const std::string& attribute) {
-    // A hidden view is absent, as on a desktop that leaves it out of the tree: a long list's
-    // hidden child, handed out before it was read, answers nothing.
-    if (node.hidden()) return fail(AXError::InvalidUIElement);
-    // AT-SPI has one order of children; a second attribute giving the same list would only make
-    // the walk go through every list twice.
-    if (attribute == "AXChildren") {
-      auto children = shownChildren(node);
-      return children.ok() ? ok(elements(children.value)) : fail(children.error);
-    }
+  // The role, unless the node is hidden (absent) or gone or not answering: then nothing of it
+  // can be read. Other failures leave the role unknown and cost only the role.
+  static std::optional<Answer<uint32_t>> readableRole(AtspiNode& node) {
+    if (node.hidden()) return std::nullopt;
     auto read = roleOf(node);
-    // An object whose role cannot be read is gone or not answering; other failures cost only
-    // the attribute they would have given.
-    if (read.error == AXError::InvalidUIElement || read.error == AXError::CannotComplete) return fail(read.error);
-    uint32_t role = read.ok() ? read.value : static_cast<uint32_t>(ATSPI_ROLE_UNKNOWN);
-    const RoleMapping& mapping = roleMapping(role);
+    if (read.error == ReadError::Gone || read.error == ReadError::NotAnswering) return std::nullopt;
+    return read;
+  }
 
-    if (attribute == "AXRole") {
-      if (!read.ok()) return fail(read.error);
-      if (role == ATSPI_ROLE_MENU) {
-        auto parent = node.parent();
-        if (parent) {
-          auto parentRole = parent->role();
-          if (parentRole.ok() && parentRole.value == ATSPI_ROLE_MENU_BAR) return ok(AXText{"AXMenuBarItem"});
-        }
-      }
-      return ok(AXText{mapping.role});
-    }
-    if (attribute == "AXSubrole") {
-      if (mapping.subrole == nullptr) return fail(AXError::AttributeUnsupported);
-      return ok(AXText{mapping.subrole});
-    }
-    if (attribute == "AXTitle" || attribute == "AXDescription" || attribute == "AXValue") {
-      // Nothing of an object without a box shows (Firefox names a row it has not laid out yet
-      // after the one label it knows of it): it shows no text; what it holds is read as usual.
-      if (node.unboxed()) return fail(AXError::NoValue);
-      if (attribute == "AXTitle") return textFrom(mapping.title, node);
-      if (attribute == "AXDescription") return textFrom(mapping.description, node);
-      return textFrom(mapping.value, node);
-    }
-    if (attribute == "AXPosition" || attribute == "AXSize") {
-      auto extents = node.extents();
-      if (!extents.ok()) return fail(extents.error);
-      if (!extents.value) return fail(AXError::NoValue);
-      const Rect& r = *extents.value;
-      return attribute == "AXPosition" ? ok(AXPoint{{r.x, r.y}}) : ok(AXSize{{r.width, r.height}});
-    }
-    if (attribute == "AXRows") {
-      if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
-      return rowsOf(node);
-    }
-    if (attribute == "AXVisibleChildren") {
-      if (!isListRole(role)) return fail(AXError::AttributeUnsupported);
-      return visibleChildrenOf(node);
-    }
-    if (attribute == "AXContents") {
-      if (role != ATSPI_ROLE_SCROLL_PANE) return fail(AXError::AttributeUnsupported);
-      auto children = shownChildren(node);
-      if (!children.ok()) return fail(children.error);
-      // A scroll area's contents are what it scrolls, not its scroll bars.
-      std::vector<Element> out;
-      for (const auto& child : children.value) {
-        auto r = child->role();
-        if (!(r.ok() && r.value == ATSPI_ROLE_SCROLL_BAR)) out.push_back(child);
-      }
-      return ok(std::move(out));
-    }
-    if (isWindowRole(role) && (attribute == "AXMain" || attribute == "AXFocused")) {
-      auto app = node.session().application();
-      auto main = windows_.mainWindow(*app);
-      bool isMain = main && main->frame.get() == &node;
-      if (attribute == "AXFocused") {
-        auto active = windows_.desktop().activeWindow();
-        isMain = isMain && main->client && active && *active == main->client->window;
-      }
-      return ok(AXNumber::boolean(isMain));
-    }
-    if (attribute == "AXFocused") {
-      auto states = node.states();
-      if (!states) return fail(AXError::NoValue);
-      return ok(AXNumber::boolean((*states & stateBit(ATSPI_STATE_FOCUSED)) != 0));
-    }
-    return fail(AXError::AttributeUnsupported);
+  // Where the node's texts come from; nothing when none can be read. Nothing of an object
+  // without a box shows (Firefox names a row it has not laid out yet after the one label it
+  // knows of it): it shows no text; what it holds is read as usual.
+  static const RoleMapping* textMapping(AtspiNode& node) {
+    auto read = readableRole(node);
+    if (!read || node.unboxed()) return nullptr;
+    return &roleMapping(read->ok() ? read->value : static_cast<uint32_t>(ATSPI_ROLE_UNKNOWN));
   }
 
   AtspiWindows windows_;

@@ -1,5 +1,5 @@
 #pragma once
-// The accessibility service over AT-SPI: trust, application elements, attributes, actions.
+// The accessibility service over AT-SPI: the bus, application nodes, their typed reads, activation.
 #include <memory>
 
 #include "platform/accessibility.h"

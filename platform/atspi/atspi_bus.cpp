@@ -245,6 +245,13 @@ AtspiBus::Probe AtspiBus::probe(const std::string& address) {
   return {true, pingRegistry(bus.c)};
 }
 
+SessionBusState AtspiBus::sessionBus() {
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (session == nullptr || *session == '\0') return SessionBusState::Unset;
+  PrivateConnection bus(session);
+  return bus.c != nullptr ? SessionBusState::Answers : SessionBusState::NoAnswer;
+}
+
 std::optional<bool> AtspiBus::statusSwitch() {
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (session == nullptr || *session == '\0') return std::nullopt;

@@ -108,6 +108,8 @@ class AtspiBus {
   // The session's org.a11y.Status IsEnabled switch, read (never written) from org.a11y.Bus on
   // the session bus without starting it; nothing when there is no answer.
   static std::optional<bool> statusSwitch();
+  // Whether DBUS_SESSION_BUS_ADDRESS is set and a bus takes a connection there; starts nothing.
+  static SessionBusState sessionBus();
 
   // The bus when an accessibility bus is already running and its registry answers: its address
   // from AT_SPI_BUS_ADDRESS, the root window's AT_SPI_BUS, or org.a11y.Bus on the session bus

@@ -36,9 +36,9 @@ Reply AtspiNode::settle(Field& field) {
   if (field.settled) return {};
   field.settled = true;
   if (!field.sent || session_->unresponsive) {
-    field.error = session_->unresponsive ? AXError::CannotComplete
-                  : located_ && path_.empty() ? AXError::InvalidUIElement
-                                              : AXError::Failure;
+    field.error = session_->unresponsive ? ReadError::NotAnswering
+                  : located_ && path_.empty() ? ReadError::Gone
+                                              : ReadError::Failed;
     field.call = PendingCall();
     return {};
   }
@@ -96,11 +96,11 @@ void AtspiNode::requestOwn() {
   send(name_, kProperties, "Get", appendProperty, &kName);
   send(description_, kProperties, "Get", appendProperty, &kDescription);
   send(extents_, kComponent, "GetExtents", appendCoordinateType, &session_->coordinateType());
-  // A page's hidden content is not in its tree: its visibility is not asked for. A page holds
-  // no embedding sockets, so its objects' child lists are asked for at once rather than their
+  // A page holds no embedding sockets, so its objects' child lists are asked for at once rather than their
   // counts first: one request per object instead of two for every container.
+  // Its states say whether it shows (a virtualised list's rows beyond its viewport do not).
+  send(states_, kAccessible, "GetState", nullptr, nullptr);
   if (!inDocument_) {
-    send(states_, kAccessible, "GetState", nullptr, nullptr);
     send(childCount_, kProperties, "Get", appendProperty, &kChildCount);
   } else {
     send(childList_, kAccessible, "GetChildren", nullptr, nullptr);
@@ -129,8 +129,8 @@ Answer<uint32_t> AtspiNode::role() {
       dbus_uint32_t r = 0;
       dbus_message_iter_get_basic(&iter, &r);
       roleValue_ = r;
-    } else if (role_.error == AXError::Success) {
-      role_.error = AXError::Failure;
+    } else if (role_.error == ReadError::Ok) {
+      role_.error = ReadError::Failed;
     }
   }
   return {role_.error, roleValue_};
@@ -147,8 +147,8 @@ Answer<std::string> AtspiNode::readString(Field& field, std::string& value) {
     DBusMessageIter variant;
     if (propertyValue(reply, variant) && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRING) {
       value = basicString(variant);
-    } else if (field.error == AXError::Success) {
-      field.error = AXError::Failure;
+    } else if (field.error == ReadError::Ok) {
+      field.error = ReadError::Failed;
     }
   }
   return {field.error, value};
@@ -178,18 +178,19 @@ Answer<std::optional<Rect>> AtspiNode::readExtents(bool alone) {
         dbus_message_iter_get_basic(&rect, &v[n]);
         dbus_message_iter_next(&rect);
       }
-      // An object that is not on screen (a closed menu's item) reports INT_MIN: no position.
       // One the application has no box for (Firefox: not rendered, or not laid out yet) is
-      // -1 x -1: no position either, rather than a 1 x 1 box beside the window's corner.
+      // -1 x -1: no position, rather than a 1 x 1 box beside the window's corner. An object off
+      // screen (a closed menu's item, GTK 2's row scrolled out of sight) reports INT_MIN: that
+      // far outside every window is where it is, for the reader to leave out.
       if (n != 4) {
-        extents_.error = AXError::Failure;
+        extents_.error = ReadError::Failed;
       } else if (v[2] < 0 && v[3] < 0) {
         unboxed_ = true;
-      } else if (v[0] != INT_MIN && v[1] != INT_MIN) {
+      } else {
         extentsValue_ = Rect{double(v[0]), double(v[1]), double(v[2]), double(v[3])};
       }
-    } else if (extents_.error == AXError::Success) {
-      extents_.error = AXError::Failure;
+    } else if (extents_.error == ReadError::Ok) {
+      extents_.error = ReadError::Failed;
     }
   }
   return {extents_.error, extentsValue_};
@@ -207,12 +208,12 @@ void AtspiNode::askForChildList() {
   Reply count = settle(childCount_);
   DBusMessageIter value;
   if (!propertyValue(count, value) || dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32) {
-    childrenError_ = childCount_.error == AXError::Success ? AXError::Failure : childCount_.error;
+    childrenError_ = childCount_.error == ReadError::Ok ? ReadError::Failed : childCount_.error;
     return;
   }
   dbus_int32_t n = 0;
   dbus_message_iter_get_basic(&value, &n);
-  childrenError_ = AXError::Success;
+  childrenError_ = ReadError::Ok;
   childCountValue_ = n < 0 ? 0 : static_cast<uint32_t>(n);
   if (childCountValue_ > 0 && childCountValue_ <= AtspiSession::kWholeListLength && !session_->unresponsive) {
     childList_.call = session_->send(path(), kAccessible, "GetChildren", timeoutMs());
@@ -267,7 +268,7 @@ void AtspiNode::takeChildList() {
     childList_ = Field();
     askForChildList();
   }
-  if (childrenError_ != AXError::Success || childCountValue_ == 0) return;
+  if (childrenError_ != ReadError::Ok || childCountValue_ == 0) return;
   auto self = shared_from_this();
   if (childList_.sent) {
     Reply list = settle(childList_);
@@ -287,7 +288,7 @@ void AtspiNode::takeChildList() {
       return;
     }
     // Gone, or not answering: no children. Any other refusal: try them one by one.
-    if (childList_.error == AXError::InvalidUIElement || childList_.error == AXError::CannotComplete) {
+    if (childList_.error == ReadError::Gone || childList_.error == ReadError::NotAnswering) {
       childrenError_ = childList_.error;
       return;
     }
@@ -302,11 +303,11 @@ bool AtspiNode::takeWholeChildList() {
   Reply list = settle(childList_);
   DBusMessageIter iter;
   if (!list.firstArgument(iter) || dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
-    childrenError_ = childList_.error == AXError::Success ? AXError::Failure : childList_.error;
+    childrenError_ = childList_.error == ReadError::Ok ? ReadError::Failed : childList_.error;
     // Gone, or not answering: no children. Any other refusal: not taken.
-    return childrenError_ == AXError::InvalidUIElement || childrenError_ == AXError::CannotComplete;
+    return childrenError_ == ReadError::Gone || childrenError_ == ReadError::NotAnswering;
   }
-  childrenError_ = AXError::Success;
+  childrenError_ = ReadError::Ok;
   auto self = shared_from_this();
   DBusMessageIter array;
   dbus_message_iter_recurse(&iter, &array);

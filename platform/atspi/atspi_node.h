@@ -6,6 +6,7 @@
 // same pieces of the siblings that a walk reads next, and is kept; a request that fails costs
 // that piece only. A long list's children are found one index at a time, so reading a list
 // costs what is read of it, not its length.
+#include "platform/atspi/atspi_requests.h"
 #include "platform/atspi/atspi_session.h"
 
 #include <atspi/atspi-constants.h>
@@ -21,15 +22,17 @@ namespace platform::linux_impl {
 
 inline uint64_t stateBit(AtspiStateType s) { return uint64_t{1} << static_cast<unsigned>(s); }
 
+using atspi_requests::ReadError;
+
 // What one read gave: the value, or why there is none.
 template <class T>
 struct Answer {
-  AXError error = AXError::Failure;
+  ReadError error = ReadError::Failed;
   T value{};
-  bool ok() const { return error == AXError::Success; }
+  bool ok() const { return error == ReadError::Ok; }
 };
 
-class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNode> {
+class AtspiNode : public NodeRef, public std::enable_shared_from_this<AtspiNode> {
  public:
   AtspiNode(std::shared_ptr<AtspiSession> session, std::string path, bool isApplication)
       : session_(std::move(session)), path_(std::move(path)), located_(true), isApplication_(isApplication) {}
@@ -46,7 +49,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
 
   Answer<uint32_t> role();
   // Whether the role has been read already (reading it costs nothing more then).
-  bool roleKnown() const { return role_.settled && role_.error == AXError::Success; }
+  bool roleKnown() const { return role_.settled && role_.error == ReadError::Ok; }
   // A web document, or inside one as far as the walk has seen: a page's hidden content is left
   // out of its tree by the browser, so its children's visibility need not be asked for.
   bool holdsWebContent() const { return inDocument_ || (roleKnown() && roleValue_ == ATSPI_ROLE_DOCUMENT_WEB); }
@@ -87,7 +90,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
     PendingCall call;
     bool sent = false;
     bool settled = false;
-    AXError error = AXError::Failure;
+    ReadError error = ReadError::Failed;
   };
 
   int timeoutMs() const;
@@ -142,7 +145,7 @@ class AtspiNode : public ElementRef, public std::enable_shared_from_this<AtspiNo
   bool childrenRead_ = false;
   bool childrenWalked_ = false;
   bool byIndex_ = false;
-  AXError childrenError_ = AXError::Failure;
+  ReadError childrenError_ = ReadError::Failed;
   std::vector<std::shared_ptr<AtspiNode>> children_;
 
   std::optional<uint64_t> statesValue_;

@@ -89,19 +89,23 @@ inline std::optional<std::string> referencedPath(DBusMessageIter& ref, const std
   return std::move(found->path);
 }
 
-inline AXError errorFor(CallStatus status) {
+// Why a read gave nothing: the request failed, the object is gone, or the application did not
+// answer in time.
+enum class ReadError { Ok, Failed, Gone, NotAnswering };
+
+inline ReadError errorFor(CallStatus status) {
   switch (status) {
     case CallStatus::Ok:
-      return AXError::Success;
+      return ReadError::Ok;
     case CallStatus::TimedOut:
     case CallStatus::Pending:
-      return AXError::CannotComplete;
+      return ReadError::NotAnswering;
     case CallStatus::Gone:
-      return AXError::InvalidUIElement;
+      return ReadError::Gone;
     case CallStatus::Failed:
       break;
   }
-  return AXError::Failure;
+  return ReadError::Failed;
 }
 
 }  // namespace platform::linux_impl::atspi_requests

@@ -1,12 +1,15 @@
 #pragma once
-// How AT-SPI roles and data read as the accessibility names the programs use: the one table.
+// How AT-SPI roles and data read as the programs' roles, titles, descriptions and values: the
+// one table.
 #include <cstdint>
+
+#include "platform/accessibility.h"
 
 namespace platform::linux_impl {
 
-// Where an attribute's text or value comes from.
+// Where a node's title, description or value comes from.
 enum class Source : uint8_t {
-  Absent,        // the attribute is not offered
+  Absent,        // the node has none
   Name,          // the accessible name
   Description,   // the accessible description
   TextContents,  // the whole text of the Text interface
@@ -18,20 +21,19 @@ enum class Source : uint8_t {
 
 struct RoleMapping {
   uint32_t atspiRole;
-  const char* role;     // AXRole
-  const char* subrole;  // AXSubrole, or nullptr
-  Source title;         // AXTitle
-  Source description;   // AXDescription
-  Source value;         // AXValue
+  Role role;
+  Source title;
+  Source description;
+  Source value;
 };
 
-// The mapping of an AT-SPI role; roles the table does not name read as AXUnknown with their
+// The mapping of an AT-SPI role; roles the table does not name read as Unknown with their
 // name as title.
 const RoleMapping& roleMapping(uint32_t atspiRole);
 
-// Roles that are windows of an application (its AXWindows).
+// Roles that are windows of an application.
 bool isWindowRole(uint32_t atspiRole);
-// Roles of list-like containers: their rows are AXRows, the children on screen AXVisibleChildren.
+// Roles of list-like containers.
 bool isListRole(uint32_t atspiRole);
 bool isRowRole(uint32_t atspiRole);
 // AT-SPI's menu role: a menu item that opens a submenu, and the submenu itself.

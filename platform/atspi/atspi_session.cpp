@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/trace.h"
 #include "platform/atspi/atspi_node.h"
 #include "platform/atspi/atspi_requests.h"
 #include "platform/linux/linux_system.h"
@@ -74,6 +75,7 @@ void AtspiSession::connectDirectly(int timeoutMs) {
   direct_ = bus_.openDirect(busName_, pid_, timeoutMs, timedOut);
   if (timedOut) {
     unresponsive = true;
+    common::trace("accessibility", "process " + std::to_string(pid_) + " (" + busName_ + ") does not answer");
     return;
   }
   // GTK 4 has no screen coordinates: it answers a request for them with positions relative to
@@ -99,7 +101,11 @@ Reply AtspiSession::await(PendingCall& call, int timeoutMs) {
   }
   bool stopped = false;
   Reply reply = awaitAnswer(call, pid_, timeoutMs, answers_.get(), stopped);
-  if (stopped) unresponsive = true;
+  if (stopped) {
+    unresponsive = true;
+    common::trace("accessibility", "process " + std::to_string(pid_) + " (" + busName_ +
+                                       ") stopped answering: its later reads are given up");
+  }
   return reply;
 }
 

@@ -12,8 +12,8 @@ namespace platform::linux_impl {
 
 namespace {
 
-// The raise, main, focused and frontmost requests of one gesture arrive together; the window
-// manager gets one activation for them.
+// An activation of the same window repeated within one gesture (a window activated, then its
+// application brought in front) reaches the window manager once.
 constexpr double kOneGestureSec = 0.5;
 
 }  // namespace
@@ -65,7 +65,7 @@ std::optional<ClientWindow> AtspiWindows::matchClient(AtspiNode& frame, const st
 }
 
 // The application's windows, topmost first; windows without an X counterpart last.
-std::vector<WindowMatch> AtspiWindows::windowsOf(AtspiNode& app, AXError& error) {
+std::vector<WindowMatch> AtspiWindows::windowsOf(AtspiNode& app, ReadError& error) {
   std::vector<WindowMatch> out;
   auto children = app.children();
   error = children.error;
@@ -89,36 +89,45 @@ std::vector<WindowMatch> AtspiWindows::windowsOf(AtspiNode& app, AXError& error)
 
 // The active window when the application is frontmost, else its topmost window.
 std::optional<WindowMatch> AtspiWindows::mainWindow(AtspiNode& app) {
-  AXError error = AXError::Success;
+  ReadError error = ReadError::Ok;
   auto windows = windowsOf(app, error);
   if (windows.empty()) return std::nullopt;
+  // Two windows of one process may carry the same title (two installed web apps' windows, two
+  // tabs of one page): the window manager's active window is matched by title, and the
+  // accessibility tree's own "active" state tells which of the frames it is.
+  auto activeFrame = [](const WindowMatch& w) {
+    auto states = w.frame->states();
+    return states && (*states & stateBit(ATSPI_STATE_ACTIVE)) != 0;
+  };
   if (auto active = desktop_->activeWindow()) {
+    const WindowMatch* first = nullptr;
     for (auto& w : windows) {
-      if (w.client && w.client->window == *active) return w;
+      if (!w.client || w.client->window != *active) continue;
+      if (activeFrame(w)) return w;
+      if (first == nullptr) first = &w;
     }
+    if (first != nullptr) return *first;
   }
   return windows.front();
 }
 
-AXError AtspiWindows::activateFrame(AtspiNode& frame) {
+bool AtspiWindows::activateFrame(AtspiNode& frame) {
   auto client = matchClient(frame, clientWindowsOf(frame.session().pid()));
-  if (!client) return AXError::CannotComplete;
-  return activate(client->window);
+  return client && activate(client->window);
 }
 
-AXError AtspiWindows::activateTopWindowOf(pid_t pid) {
+bool AtspiWindows::activateTopWindowOf(pid_t pid) {
   auto clients = clientWindowsOf(pid);
-  if (clients.empty()) return AXError::CannotComplete;
-  return activate(clients.back().window);
+  return !clients.empty() && activate(clients.back().window);
 }
 
-AXError AtspiWindows::activate(DesktopWindows::WindowId w) {
+bool AtspiWindows::activate(DesktopWindows::WindowId w) {
   double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  if (w == lastActivated_ && now - lastActivatedAt_ < kOneGestureSec) return AXError::Success;
-  if (!desktop_->requestActivation(w)) return AXError::CannotComplete;
+  if (w == lastActivated_ && now - lastActivatedAt_ < kOneGestureSec) return true;
+  if (!desktop_->requestActivation(w)) return false;
   lastActivated_ = w;
   lastActivatedAt_ = now;
-  return AXError::Success;
+  return true;
 }
 
 }  // namespace platform::linux_impl

@@ -34,12 +34,13 @@ class AtspiWindows {
   DesktopWindows& desktop() { return *desktop_; }
 
   // The application's windows, topmost first; windows without a counterpart last.
-  std::vector<WindowMatch> windowsOf(AtspiNode& app, AXError& error);
+  std::vector<WindowMatch> windowsOf(AtspiNode& app, ReadError& error);
   // The active window when the application is frontmost, else its topmost window.
   std::optional<WindowMatch> mainWindow(AtspiNode& app);
-  AXError activateFrame(AtspiNode& frame);
-  AXError activateTopWindowOf(pid_t pid);
-  AXError activate(DesktopWindows::WindowId w);
+  // False when nothing could be asked.
+  bool activateFrame(AtspiNode& frame);
+  bool activateTopWindowOf(pid_t pid);
+  bool activate(DesktopWindows::WindowId w);
 
  private:
   std::vector<ClientWindow> clientWindowsOf(pid_t pid);

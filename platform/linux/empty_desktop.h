@@ -50,17 +50,28 @@ class EmptyInput : public Input {
   bool postKey(pid_t, Key, bool) override { return false; }
 };
 
+// No display or compositor: no desktop whose trees could be read.
 class EmptyAccessibility : public Accessibility {
  public:
-  bool isProcessTrusted() override { return false; }
-  Element createApplication(pid_t) override { return nullptr; }
-  AXError setMessagingTimeout(const Element&, float) override { return AXError::APIDisabled; }
-  AXCopyResult copyAttributeValue(const Element&, const std::string&) override {
-    return {AXError::APIDisabled, std::nullopt};
-  }
-  AXError setAttributeValue(const Element&, const std::string&, const AXValue&) override { return AXError::APIDisabled; }
-  AXError performAction(const Element&, const std::string&) override { return AXError::APIDisabled; }
-  size_t hash(const Element& e) override { return std::hash<const void*>()(e.get()); }
+  Availability availability() override { return Availability::NoDisplay; }
+  Node application(pid_t) override { return nullptr; }
+  void setAnswerTimeout(const Node&, double) override {}
+  std::optional<Role> role(const Node&) override { return std::nullopt; }
+  std::optional<std::string> title(const Node&) override { return std::nullopt; }
+  std::optional<std::string> description(const Node&) override { return std::nullopt; }
+  std::optional<NodeValue> value(const Node&) override { return std::nullopt; }
+  std::optional<Rect> frame(const Node&) override { return std::nullopt; }
+  std::optional<NodeStates> states(const Node&) override { return std::nullopt; }
+  std::optional<std::vector<Node>> children(const Node&) override { return std::nullopt; }
+  bool stoppedAnswering(const Node&) override { return false; }
+  pid_t process(const Node&) override { return 0; }
+  size_t hash(const Node& n) override { return std::hash<const void*>()(n.get()); }
+  std::vector<Node> windows(const Node&) override { return {}; }
+  Node frontWindow(const Node&) override { return nullptr; }
+  Node shownDocument(const Node&) override { return nullptr; }
+  std::vector<Node> openMenus(const Node&) override { return {}; }
+  bool activateWindow(const Node&) override { return false; }
+  bool activateApplication(const Node&) override { return false; }
 };
 
 class EmptyWorkspace : public Workspace {

@@ -144,6 +144,18 @@ std::vector<std::string> programNames(pid_t pid, const std::string& procRoot) {
   const std::string cmdline = readSmall(procRoot + "/" + std::to_string(pid) + "/cmdline");
   auto args = entries(cmdline);
   if (args.empty()) return names;
+  // A program that rewrote its title (Chromium) leaves one entry: its arguments after blanks.
+  if (args.size() == 1 && args.front().find(' ') != std::string_view::npos) {
+    std::string_view line = args.front();
+    args.clear();
+    size_t start = 0;
+    while (start < line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string_view::npos) end = line.size();
+      if (end > start) args.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+  }
   std::string_view program = baseName(args.front());
   addOnce(names, program);
   static constexpr std::string_view kInterpreters[] = {"python", "perl", "ruby", "node", "gjs", "lua"};
@@ -159,6 +171,55 @@ std::vector<std::string> programNames(pid_t pid, const std::string& procRoot) {
     }
   }
   return names;
+}
+
+std::optional<std::string> applicationIdentifier(pid_t pid, const std::vector<std::string>& applicationIds,
+                                                 const std::string& procRoot) {
+  const std::vector<std::string> programs = programNames(pid, procRoot);
+  for (const auto& id : applicationIds) {
+    std::string_view own = withoutDesktopSuffix(id);
+    // X's class is the program's name with a capital.
+    const bool program = std::any_of(programs.begin(), programs.end(), [&](const std::string& p) {
+      return p.size() == own.size() && std::equal(p.begin(), p.end(), own.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+             });
+    });
+    if (!own.empty() && !program) return std::string(own);
+  }
+  if (pid > 0) {
+    const std::string dir = procRoot + "/" + std::to_string(pid);
+    std::optional<std::string> desktopFile = appIdFromCgroup(readSmall(dir + "/cgroup"));
+    if (!desktopFile) {
+      // GIO marks the process it launched; its children inherit the variable but not the pid.
+      std::string_view launchedFile;
+      bool launchedThis = false;
+      const std::string environ = readSmall(dir + "/environ");
+      for (std::string_view entry : entries(environ)) {
+        if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE=")) launchedFile = entry.substr(26);
+        if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID=")) launchedThis = entry.substr(30) == std::to_string(pid);
+      }
+      if (launchedThis && !withoutDesktopSuffix(baseName(launchedFile)).empty()) {
+        desktopFile = std::string(withoutDesktopSuffix(baseName(launchedFile)));
+      }
+    }
+    if (desktopFile) return desktopFile;
+    if (auto flatpak = appIdFromFlatpakInfo(readSmall(dir + "/root/.flatpak-info"))) return flatpak;
+  }
+  if (!programs.empty()) return programs.back();
+  return std::nullopt;
+}
+
+std::optional<std::string> appIdFromAccessiblePath(std::string_view path) {
+  // Other toolkits (and GTK 3's bridge) serve their objects under /org/a11y/atspi; GTK 4 serves an
+  // application without an id under /org/gtk.
+  if (path.starts_with("/org/a11y/") || path.starts_with("/org/gtk/")) return std::nullopt;
+  auto at = path.find("/a11y/");
+  if (at == std::string_view::npos || at < 2 || path.front() != '/') return std::nullopt;
+  std::string id(path.substr(1, at - 1));
+  std::replace(id.begin(), id.end(), '/', '.');
+  // Reverse DNS: two parts at least.
+  if (id.find('.') == std::string::npos) return std::nullopt;
+  return id;
 }
 
 bool appIdMatches(std::string_view appId, const std::vector<std::string>& ids) {

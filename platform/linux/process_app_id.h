@@ -24,6 +24,25 @@ std::optional<std::string> appIdFromCgroup(std::string_view cgroup);
 // The application's name in a .flatpak-info text.
 std::optional<std::string> appIdFromFlatpakInfo(std::string_view info);
 
+// The one identifier of an application, the same on X, sway, KWin and GNOME, in this order:
+//   1. its application id: the first of `applicationIds` (what the desktop tells of the
+//      application's own id, most telling first: the GTK application id it registered, a
+//      Wayland window's app id, X's _GTK_APPLICATION_ID or _KDE_NET_WM_DESKTOP_FILE, Qt's
+//      application name, X's WM_CLASS class) that is more than its program's name, whatever the
+//      letter case (GTK 3 gives Wayland its program's name, X's class is it with a capital, and
+//      every toolkit names an application so that has no id);
+//   2. else the desktop file it was started from (the session's systemd unit, GIO's launch mark);
+//   3. else its Flatpak id;
+//   4. else its program's name (for a script, the script's).
+// A trailing ".desktop" is dropped. Nothing when none is known (no process and no id).
+std::optional<std::string> applicationIdentifier(pid_t pid, const std::vector<std::string>& applicationIds,
+                                                 const std::string& procRoot = "/proc");
+
+// The application id a GTK 4 application's accessible objects carry in their object paths
+// ("/org/gnome/Calculator/a11y/..." for org.gnome.Calculator), also where it owns no name on the
+// session bus; nothing for other paths. A dash of the id reads as an underscore there.
+std::optional<std::string> appIdFromAccessiblePath(std::string_view path);
+
 // Whether the compositor's app id names one of these (a trailing ".desktop" aside).
 bool appIdMatches(std::string_view appId, const std::vector<std::string>& ids);
 

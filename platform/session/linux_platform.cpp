@@ -10,6 +10,7 @@
 #include "platform/x11/x11_desktop_windows.h"
 #include "platform/wayland/foreign_toplevels.h"
 #include "platform/wayland/frame_windows.h"
+#include "platform/wayland/gnome_shell_desktop.h"
 #include "platform/wayland/session_clicks.h"
 #include "platform/wayland/toplevel_windows.h"
 #include "platform/wayland/session_diagnostics.h"
@@ -58,8 +59,13 @@ class Desktop : public LinuxPlatform {
         if (managedBySession()) {
           facts.windowSource = "foreign toplevel";
         } else {
-          facts.windowSource = "accessibility";
-          facts.windowActivation = wayland_impl::frameActivationMeans(wl_.get());
+          facts.shellExtension = wayland_impl::shellExtensionFact();
+          if (facts.shellExtension == "active") {
+            facts.windowSource = "GNOME Shell extension";
+          } else {
+            facts.windowSource = "accessibility";
+            facts.windowActivation = wayland_impl::frameActivationMeans(wl_.get());
+          }
         }
         return facts;
       });
@@ -96,7 +102,8 @@ class Desktop : public LinuxPlatform {
   // In a Wayland session the compositor lists the windows where it lets an ordinary client see
   // them; elsewhere (GNOME, KDE Plasma, weston) the accessibility tree tells the windows of X
   // and Wayland clients alike, while the compatibility X server (where there is one) sees only
-  // its own clients'. The accessibility bus is found without X too.
+  // its own clients'. On GNOME the package's Shell extension, where it answers, lists the windows
+  // and activates them as the Shell itself. The accessibility bus is found without X too.
   void takeWindowsFromSession() {
     std::function<std::string()> announced = [x = x_] { return x ? rootWindowBusAddress(*x) : std::string(); };
     if (managedBySession()) {
@@ -106,8 +113,10 @@ class Desktop : public LinuxPlatform {
       accessibility_ = makeAtspiAccessibility(wayland_impl::makeToplevelWindows(desktop, announced));
     } else {
       auto desktop = std::make_shared<wayland_impl::FrameDesktop>(wl_, announced);
-      workspace_ = wayland_impl::makeFrameWorkspace(desktop);
-      accessibility_ = makeAtspiAccessibility(wayland_impl::makeFrameWindows(desktop, announced));
+      auto shell = std::make_shared<wayland_impl::ShellDesktop>([desktop](pid_t pid) { return desktop->nameOf(pid); });
+      workspace_ = wayland_impl::makeShellWorkspace(shell, wayland_impl::makeFrameWorkspace(desktop));
+      accessibility_ = makeAtspiAccessibility(
+          wayland_impl::makeShellWindows(shell, wayland_impl::makeFrameWindows(desktop, announced)));
     }
   }
   void flushOutput() override { output_.flush(); }

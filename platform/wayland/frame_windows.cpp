@@ -128,11 +128,20 @@ std::optional<std::string> FrameDesktop::nameOf(pid_t pid) {
 
 std::optional<std::string> FrameDesktop::identifierOf(pid_t pid) {
   if (pid < 1) return std::nullopt;
-  if (const auto& ids = gtkIdsOf(pid); !ids.empty()) return ids.front();
-  if (auto ids = linux_impl::processAppIds(pid); !ids.empty()) return ids.front();
-  if (auto name = nameOf(pid)) return name;
-  if (auto names = linux_impl::programNames(pid); !names.empty()) return names.back();
-  return std::nullopt;
+  // The one order of every desktop (process_app_id.h): the GTK application id registered on the
+  // session bus, else the one a GTK 4 window's accessible path carries, else Qt's application
+  // name, then what the process says of itself.
+  std::vector<std::string> ids = gtkIdsOf(pid);
+  if (last_.empty()) frames();
+  for (const auto& f : last_) {
+    if (f.pid != pid || !f.node) continue;
+    if (auto id = linux_impl::appIdFromAccessiblePath(f.node->path())) {
+      ids.push_back(*id);
+      break;
+    }
+  }
+  if (auto name = nameOf(pid)) ids.push_back(*name);
+  return linux_impl::applicationIdentifier(pid, ids);
 }
 
 std::string frameActivationMeans(const WaylandConnection* wl) {

@@ -94,15 +94,17 @@ pid_t ToplevelOwners::ownerOf(const Toplevel& window) {
 }
 
 std::optional<std::string> ToplevelOwners::identifierOf(const Toplevel& window, pid_t pid) {
+  // The one order of every desktop (process_app_id.h): the GTK application id the process
+  // registered (GTK 3 gives Wayland its program's name), the window's app id, then what the
+  // process says of itself.
+  std::vector<std::string> ids;
   if (pid > 0 && sessionBus() != nullptr) {
     auto it = gtkIds_.find(pid);
     if (it == gtkIds_.end()) it = gtkIds_.emplace(pid, sessionBus_->gtkApplicationIdsOf(pid)).first;
-    const auto& ids = it->second;
-    if (!ids.empty() && std::find(ids.begin(), ids.end(), window.appId) == ids.end()) return ids.front();
+    ids = it->second;
   }
-  if (!window.appId.empty()) return window.appId;
-  if (auto ids = linux_impl::processAppIds(pid); !ids.empty()) return ids.front();
-  if (auto names = linux_impl::programNames(pid); !names.empty()) return names.back();
+  if (!window.appId.empty()) ids.push_back(window.appId);
+  if (auto id = linux_impl::applicationIdentifier(pid, ids)) return id;
   return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/linux/last_words.h"
 #include "platform/wayland/wayland_connection.h"
 
 #include <algorithm>
@@ -26,7 +27,10 @@ WaylandConnection& self(void* data) { return *static_cast<WaylandConnection*>(da
 
 // The compositor went away: nothing can be shown any more. As with a lost X display, the
 // process ends at once with the orderly status of every mode.
-[[noreturn]] void connectionLost() { ::_exit(0); }
+[[noreturn]] void connectionLost() {
+  platform::linux_impl::sayLastWords();
+  ::_exit(0);
+}
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   self(data).globalAdded(registry, name, interface, version);

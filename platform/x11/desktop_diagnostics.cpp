@@ -113,7 +113,7 @@ class LinuxDiagnostics : public Diagnostics {
       return x_ ? rootWindowBusAddress(*x_) : std::string();
     });
     const AtspiBus::Probe probe = AtspiBus::probe(where.address);
-    return {where.source, probe.busAnswers, probe.registryAnswers, AtspiBus::statusSwitch()};
+    return {where.source, probe.busAnswers, probe.registryAnswers, AtspiBus::statusSwitch(), AtspiBus::sessionBus()};
   }
 
   KernelInputFacts kernelInput() override {

@@ -1,5 +1,6 @@
 #include "platform/x11/desktop_services.h"
 #include "platform/x11/ewmh_windows.h"
+#include "platform/linux/process_app_id.h"
 
 #include <algorithm>
 
@@ -61,24 +62,28 @@ class EwmhWorkspace : public Workspace {
     }
     RunningApplication app;
     app.processIdentifier = pid;
-    // GTK names the application with its application id; WM_CLASS comes from the program name,
-    // which is why it comes last.
+    // The one order of every desktop (process_app_id.h): GTK's application id, the desktop file
+    // name Qt and KDE give (their Wayland app id), the class where it is more than the program's
+    // name (Qt's application name, a browser's web app), then what the process says of itself.
+    std::vector<std::string> ids;
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
       for (Window w : own) {
         auto value = windows_.textProperty(w, property);
         if (value && !value->empty()) {
-          app.bundleIdentifier = value;
+          ids.push_back(*value);
           break;
         }
       }
-      if (app.bundleIdentifier) break;
     }
     for (Window w : own) {
       if (auto cls = windows_.wmClassClass(w)) {
         app.localizedName = cls;
+        ids.push_back(*cls);
         break;
       }
     }
+    app.bundleIdentifier = applicationIdentifier(pid, ids);
+    // A client of no known process (another machine's): its class.
     if (!app.bundleIdentifier) app.bundleIdentifier = app.localizedName;
     return app;
   }

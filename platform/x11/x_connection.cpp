@@ -1,3 +1,4 @@
+#include "platform/linux/last_words.h"
 #include "platform/x11/x_connection.h"
 
 #include <algorithm>
@@ -28,7 +29,10 @@ int silentErrorHandler(Display*, XErrorEvent* e) {
 // The display went away: nothing can be shown or read any more. The controller learns of it
 // from the exit, which is the orderly status of every mode; this is the only place besides
 // main that ends the process, since Xlib does not survive the return of this handler.
-int lostConnectionHandler(Display*) { ::_exit(0); }
+int lostConnectionHandler(Display*) {
+  sayLastWords();
+  ::_exit(0);
+}
 
 // An extension asked of a server without it reads as absent, without libXext's message.
 int silentExtensionHandler(Display*, _Xconst char*, _Xconst char*) { return 0; }

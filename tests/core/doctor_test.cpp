@@ -42,7 +42,7 @@ void giveWayland(platform::fake::FakeDiagnostics& d) {
   d.bus = {AccessibilityBusSource::SessionBus, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
   d.sessionFacts = {"wayland", "wayland-1", true, "kernel devices", "wlr-foreign-toplevel-management",
-                    {{"HEADLESS-1", 720, 450, 2}}, "", "foreign toplevel", ""};
+                    {{"HEADLESS-1", 720, 450, 2}}, "", "foreign toplevel", "", ""};
 }
 
 const watchpane::DoctorCheck& find(const watchpane::DoctorReport& report, const std::string& name) {
@@ -100,6 +100,13 @@ const DesktopCase kCases[] = {
      {"setfacl -m u:alice:r"}, {}},
     {"no kernel devices", giveEverything, [](auto& d) { d.kernel = kernel("/dev/input", 0, 0); }, "input_provenance",
      CheckStatus::Note, true, {"X only: no event devices in /dev/input"}, {}, {}},
+    {"no display and no kernel devices", giveEverything,
+     [](auto& d) {
+       d.displayFacts = {};
+       d.kernel = kernel("/dev/input", 0, 0);
+     },
+     "input_provenance", CheckStatus::Note, false, {"no event devices in /dev/input, and with no display nothing else"},
+     {}, {"session", "display"}},
     {"some kernel devices readable", giveEverything, [](auto& d) { d.kernel = kernel("/r/dev/input", 5, 3, 2, 1, true); },
      "input_provenance", CheckStatus::Ok, true, {"3 of 5 event devices in /r/dev/input read (2 physical, 1 software)"},
      {}, {}},
@@ -121,6 +128,16 @@ const DesktopCase kCases[] = {
     // a registry that does not.
     {"no accessibility bus", giveEverything, [](auto& d) { d.bus = {}; }, "accessibility", CheckStatus::Fail, false,
      {"no accessibility bus is running"}, {"org.a11y.Bus.GetAddress", "--dest=org.a11y.atspi.Registry"}, {"accessibility_switch"}},
+    // Without a session bus, that is what is missing, and the fix gives one (its own, where the
+    // controller runs outside any session) rather than a command that needs it.
+    {"no session bus", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::NotFound, false, false, std::nullopt, platform::SessionBusState::Unset}; },
+     "accessibility", CheckStatus::Fail, false, {"no session bus: DBUS_SESSION_BUS_ADDRESS is not set"},
+     {"unix:path=$XDG_RUNTIME_DIR/bus", "dbus-run-session -- sh -c 'dbus-send --session", "exec CONTROLLER'"}, {"accessibility_switch"}},
+    {"a session bus address with nothing there", giveEverything,
+     [](auto& d) { d.bus = {AccessibilityBusSource::NotFound, false, false, std::nullopt, platform::SessionBusState::NoAnswer}; },
+     "accessibility", CheckStatus::Fail, false, {"no session bus: nothing answers at DBUS_SESSION_BUS_ADDRESS"},
+     {"dbus-run-session"}, {"accessibility_switch"}},
     {"a bus address with no bus behind it", giveEverything,
      [](auto& d) { d.bus = {AccessibilityBusSource::EnvironmentVariable, false, false, std::nullopt}; }, "accessibility",
      CheckStatus::Fail, false, {"bus named by AT_SPI_BUS_ADDRESS does not answer"},
@@ -142,8 +159,10 @@ const DesktopCase kCases[] = {
     {"accessibility switch on", giveEverything, [](auto&) {}, "accessibility_switch", CheckStatus::Ok, true,
      {"IsEnabled is on"}, {}, {}},
     {"accessibility switch off", giveEverything, [](auto& d) { d.bus.statusSwitch = false; }, "accessibility_switch",
-     CheckStatus::Note, true, {"Chromium and Electron applications (a browser tab of the chat client) and Qt"},
-     {"string:IsEnabled variant:boolean:true"}, {}},
+     CheckStatus::Note, true, {"Chromium, Electron and Firefox ESR (a browser tab of the chat client) and Qt", "X11 and Wayland"},
+     {"string:IsEnabled variant:boolean:true", "It persists", "toolkit-accessibility", "every later session",
+      "variant:boolean:false", "gsettings reset org.gnome.desktop.interface toolkit-accessibility"},
+     {}},
     {"accessibility switch unknown", giveEverything, [](auto& d) { d.bus.statusSwitch.reset(); },
      "accessibility_switch", CheckStatus::Note, true, {"does not say"}, {"DBUS_SESSION_BUS_ADDRESS"}, {}},
     {"scale 2", giveEverything, [](auto& d) { d.scaleFacts = {2, "GDK_SCALE=2"}; }, "scale_factor", CheckStatus::Ok,
@@ -161,6 +180,15 @@ const DesktopCase kCases[] = {
      {}, {}},
     {"Wayland scale is the output's", giveWayland, [](auto& d) { d.scaleFacts = {3, "GDK_SCALE=3"}; }, "scale_factor",
      CheckStatus::Ok, true, {"2 pixels per point (the scale of output HEADLESS-1)"}, {}, {}},
+    // GNOME: X panels, which the compositor enlarges to its monitor's scale, not the X rule's.
+    {"GNOME scale is the monitor's", giveWayland,
+     [](auto& d) {
+       d.sessionFacts.layerShell = false;
+       d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+       d.scaleFacts = {1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
+     },
+     "scale_factor", CheckStatus::Ok, true,
+     {"2 pixels per point (the scale of output HEADLESS-1, to which the compositor enlarges the X panels)"}, {}, {}},
     {"Wayland kernel devices", giveWayland, [](auto&) {}, "input_provenance", CheckStatus::Ok, true,
      {"kernel devices: 3 of 3", "virtual keyboard and pointer"}, {}, {}},
     {"Wayland composites", giveWayland, [](auto&) {}, "compositor", CheckStatus::Ok, true, {"composites"}, {}, {}},
@@ -313,6 +341,40 @@ TEST(Doctor, WindowsLineOnlyInAWaylandSessionSaysWhetherTheApplicationInFrontCan
   }
 }
 
+// GNOME: restore brings windows back only through the package's Shell extension; the line says
+// where it stands and what to run.
+TEST(Doctor, WindowsLineOnGnomeSaysWhereTheShellExtensionStands) {
+  const std::string uuid = "watchpane@users.noreply.github.com";
+  struct Case {
+    std::string extension;
+    CheckStatus status;
+    std::vector<std::string> says;
+  };
+  const std::vector<Case> cases = {
+      {"active", CheckStatus::Ok, {"GNOME Shell lists its windows", uuid, "restore brings windows back"}},
+      {"missing", CheckStatus::Note, {"not installed", "restored false", "gnome-extensions enable " + uuid, "next login"}},
+      {"not loaded", CheckStatus::Note, {"has not loaded it", "gnome-extensions enable " + uuid, "next login"}},
+      {"disabled", CheckStatus::Note, {"not enabled", "restored false", "gnome-extensions enable " + uuid}},
+      {"failed", CheckStatus::Note, {"does not answer", "43 and 44", "log out and in"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    platform::fake::FakeDesktop desk;
+    giveWayland(desk.diagnostics);
+    auto& session = desk.diagnostics.sessionFacts;
+    session.windowList = "";
+    session.shellExtension = c.extension;
+    session.windowSource = c.extension == "active" ? "GNOME Shell extension" : "accessibility";
+    session.windowActivation = c.extension == "active" ? "" : "application activation with a token";
+    const auto report = watchpane::checkDesktop(desk.diagnostics);
+    const auto& line = find(report, "windows");
+    EXPECT_EQ(line.status, c.status);
+    EXPECT_EQ(line.fix.empty(), c.status == CheckStatus::Ok) << line.fix;
+    const std::string text = line.detail + " " + line.fix;
+    for (const auto& part : c.says) EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+  }
+}
+
 TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   platform::fake::FakeDesktop desk;
   giveEverything(desk.diagnostics);
@@ -322,7 +384,7 @@ TEST(Doctor, TextIsOneLinePerCheckWithItsFix) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
   EXPECT_EQ(text.rfind("ok    session: X11 (DISPLAY :7).\nok    display: X display :7 answers.\n", 0), 0u) << text;
   EXPECT_NE(text.find("\nFAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and "
-                      "snapshot reads no window titles. Fix: bring up the bus and its registry: run a=$(dbus-send"),
+                      "snapshot reads no window titles. Fix: bring up the bus and its registry: run dbus-send --session"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n"), std::string::npos) << text;
@@ -368,7 +430,8 @@ TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
          d.scaleFacts = {1, ""};
        },
        0,
-       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 1}},
+       // The monitor's scale, not the X rule's.
+       {{"panels", "x11"}, {"input_mode", "idle_signal"}, {"idle_signal", "org.gnome.Mutter.IdleMonitor"}, {"scale", 2}},
        true},
       {"neither", [](auto& d) { d.bus = {AccessibilityBusSource::SessionBus, true, true, std::nullopt}; }, 1,
        {{"session", "none"}, {"panels", "none"}, {"input_mode", "none"}, {"ready", false}}, false},

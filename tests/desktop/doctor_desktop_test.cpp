@@ -48,6 +48,15 @@ bool a11yBusOwned(testsupport::DesktopHarness& desk) {
   return r.out.find("boolean true") != std::string::npos;
 }
 
+// Sets the session's accessibility switch, as a desktop's settings do; the session's own bus
+// launcher keeps it in memory, so it does not outlive the test's desktop.
+void setAccessibilitySwitch(testsupport::DesktopHarness& desk, bool on) {
+  auto r = desk.run({"dbus-send", "--session", "--print-reply", "--type=method_call", "--dest=org.a11y.Bus",
+                     "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
+                     "string:IsEnabled", std::string("variant:boolean:") + (on ? "true" : "false")});
+  ASSERT_EQ(r.status, 0) << r.err;
+}
+
 class DoctorDesktop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,20 +69,25 @@ TEST_F(DoctorDesktop, ReadyWithAWindowManagerAndTheAccessibilityBus) {
   options.accessibility = true;
   testsupport::DesktopHarness desk(options);
   ASSERT_TRUE(desk.ok()) << desk.error();
-  Report r = doctor(desk);
-  EXPECT_EQ(r.status, 0) << r.raw;
-  EXPECT_TRUE(r.ready) << r.raw;
-  EXPECT_EQ(r.statuses, (std::map<std::string, std::string>{{"display", "ok"},
-                                                             {"input_extensions", "ok"},
-                                                             {"input_provenance", "note"},
-                                                             {"window_manager", "ok"},
-                                                             {"compositor", "note"},
-                                                             {"accessibility", "ok"},
-                                                             {"accessibility_switch", "ok"},
-                                                             {"scale_factor", "ok"}, {"session", "ok"}}))
-      << r.raw;
-  EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");
-  EXPECT_EQ(r.details["window_manager"], "Openbox, keeping every EWMH hint used");
+  // The switch only notes what Chromium, Electron and Qt miss: ready either way.
+  for (const auto& [on, status] : {std::pair{true, "ok"}, std::pair{false, "note"}}) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    setAccessibilitySwitch(desk, on);
+    Report r = doctor(desk);
+    EXPECT_EQ(r.status, 0) << r.raw;
+    EXPECT_TRUE(r.ready) << r.raw;
+    EXPECT_EQ(r.statuses, (std::map<std::string, std::string>{{"display", "ok"},
+                                                               {"input_extensions", "ok"},
+                                                               {"input_provenance", "note"},
+                                                               {"window_manager", "ok"},
+                                                               {"compositor", "note"},
+                                                               {"accessibility", "ok"},
+                                                               {"accessibility_switch", status},
+                                                               {"scale_factor", "ok"}, {"session", "ok"}}))
+        << r.raw;
+    EXPECT_EQ(r.details["display"], "X display " + desk.display() + " answers");
+    EXPECT_EQ(r.details["window_manager"], "Openbox, keeping every EWMH hint used");
+  }
 }
 
 TEST_F(DoctorDesktop, WithoutTheAccessibilityBusFailsAndStartsNone) {
@@ -120,6 +134,7 @@ TEST(DoctorOnSway, ReadyWithTheOutputsScaleAndNothingOfX) {
   testsupport::DesktopHarness desk(options);
   ASSERT_TRUE(desk.ok()) << desk.error();
   ASSERT_EQ(desk.run({"swaymsg", "output", "HEADLESS-1", "scale", "2"}).status, 0);
+  setAccessibilitySwitch(desk, true);
   Report r = doctor(desk);
   EXPECT_EQ(r.status, 0) << r.raw;
   EXPECT_TRUE(r.ready) << r.raw;

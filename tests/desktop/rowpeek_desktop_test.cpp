@@ -62,14 +62,22 @@ TEST_F(RowpeekDesktop, ListsTheChatListRowsWithCleanTextsAndWindowCoordinates) {
   EXPECT_EQ((*second)["x"], (*first)["x"]);
 }
 
-TEST_F(RowpeekDesktop, StopsAtThreeThousandElementsOnALongChatList) {
+// A long list gives the rows the person sees, none scrolled out of sight: a controller clicking
+// such a row would press whatever lies there.
+TEST_F(RowpeekDesktop, ListsOnlyTheRowsInSightOfALongChatList) {
   apps->startChat(800);
   ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
   auto out = parseLine(apps->rowpeek(60).out);
   ASSERT_TRUE(out.is_object());
-  EXPECT_EQ(out["visited_nodes"], 3000);
-  EXPECT_TRUE(hasText(out["items"], "Chat 400"));
+  EXPECT_TRUE(hasText(out["items"], "Chat 000")) << out.dump();
+  EXPECT_FALSE(hasText(out["items"], "Chat 400"));
   EXPECT_FALSE(hasText(out["items"], "Chat 799"));
+  EXPECT_FALSE(out.contains("partial"));
+  for (const auto& item : out["items"]) {
+    if (item.contains("y")) {
+      EXPECT_LT(item["y"].get<int64_t>(), 800) << item.dump();
+    }
+  }
 }
 
 TEST_F(RowpeekDesktop, RefusesWhenAnotherApplicationIsInFront) {

@@ -3,6 +3,9 @@
 // far longer than the walk's limit.
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -221,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Places, WorkspaceDesktop,
                          });
 
 // A list so long that reading all of its children at once would take longer than the time-out:
-// the walk reads only what it visits and stops at its limit, with every element counted.
+// the walk reads only what it visits and stops at its limit, with every element counted, and
+// says the list is partial. Only the rows in sight are listed.
 TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
   AppDesktop apps;
@@ -232,8 +236,10 @@ TEST(LongListDesktop, TenThousandRowsGiveTheFirstThreeThousandElements) {
   auto out = parseLine(r.out);
   ASSERT_TRUE(out.is_object()) << r.out;
   EXPECT_EQ(out.value("visited_nodes", 0), 3000);
+  EXPECT_EQ(out.value("partial", ""), "element_limit");
   auto rows = rowTexts(out["items"]);
-  ASSERT_GE(rows.size(), 1200u);  // over 400 rows of five elements each
+  ASSERT_GE(rows.size(), 9u);  // the rows in sight, three texts each
+  EXPECT_LT(rows.size(), 150u);  // not the rows scrolled out of sight
   auto expected = expectedRows(static_cast<int>(rows.size() / 3));
   rows.resize(expected.size());
   EXPECT_EQ(rows, expected);
@@ -273,6 +279,7 @@ TEST(StoppedApplicationDesktop, AWalkEndsSoonAfterTheApplicationStopsAnsweringWi
     auto out = parseLine(r.out);
     ASSERT_TRUE(out.is_object()) << r.out;
     EXPECT_EQ(out.value("frontmost_verified", false), true) << r.out;
+    EXPECT_EQ(out.value("partial", ""), "application_stopped") << r.out;
     EXPECT_TRUE(out["items"].is_array());
     EXPECT_EQ(r.err, "");
   }
@@ -305,7 +312,12 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     auto r = apps.rowpeek();
     auto out = parseLine(r.out);
     ASSERT_TRUE(out.is_object()) << r.out;
-    EXPECT_EQ(rowTexts(out["items"]), expectedRows(12)) << r.out;
+    // The chats in sight, in order (those scrolled out of sight are not listed).
+    auto rows = rowTexts(out["items"]);
+    ASSERT_GE(rows.size(), 9u) << r.out;
+    auto expected = expectedRows(12);
+    expected.resize(std::min(rows.size(), expected.size()));
+    EXPECT_EQ(rows, expected) << r.out;
     for (const char* shown : c.shown) EXPECT_TRUE(hasText(out["items"], shown)) << shown << ": " << r.out;
     for (const auto& item : out["items"]) {
       for (const char* key : {"title", "desc", "val"}) {
@@ -319,4 +331,107 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     EXPECT_LT(out.value("visited_nodes", 0), 200) << r.out;
     EXPECT_TRUE(alive(chat));
   }
+}
+
+// A real chat client from Debian with its chat list at the left: HexChat (GTK 2, which joins the
+// accessibility bus through GTK_MODULES), its window given a recognised Linux client's identity
+// (its X class). The person's visible list of chats is listed, nothing of the conversation or of
+// the buttons GTK 2 keeps out of sight (at -2147483648).
+TEST(RealChatClientDesktop, HexChatsVisibleChatListAndNothingOfTheConversation) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  if (testsupport::runBinary("/bin/sh", {"-c", "command -v hexchat"}, {}, 10).status != 0) {
+    GTEST_SKIP() << "hexchat is not installed";
+  }
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  const auto config = std::filesystem::temp_directory_path() / ("wp-hexchat-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(config);
+  std::filesystem::create_directories(config);
+  {
+    std::ofstream conf(config / "hexchat.conf");
+    conf << "gui_slist_skip = 1\nirc_nick1 = tester\ngui_tab_layout = 2\ngui_win_width = 1000\n"
+            "gui_win_height = 700\n";
+  }
+  const std::map<std::string, std::string> gtk2 = {{"GTK_MODULES", "gail:atk-bridge"}};
+  pid_t hexchat = apps.desktop().spawn(
+      {"hexchat", "-a", "-d", config.string(), "--class=whatsapp-for-linux", "--name=whatsapp-for-linux"}, gtk2);
+  auto bringForward = [&] {
+    apps.desktop().run({"xdotool", "search", "--onlyvisible", "--class", "whatsapp-for-linux", "windowactivate"});
+    return apps.frontBundle() == "whatsapp-for-linux";
+  };
+  ASSERT_TRUE(waitFor(bringForward, 30)) << apps.activeTitle();
+  // Run as root it first warns so; the warning goes with Return.
+  if (::geteuid() == 0) {
+    waitFor([&] { return apps.activeTitle() == "Warning"; }, 5);
+    apps.desktop().run({"xdotool", "key", "Return"});
+  }
+  ASSERT_TRUE(waitFor([&] { return bringForward() && apps.activeTitle().find("HexChat") != std::string::npos; }, 10))
+      << apps.activeTitle();
+  for (const char* nick : {"Alice", "Bob", "Carol"}) {
+    apps.desktop().run({"hexchat", "-e", "-d", config.string(), "-c", std::string("query ") + nick}, 10, gtk2);
+  }
+  apps.desktop().run({"hexchat", "-e", "-d", config.string(), "-c", "echo Hello there from the conversation"}, 10, gtk2);
+  ASSERT_TRUE(waitFor([&] { return bringForward() && apps.activeTitle().find("Carol") != std::string::npos; }, 10))
+      << apps.activeTitle();
+
+  nlohmann::json out;
+  waitFor(
+      [&] {
+        out = parseLine(apps.rowpeek().out);
+        return out.is_object() && hasText(out["items"], "Carol");
+      },
+      20);
+  ASSERT_TRUE(out.is_object());
+  for (const char* chat : {"Alice", "Bob", "Carol"}) EXPECT_TRUE(hasText(out["items"], chat)) << out.dump();
+  for (const auto& item : out["items"]) {
+    for (const char* key : {"title", "desc", "val"}) {
+      std::string t = item.value(key, "");
+      for (const char* leak : {"Hello there", "Dialog with", "tester"}) EXPECT_EQ(t.find(leak), std::string::npos) << t;
+    }
+    if (item.contains("x")) {
+      EXPECT_GE(item["x"].get<int64_t>(), 0) << item.dump();
+      EXPECT_LT(item["x"].get<int64_t>(), 540) << item.dump();
+    }
+  }
+  EXPECT_TRUE(alive(hexchat));
+  std::filesystem::remove_all(config);
+}
+
+// Two windows of one chat process with the same title (two installed web apps' windows, two
+// windows of one client): the one in front is read, whichever it is.
+TEST(TwoWindowsDesktop, TheWindowInFrontIsRead) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  AppDesktop apps;
+  ASSERT_TRUE(apps.desktop().ok()) << apps.desktop().error();
+  pid_t pid = apps.desktop().spawn({kPython, kNotesApp, "--app-id", kChatBundle, "--titles", "WhatsApp", "WhatsApp",
+                                    "--bodies", "Chats of the first window", "Chats of the second window"});
+  std::vector<std::string> ids;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        auto r = apps.desktop().run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
+        ids.clear();
+        std::istringstream in(r.out);
+        for (std::string id; in >> id;) ids.push_back(id);
+        return ids.size() == 2;
+      },
+      30));
+  std::vector<bool> firstRead;  // per activation: the first window's chats were read
+  for (int round = 0; round < 2; ++round) {
+    for (size_t w = 0; w < ids.size(); ++w) {
+      apps.desktop().run({"xdotool", "windowactivate", "--sync", ids[w]});
+      ASSERT_TRUE(waitFor([&] { return apps.desktop().run({"xdotool", "getactivewindow"}).out.find(ids[w]) == 0; }, 5));
+      auto out = parseLine(apps.rowpeek().out);
+      ASSERT_TRUE(out.is_object());
+      const bool first = hasText(out["items"], "Chats of the first window");
+      const bool second = hasText(out["items"], "Chats of the second window");
+      EXPECT_NE(first, second) << out.dump();
+      firstRead.push_back(first);
+    }
+  }
+  // Each activation reads the window activated: the two windows alternate, the same each round.
+  ASSERT_EQ(firstRead.size(), 4u);
+  EXPECT_NE(firstRead[0], firstRead[1]);
+  EXPECT_EQ(firstRead[0], firstRead[2]);
+  EXPECT_EQ(firstRead[1], firstRead[3]);
+  EXPECT_TRUE(alive(pid));
 }

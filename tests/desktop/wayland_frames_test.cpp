@@ -241,7 +241,9 @@ TEST(GnomeFrames, TheWindowInFrontIsToldAndRestoreReportsOnlyWhatHappened) {
   EXPECT_EQ(snap.value("target_window_title", ""), "Notes — Ideas");
   auto read = parseLine(s.rowpeek().out);
   ASSERT_TRUE(read.is_object());
-  EXPECT_TRUE(hasText(read["items"], "Chat 011")) << read.dump();
+  // The last row the person sees; the one below the window's edge is not listed.
+  EXPECT_TRUE(hasText(read["items"], "Chat 010")) << read.dump();
+  EXPECT_FALSE(hasText(read["items"], "Chat 011")) << read.dump();
 
   // GNOME decides whether the application's activation takes the focus; restore says which.
   auto r = s.restore({{"bundle", kNotesBundle}, {"window_title", "Notes — Shopping"}});

@@ -136,7 +136,7 @@ TEST_F(WebChatDesktop, ChromiumTab) {
 
   openOtherPage();
   ASSERT_TRUE(front("Notes")) << apps->activeTitle();
-  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"Chromium\",\"rows\":[]}\n");
+  EXPECT_EQ(apps->rowpeek().out, "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"chromium\",\"rows\":[]}\n");
 }
 
 TEST_F(WebChatDesktop, FirefoxTab) {
@@ -175,5 +175,101 @@ TEST_F(WebChatDesktop, WebKitGtkWrapperUnderAClientIdAndAWebAppClass) {
     waitFor([&] { return !alive(wrapper); }, 10);
   }
 }
+
+// The web messenger page in the layouts people really have, in Chromium and Firefox ESR: the
+// chat list the person sees or nothing, never a text of the open conversation or the draft.
+struct LayoutCase {
+  const char* name;
+  const char* query;
+  // What rowpeek gives: the chats' first and last shown (-1: none), or a fixed line.
+  int first = -1;
+  int last = -1;
+  const char* line = nullptr;  // a refusal; "front": front_focus_not_whatsapp naming the browser
+  int slack = 0;               // how far the last chat in sight may differ (the page's height)
+  const char* titleStart = "WhatsApp";
+};
+
+class WebLayoutDesktop : public WebChatDesktop, public ::testing::WithParamInterface<const char*> {
+ protected:
+  pid_t startBrowser(const std::string& url, const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    if (std::string(GetParam()) == "chromium") {
+      return apps->desktop().spawn({"chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                    "--user-data-dir=" + dir, "--window-position=0,0", "--window-size=1200,800", url});
+    }
+    return apps->desktop().spawn(
+        {"firefox-esr", "--no-remote", "--profile", dir, "--width", "1200", "--height", "800", url});
+  }
+};
+
+TEST_P(WebLayoutDesktop, TheChatListThePersonSeesOrNothing) {
+  const std::string browser = GetParam();
+  if (!installed(browser == "chromium" ? "chromium" : "firefox-esr")) GTEST_SKIP() << browser << " is not installed";
+  const std::string id = browser == "chromium" ? "Chromium" : "firefox-esr";
+  const LayoutCase cases[] = {
+      {"3 chats after a rail", "rows=3&rail=1&short=1", 0, 2},
+      {"right to left", "rows=3&rail=1&dir=rtl", 0, 2},
+      {"narrow, the conversation open", "rows=3&narrow=1", -1, -1, "{\"error\":\"chat_list_not_found\",\"rows\":[]}\n"},
+      {"the list scrolled by 1000 px", "rows=60&scroll=1000", 22, 36, nullptr, 5},
+      {"a loading screen over the page", "rows=12&overlay=1", -1, -1},
+      {"a search for the name", "title=WhatsApp%20-%20Google%20Search", -1, -1, "front"},
+      {"a page about the service", "title=WhatsApp%20-%20Wikipedia", -1, -1, "front"},
+      {"a lookalike", "title=(3)%20WhatsApp%20%E2%80%94%20evil", -1, -1, "front", 0, "(3) WhatsApp"},
+      {"a long list", "rows=12", 0, 11},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pid_t pid = startBrowser("file://" + kPage + "?" + c.query, (profile / std::to_string(n++)).string());
+    ASSERT_TRUE(front(c.titleStart)) << apps->activeTitle();
+    const std::string frontLine = "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"" + id + "\",\"rows\":[]}\n";
+    testsupport::RunResult r;
+    // The browser builds the page's tree when first asked.
+    waitFor(
+        [&] {
+          r = apps->rowpeek(30);
+          if (c.line != nullptr) return r.out == (std::string(c.line) == "front" ? frontLine : std::string(c.line));
+          auto out = parseLine(r.out);
+          return out.is_object() && out.contains("items") && (c.first < 0 || !chatNames(out["items"]).empty());
+        },
+        30);
+    if (c.line != nullptr) {
+      EXPECT_EQ(r.out, std::string(c.line) == "front" ? frontLine : std::string(c.line));
+    } else {
+      auto out = parseLine(r.out);
+      ASSERT_TRUE(out.is_object()) << r.out;
+      auto names = chatNames(out["items"]);
+      if (c.first < 0) {
+        EXPECT_TRUE(out["items"].empty()) << r.out;
+      } else {
+        ASSERT_FALSE(names.empty()) << r.out;
+        // Scrolled, the first row in sight is the one 1000 px down, give or take one.
+        EXPECT_LE(std::abs(std::stoi(names.front().substr(5)) - c.first), c.slack > 0 ? 1 : 0) << r.out;
+        EXPECT_LE(std::abs(std::stoi(names.back().substr(5)) - c.last), c.slack) << r.out;
+        for (size_t i = 1; i < names.size(); ++i) {
+          EXPECT_EQ(std::stoi(names[i].substr(5)), std::stoi(names[i - 1].substr(5)) + 1) << r.out;
+        }
+      }
+      for (const auto& t : texts(out["items"])) {
+        for (const char* leak : {"Hello there", "See you at 5", "Bring the map", "Conversation with", "Draft reply",
+                                 "Type a message", "Chats tab", "Loading your chats"}) {
+          EXPECT_EQ(t.find(leak), std::string::npos) << t;
+        }
+      }
+      for (const auto& item : out["items"]) {
+        if (item.contains("y")) {
+          EXPECT_GE(item["y"].get<int>() + item["h"].get<int>(), 0) << item.dump();
+          EXPECT_LE(item["y"].get<int>(), 800) << item.dump();
+        }
+      }
+    }
+    ::kill(pid, SIGTERM);
+    waitFor([&] { return !alive(pid); }, 10);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebLayoutDesktop, ::testing::Values("chromium", "firefox"),
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <pwd.h>
 #include <unistd.h>
@@ -64,18 +65,81 @@ TEST_F(DoctorWithoutDisplay, FailsTheDisplaySkipsWhatNeedsItAndStillLooksAtTheRe
       "(and XAUTHORITY where the session uses one).\n"
       "skip  input extensions: not looked at: no X display.\n"
       "ok    input provenance: kernel devices: 3 of 3 event devices in " + folder +
-      " read (2 physical, 1 software), so input from software devices or forged through X is not taken for the "
-      "person's.\n"
+      " read (2 physical, 1 software), so input from software devices is not taken for the person's.\n"
       "skip  window manager: not looked at: no X display.\n"
       "skip  compositor: not looked at: no X display.\n"
-      "FAIL  accessibility: no accessibility bus is running: rowpeek says ax_not_trusted and snapshot reads no window "
-      "titles. Fix: bring up the bus and its registry: run a=$(dbus-send --session --print-reply=literal "
-      "--dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ') && dbus-send --bus=\"$a\" "
-      "--print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping "
-      "in the session (package at-spi2-core); desktops with accessibility on do the same at login.\n"
+      "FAIL  accessibility: no session bus: DBUS_SESSION_BUS_ADDRESS is not set, so no accessibility bus can be "
+      "found: rowpeek says ax_not_trusted and snapshot reads no window titles. Fix: run it inside the person's "
+      "desktop session, whose programs have DBUS_SESSION_BUS_ADDRESS (systemd sessions: export "
+      "DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus); with no session bus at all, give the controller "
+      "one with its accessibility bus: dbus-run-session -- sh -c 'dbus-send --session --print-reply=literal "
+      "--dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | { read -r a; [ -n \"$a\" ] && dbus-send --bus=\"$a\" "
+      "--print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping; "
+      "} >/dev/null && exec CONTROLLER' (the applications read must run on that bus too).\n"
       "skip  accessibility switch: not looked at: no accessibility bus.\n"
       "ok    scale factor: 1 pixel per point (WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset).\n";
   EXPECT_EQ(r.out, expected);
+}
+
+// Without any display, nothing speaks of X: no XTEST, no "X only".
+TEST_F(DoctorWithoutDisplay, WithoutDevicesOrDisplayNothingSpeaksOfX) {
+  auto r = doctor({}, {{"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  EXPECT_EQ(r.status, 1);
+  const std::string folder = (root / "dev/input").lexically_normal().string();
+  EXPECT_NE(r.out.find("\nnote  input provenance: no event devices in " + folder +
+                       ", and with no display nothing else tells of the person's input.\n"),
+            std::string::npos)
+      << r.out;
+  for (const char* x : {"XTEST", "X only", "XInput", "forged through X"}) {
+    EXPECT_EQ(r.out.find(x), std::string::npos) << x << " in " << r.out;
+  }
+}
+
+// The fix doctor gives where there is no session bus, run as it says (the controller being
+// doctor itself), brings up a session bus with an accessibility bus that answers. Everything it
+// starts ends with its session bus, and keeps its files in the test's own folders.
+TEST_F(DoctorWithoutDisplay, TheFixForAMissingSessionBusWorks) {
+  if (::access("/usr/bin/dbus-run-session", X_OK) != 0 || ::access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
+    GTEST_SKIP() << "dbus or at-spi2-core is not installed";
+  }
+  auto before = doctor({"--json"}, {{"-AT_SPI_BUS_ADDRESS", ""}, {"-DBUS_SESSION_BUS_ADDRESS", ""}});
+  const auto found = nlohmann::json::parse(before.out, nullptr, false);
+  nlohmann::json fix;
+  for (const auto& check : found["checks"]) {
+    if (check.value("name", "") == "accessibility") fix = check["fix"];
+  }
+  ASSERT_TRUE(fix.is_string()) << before.out;
+  const std::string text = fix.get<std::string>();
+  const auto from = text.find("dbus-run-session");
+  const auto to = text.find("' (", from);
+  ASSERT_NE(from, std::string::npos) << text;
+  ASSERT_NE(to, std::string::npos) << text;
+  std::string command = text.substr(from, to + 1 - from);
+  const auto controller = command.find("exec CONTROLLER");
+  ASSERT_NE(controller, std::string::npos) << command;
+  command.replace(controller, 15, "exec " + testsupport::binaryPath("watchpane") + " doctor --json");
+  fs::create_directories(root / "home");
+  fs::create_directories(root / "runtime");
+  fs::permissions(root / "runtime", fs::perms::owner_all);
+  auto r = testsupport::runBinary("/bin/sh", {"-c", command},
+                                  {{"-DISPLAY", ""},
+                                   {"-WAYLAND_DISPLAY", ""},
+                                   {"-AT_SPI_BUS_ADDRESS", ""},
+                                   {"-DBUS_SESSION_BUS_ADDRESS", ""},
+                                   {"HOME", (root / "home").string()},
+                                   {"XDG_RUNTIME_DIR", (root / "runtime").string()},
+                                   {"GSETTINGS_BACKEND", "memory"},
+                                   {"WATCHPANE_INPUT_ROOT", root.string()}},
+                                  30);
+  EXPECT_FALSE(r.timedOut);
+  // The services the bus starts print on the output they inherit; doctor's report is its last line.
+  const auto line = r.out.rfind("\n{");
+  auto report = nlohmann::json::parse(line == std::string::npos ? r.out : r.out.substr(line + 1), nullptr, false);
+  ASSERT_TRUE(report.is_object()) << command << "\n" << r.out << r.err;
+  std::map<std::string, std::string> statuses;
+  for (const auto& check : report["checks"]) statuses[check.value("name", "")] = check.value("status", "");
+  EXPECT_EQ(statuses["accessibility"], "ok") << r.out;
+  EXPECT_EQ(statuses["accessibility_switch"], "note") << r.out;
 }
 
 // A dead or garbled bus address is a bus that does not answer, not a silent registry.

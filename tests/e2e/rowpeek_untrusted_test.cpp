@@ -1,4 +1,4 @@
-// rowpeek on a machine where no accessibility bus can be reached.
+// rowpeek on a machine where no display and no accessibility bus can be reached.
 #include <map>
 #include <string>
 #include <vector>
@@ -22,7 +22,8 @@ TEST(RowpeekUntrusted, PrintsTheRefusalLineAndSucceeds) {
     auto result = testsupport::runBinary(testsupport::binaryPath("rowpeek"), args, kNoAccessibility);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 0) << args.size();
-    EXPECT_EQ(result.out, "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n") << args.size();
+    // No desktop at all is told apart from a desktop without an accessibility bus.
+    EXPECT_EQ(result.out, "{\"error\":\"display_unreachable\",\"rows\":[]}\n") << args.size();
     EXPECT_EQ(result.err, "") << args.size();
   }
 }

@@ -1,7 +1,7 @@
 """examples/controller.py as a module, driving the real overlay on a headless nested desktop:
 the state file read, merged and written, a hold never written over, the controller's own
-deadline after a hold, a question answered by a click that counts, and the output lines read
-in bursts."""
+deadline after a hold, a question answered by a click that counts, a question that keeps the
+run while the person reads, and the output lines read in bursts."""
 import os
 import subprocess
 import sys
@@ -59,12 +59,17 @@ class ControllerOnTheOverlay(unittest.TestCase):
         self.home = tempfile.mkdtemp()
         self.devices = tempfile.mkdtemp()  # no kernel devices: X tells the person's input
         self.env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "WATCHPANE_SCALE", "GDK_SCALE")}
+        # The desktop's own folders and buses; a home of the test's own for the mark file.
+        self.env.update({k: v for k, v in self.desktop.values.items()
+                         if k in ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                  "XDG_CACHE_HOME", "XDG_STATE_HOME", "TMPDIR")})
         self.env.update(DISPLAY=self.desktop.values["DISPLAY"], HOME=self.home, WATCHPANE_INPUT_ROOT=self.devices,
                         KOVA_OVERLAY_MAX_SILENCE_SEC="60")
         self.run_ = None
 
     def tearDown(self):
-        if self.run_ is not None and self.run_.process.poll() is None:
+        # Also after the overlay ended by itself: stop() removes the folder start() made.
+        if self.run_ is not None:
             controller.stop(self.run_)
         for folder in (self.home, self.devices):
             subprocess.run(["rm", "-rf", folder], check=False)
@@ -131,6 +136,21 @@ class ControllerOnTheOverlay(unittest.TestCase):
         self.assertEqual(controller.answers(run), [])
         controller.update(run, state="active", ask=None)
         self.assertNotIn("ask", controller.read_state(run.state_path))
+
+    def test_a_question_keeps_the_run_while_the_person_reads_and_the_silence_limit_returns_after(self):
+        # A short limit, in fractions of a second: the question stands more than twice as long
+        # with no write at all.
+        self.env["KOVA_OVERLAY_MAX_SILENCE_SEC"] = "2.5"
+        run = self.start()
+        state = controller.ask(run, "q1", "Take your time?")
+        self.assertIs(state.get("waiting_user"), True)
+        self.assertEqual(controller.answers(run, timeout=6), [])
+        self.assertIsNone(run.process.poll(), "the overlay ended while the question stood")
+        state = controller.update(run, state="active", ask=None)
+        self.assertNotIn("waiting_user", state)
+        # Back at work, a controller that falls silent is taken for a stuck one again.
+        self.assertTrue(wait_for(lambda: run.process.poll() is not None, 8), "the silence limit did not come back")
+        self.assertEqual(run.process.returncode, 0)
 
 
 STAND_IN = r'''#!/usr/bin/python3

@@ -8,89 +8,40 @@ namespace focustest {
 namespace {
 
 using watchpane::focus::appWindows;
-using watchpane::focus::copyAttribute;
 using watchpane::focus::findRunningApp;
 using watchpane::focus::mainWindowTitle;
 using watchpane::focus::raiseWindowTitled;
-using watchpane::focus::stringAttribute;
 
 class ElementAccess : public ::testing::Test {
  protected:
   FocusDesktop d;
 };
 
-// ---- copyAttribute and stringAttribute ------------------------------------------------------
-
-TEST_F(ElementAccess, CopyAttributeTakesAValueOnlyWithSuccess) {
-  Element e = d.ax().newElement();
-  FakeAccessibility::set(e, "AXTitle", AXText{"Inbox"});
-  FakeAccessibility::of(e).attributes["AXValue"] = {platform::AXError::CannotComplete, AXText{"stale"}};
-  FakeAccessibility::setError(e, "AXDescription", platform::AXError::NoValue);
-
-  auto title = copyAttribute(d.platform(), e, "AXTitle");
-  ASSERT_TRUE(title.has_value());
-  EXPECT_EQ(std::get<AXText>(*title).utf8, "Inbox");
-  EXPECT_FALSE(copyAttribute(d.platform(), e, "AXValue").has_value());
-  EXPECT_FALSE(copyAttribute(d.platform(), e, "AXDescription").has_value());
-  EXPECT_FALSE(copyAttribute(d.platform(), e, "AXHelp").has_value());
-}
-
-TEST_F(ElementAccess, StringAttributeReadsTextThenNumbers) {
-  struct Case {
-    const char* what;
-    std::optional<platform::AXValue> value;
-    std::string expected;
-    int reads;
-  } cases[] = {
-      {"text", platform::AXValue{AXText{"Mail / Inbox"}}, "Mail / Inbox", 1},
-      {"true", platform::AXValue{AXNumber::boolean(true)}, "1", 2},
-      {"false", platform::AXValue{AXNumber::boolean(false)}, "0", 2},
-      {"integer", platform::AXValue{AXNumber::fromInteger(42)}, "42", 2},
-      {"point", platform::AXValue{platform::AXPoint{}}, "", 2},
-      {"other", platform::AXValue{platform::AXOther{}}, "", 2},
-      {"element list", platform::AXValue{std::vector<Element>{}}, "", 2},
-      {"missing", std::nullopt, "", 2},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FocusDesktop fresh;
-    Element e = fresh.ax().newElement();
-    if (c.value) FakeAccessibility::set(e, "AXTitle", *c.value);
-    EXPECT_EQ(stringAttribute(fresh.platform(), e, "AXTitle"), c.expected);
-    EXPECT_EQ(fresh.ax().copyCount("AXTitle"), c.reads);
-  }
-}
-
 // ---- appWindows -------------------------------------------------------------------------------
 
 TEST_F(ElementAccess, AppWindowsPrefersStandardWindowsAndDropsOnlyApplications) {
-  Element app = d.ax().application(40);
-  d.addWindow(40, WindowSpec{"Dialog", "AXDialog"});
-  d.addWindow(40, WindowSpec{"App", "AXStandardWindow", "AXApplication"});
-  Element first = d.addWindow(40, "First");
-  Element second = d.addWindow(40, "Second");
+  Node app = d.ax().applicationNode(40);
+  d.addWindow(40, WindowSpec{"Dialog", Role::Dialog});
+  d.addWindow(40, WindowSpec{"App", Role::Application});
+  Node first = d.addWindow(40, "First");
+  Node second = d.addWindow(40, "Second");
 
-  EXPECT_EQ(appWindows(d.platform(), app), (std::vector<Element>{first, second}));
+  EXPECT_EQ(appWindows(d.platform(), app), (std::vector<Node>{first, second}));
 }
 
 TEST_F(ElementAccess, AppWindowsUsesOtherWindowsWhenNoneIsStandard) {
-  Element app = d.ax().application(40);
-  Element panel = d.addWindow(40, WindowSpec{"Panel", "AXFloatingWindow"});
-  d.addWindow(40, WindowSpec{"App", "", "AXApplication"});
-  Element noRole = d.addWindow(40, WindowSpec{"No role", "", ""});
-  Element dialog = d.addWindow(40, WindowSpec{"Dialog", "AXDialog"});
+  Node app = d.ax().applicationNode(40);
+  Node panel = d.addWindow(40, WindowSpec{"Panel", Role::PopupWindow});
+  d.addWindow(40, WindowSpec{"App", Role::Application});
+  Node noRole = d.addWindow(40, WindowSpec{"No role", std::nullopt});
+  Node dialog = d.addWindow(40, WindowSpec{"Dialog", Role::Dialog});
 
-  EXPECT_EQ(appWindows(d.platform(), app), (std::vector<Element>{panel, noRole, dialog}));
+  EXPECT_EQ(appWindows(d.platform(), app), (std::vector<Node>{panel, noRole, dialog}));
 }
 
-TEST_F(ElementAccess, AppWindowsIsEmptyWhenTheListCannotBeRead) {
-  Element app = d.ax().application(40);
-  EXPECT_TRUE(appWindows(d.platform(), app).empty());
-  FakeAccessibility::set(app, "AXWindows", AXText{"not a list"});
-  EXPECT_TRUE(appWindows(d.platform(), app).empty());
-  FakeAccessibility::of(app).attributes["AXWindows"] = {platform::AXError::CannotComplete,
-                                                        std::vector<Element>{d.ax().newElement()}};
-  EXPECT_TRUE(appWindows(d.platform(), app).empty());
+TEST_F(ElementAccess, AppWindowsIsEmptyWithoutAnApplication) {
+  EXPECT_TRUE(appWindows(d.platform(), d.ax().applicationNode(40)).empty());
+  EXPECT_TRUE(appWindows(d.platform(), nullptr).empty());
 }
 
 // ---- mainWindowTitle ----------------------------------------------------------------------------
@@ -100,54 +51,51 @@ TEST_F(ElementAccess, MainWindowTitleOfNoProcessTouchesNothing) {
   for (pid_t pid : {0, -1, -400}) {
     EXPECT_EQ(mainWindowTitle(d.platform(), pid), "");
   }
-  EXPECT_EQ(d.ax().trustChecks, 0);
+  EXPECT_EQ(d.ax().availabilityChecks, 0);
   EXPECT_TRUE(d.ax().calls.empty());
 }
 
-TEST_F(ElementAccess, MainWindowTitleWithoutTrustMakesNoElement) {
+TEST_F(ElementAccess, MainWindowTitleWithoutTheServiceMakesNoNode) {
   d.addWindow(40, "Inbox");
-  d.ax().trusted = false;
+  d.ax().available = platform::Availability::NoService;
   EXPECT_EQ(mainWindowTitle(d.platform(), 40), "");
-  EXPECT_EQ(d.ax().trustChecks, 1);
+  EXPECT_EQ(d.ax().availabilityChecks, 1);
   EXPECT_TRUE(d.ax().calls.empty());
 }
 
-TEST_F(ElementAccess, MainWindowTitleChoosesTheMainWindowElseTheFirst) {
+TEST_F(ElementAccess, MainWindowTitleChoosesTheFrontWindowElseTheFirst) {
   struct Case {
     const char* what;
-    std::optional<platform::AXValue> mainOfSecond;
+    int front;  // index of the front window: 0 the palette, 1 First, 2 Second; -1 none
     std::string expected;
   } cases[] = {
-      {"boolean true", platform::AXValue{AXNumber::boolean(true)}, "Second"},
-      {"text 1", platform::AXValue{AXText{"1"}}, "Second"},
-      {"boolean false", platform::AXValue{AXNumber::boolean(false)}, "First"},
-      {"text true", platform::AXValue{AXText{"true"}}, "First"},
-      {"no main window", std::nullopt, "First"},
+      {"the second in front", 2, "Second"},
+      {"the first in front", 1, "First"},
+      {"a window that is not standard in front", 0, "First"},
+      {"no front window", -1, "First"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FocusDesktop fresh;
-    fresh.addWindow(40, WindowSpec{"Palette", "AXFloatingWindow"});
-    Element first = fresh.addWindow(40, "First");
-    Element second = fresh.addWindow(40, "Second");
-    FakeAccessibility::set(first, "AXMain", AXNumber::boolean(false));
-    if (c.mainOfSecond) FakeAccessibility::set(second, "AXMain", *c.mainOfSecond);
+    std::vector<Node> windows{fresh.addWindow(40, WindowSpec{"Palette", Role::PopupWindow}),
+                              fresh.addWindow(40, "First"), fresh.addWindow(40, "Second")};
+    if (c.front >= 0) fresh.setFront(40, windows[static_cast<size_t>(c.front)]);
     EXPECT_EQ(mainWindowTitle(fresh.platform(), 40), c.expected);
   }
 }
 
-TEST_F(ElementAccess, MainWindowTitleSetsTheTimeOutOnTheApplicationElementOnly) {
-  Element window = d.addWindow(40, "Inbox");
-  FakeAccessibility::set(window, "AXMain", AXNumber::boolean(true));
+TEST_F(ElementAccess, MainWindowTitleSetsTheTimeOutOnTheApplicationNodeOnly) {
+  Node window = d.addWindow(40, "Inbox");
+  d.setFront(40, window);
   EXPECT_EQ(mainWindowTitle(d.platform(), 40), "Inbox");
 
   ASSERT_EQ(d.callCount("timeout"), 1);
-  EXPECT_EQ(FakeAccessibility::of(d.ax().application(40)).messagingTimeout, 1.5f);
-  EXPECT_EQ(FakeAccessibility::of(window).messagingTimeout, 0.0f);
+  EXPECT_EQ(FakeAccessibility::of(d.ax().applicationNode(40)).answerTimeout, 1.5);
+  EXPECT_EQ(FakeAccessibility::of(window).answerTimeout, 0.0);
 }
 
 TEST_F(ElementAccess, MainWindowTitleOfAnApplicationWithoutWindowsIsEmpty) {
-  d.ax().application(40);
+  d.ax().applicationNode(40);
   EXPECT_EQ(mainWindowTitle(d.platform(), 40), "");
 }
 
@@ -173,8 +121,8 @@ TEST_F(ElementAccess, RaiseWindowTitledChoosesAsTheTwoPassesSay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FocusDesktop fresh;
-    fresh.addWindow(40, WindowSpec{"Inbox", "AXDialog"});  // never considered: not standard
-    std::vector<Element> windows;
+    fresh.addWindow(40, WindowSpec{"Inbox", Role::Dialog});  // never considered: not standard
+    std::vector<Node> windows;
     for (const auto& t : c.titles) windows.push_back(fresh.addWindow(40, t));
 
     raiseWindowTitled(fresh.platform(), 40, c.wanted);
@@ -182,7 +130,9 @@ TEST_F(ElementAccess, RaiseWindowTitledChoosesAsTheTwoPassesSay) {
     for (size_t i = 0; i < windows.size(); ++i) {
       EXPECT_EQ(fresh.writesTo(windows[i]), i == c.raised ? kRaised : std::vector<std::string>{}) << "window " << i;
     }
-    EXPECT_EQ(fresh.writeCount(), 3);
+    EXPECT_EQ(fresh.writeCount(), 1);
+    // Each window's title is read once.
+    EXPECT_EQ(fresh.callCount("title"), static_cast<int>(windows.size()));
   }
 }
 
@@ -190,7 +140,7 @@ TEST_F(ElementAccess, RaiseWindowTitledSetsTheTimeOutOnTheApplicationElement) {
   d.addWindow(40, "Inbox");
   raiseWindowTitled(d.platform(), 40, "Inbox");
   EXPECT_EQ(d.callCount("timeout"), 1);
-  EXPECT_EQ(FakeAccessibility::of(d.ax().application(40)).messagingTimeout, 1.5f);
+  EXPECT_EQ(FakeAccessibility::of(d.ax().applicationNode(40)).answerTimeout, 1.5);
 }
 
 TEST_F(ElementAccess, RaiseWindowTitledDoesNothingWithoutATarget) {
@@ -200,24 +150,24 @@ TEST_F(ElementAccess, RaiseWindowTitledDoesNothingWithoutATarget) {
   raiseWindowTitled(d.platform(), 40, "");
   raiseWindowTitled(d.platform(), 0, "Inbox");
   raiseWindowTitled(d.platform(), -3, "Inbox");
-  EXPECT_EQ(d.ax().trustChecks, 0);
+  EXPECT_EQ(d.ax().availabilityChecks, 0);
   EXPECT_TRUE(d.ax().calls.empty());
 
-  d.ax().trusted = false;
+  d.ax().available = platform::Availability::NoService;
   raiseWindowTitled(d.platform(), 40, "Inbox");
-  EXPECT_EQ(d.ax().trustChecks, 1);
+  EXPECT_EQ(d.ax().availabilityChecks, 1);
   EXPECT_TRUE(d.ax().calls.empty());
 }
 
 TEST_F(ElementAccess, RaiseWindowTitledWithoutWindowsRaisesNothing) {
-  d.ax().application(40);
+  d.ax().applicationNode(40);
   raiseWindowTitled(d.platform(), 40, "Inbox");
   EXPECT_EQ(d.writeCount(), 0);
 }
 
 TEST_F(ElementAccess, RaiseWindowTitledIgnoresFailedRequests) {
-  Element window = d.addWindow(40, "Inbox");
-  d.ax().setResult = platform::AXError::CannotComplete;
+  Node window = d.addWindow(40, "Inbox");
+  d.ax().actionResult = false;
   raiseWindowTitled(d.platform(), 40, "Inbox");
   EXPECT_EQ(d.writesTo(window), kRaised);
 }

@@ -8,16 +8,14 @@
 
 namespace focustest {
 
-using platform::AXNumber;
-using platform::AXText;
-using platform::Element;
+using platform::Node;
+using platform::Role;
 using platform::RunningApplication;
 using platform::fake::FakeAccessibility;
 
 struct WindowSpec {
   std::string title;
-  std::string subrole = "AXStandardWindow";
-  std::string role = "AXWindow";
+  std::optional<Role> role = Role::Window;  // a standard window
 };
 
 class FocusDesktop {
@@ -33,63 +31,47 @@ class FocusDesktop {
   }
 
   // Adds a window at the end of the application's window list.
-  Element addWindow(pid_t pid, const WindowSpec& wanted) {
-    Element window = ax().newElement(wanted.title);
-    if (!wanted.role.empty()) FakeAccessibility::set(window, "AXRole", AXText{wanted.role});
-    if (!wanted.subrole.empty()) FakeAccessibility::set(window, "AXSubrole", AXText{wanted.subrole});
-    FakeAccessibility::set(window, "AXTitle", AXText{wanted.title});
-    windows_[pid].push_back(window);
-    FakeAccessibility::set(ax().application(pid), "AXWindows", windows_[pid]);
+  Node addWindow(pid_t pid, const WindowSpec& wanted) {
+    auto window = ax().newNode(wanted.title);
+    window->role = wanted.role;
+    window->title = wanted.title;
+    ax().applicationNode(pid)->windows.push_back(window);
     return window;
   }
-  Element addWindow(pid_t pid, const std::string& title) { return addWindow(pid, WindowSpec{title}); }
+  Node addWindow(pid_t pid, const std::string& title) { return addWindow(pid, WindowSpec{title}); }
 
-  // Adds a direct child of the application element with the given role.
-  Element addChild(pid_t pid, const std::string& role) {
-    Element child = ax().newElement(role);
-    FakeAccessibility::set(child, "AXRole", AXText{role});
-    children_[pid].push_back(child);
-    FakeAccessibility::set(ax().application(pid), "AXChildren", children_[pid]);
-    return child;
+  // Makes the window the application's front window.
+  void setFront(pid_t pid, const Node& window) { ax().applicationNode(pid)->frontWindow = window; }
+
+  // Opens a menu of the application.
+  Node openMenu(pid_t pid) {
+    auto menu = ax().newNode("menu");
+    menu->role = Role::Menu;
+    ax().applicationNode(pid)->openMenus.push_back(menu);
+    return menu;
   }
 
-  static int idOf(const Element& element) { return FakeAccessibility::of(element).id; }
+  static int idOf(const Node& node) { return FakeAccessibility::of(node).id; }
 
-  // The write requests (sets and actions) made on one element, as "action AXRaise", "set AXMain 1".
-  std::vector<std::string> writesTo(const Element& element) const {
+  // The actions taken on one node, as "activateWindow", "activateApplication".
+  std::vector<std::string> writesTo(const Node& node) const {
     std::vector<std::string> out;
     for (const auto& call : desktop.accessibility.calls) {
-      if (call.elementId != idOf(element)) continue;
-      if (call.op == "action") out.push_back("action " + call.name);
-      if (call.op == "set") {
-        std::string value = "?";
-        if (call.value) {
-          if (const auto* n = std::get_if<AXNumber>(&*call.value)) value = n->stringValue();
-        }
-        out.push_back("set " + call.name + " " + value);
-      }
+      if (call.nodeId == idOf(node) && call.op.rfind("activate", 0) == 0) out.push_back(call.op);
     }
     return out;
   }
 
-  // Every write request on any element.
+  // Every action on any node.
   int writeCount() const {
     int n = 0;
-    for (const auto& call : desktop.accessibility.calls) n += (call.op == "set" || call.op == "action") ? 1 : 0;
+    for (const auto& call : desktop.accessibility.calls) n += call.op.rfind("activate", 0) == 0 ? 1 : 0;
     return n;
   }
 
-  int callCount(const std::string& op) const {
-    int n = 0;
-    for (const auto& call : desktop.accessibility.calls) n += call.op == op ? 1 : 0;
-    return n;
-  }
-
- private:
-  std::map<pid_t, std::vector<Element>> windows_;
-  std::map<pid_t, std::vector<Element>> children_;
+  int callCount(const std::string& op) const { return desktop.accessibility.count(op); }
 };
 
-inline const std::vector<std::string> kRaised = {"action AXRaise", "set AXMain 1", "set AXFocused 1"};
+inline const std::vector<std::string> kRaised = {"activateWindow"};
 
 }  // namespace focustest

@@ -22,18 +22,17 @@ class Restore : public ::testing::Test {
     d.desktop.workspace.frontmost = editor;
     mailDrafts = d.addWindow(kMailPid, "Drafts");
     mailInbox = d.addWindow(kMailPid, "Inbox");
-    FakeAccessibility::set(mailDrafts, "AXMain", AXNumber::boolean(true));
+    d.setFront(kMailPid, mailDrafts);
     editorOther = d.addWindow(kEditorPid, "Other.txt");
     editorNotes = d.addWindow(kEditorPid, "Notes.txt");
-    FakeAccessibility::set(editorOther, "AXMain", AXNumber::boolean(true));
-    // Making a window main takes the role from the application's other windows.
-    d.ax().onWrite = [this](const platform::fake::AXCall& call) {
-      if (call.op != "set" || call.name != "AXMain") return;
-      for (const auto& group : {std::vector<Element>{mailDrafts, mailInbox}, std::vector<Element>{editorOther, editorNotes}}) {
-        bool inGroup = false;
-        for (const auto& w : group) inGroup = inGroup || FocusDesktop::idOf(w) == call.elementId;
-        if (!inGroup) continue;
-        for (const auto& w : group) FakeAccessibility::set(w, "AXMain", AXNumber::boolean(FocusDesktop::idOf(w) == call.elementId));
+    d.setFront(kEditorPid, editorOther);
+    // An activated window becomes its application's front window.
+    d.ax().onAction = [this](const platform::fake::FakeCall& call) {
+      if (call.op != "activateWindow") return;
+      for (pid_t pid : {kMailPid, kEditorPid}) {
+        for (const auto& w : d.ax().applicationNode(pid)->windows) {
+          if (FocusDesktop::idOf(w) == call.nodeId) d.setFront(pid, w);
+        }
       }
     };
   }
@@ -55,7 +54,7 @@ class Restore : public ::testing::Test {
   FocusDesktop d;
   watchpane::ProcessState process{d.platform(), {"watchpane", "restore"}};
   RunningApplication mail, editor;
-  Element mailDrafts, mailInbox, editorOther, editorNotes;
+  Node mailDrafts, mailInbox, editorOther, editorNotes;
   const std::string full = R"({"bundle":"com.example.Mail","name":"Mail","window_title":"Inbox",)"
                            R"("target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})";
 };
@@ -81,9 +80,9 @@ TEST_F(Restore, BringsThePersonsApplicationAndWindowBack) {
   EXPECT_EQ(printed(), result(kMail, false, true, "Inbox"));
 
   // Accessibility request, yield, then activation without options.
-  Element mailApp = d.ax().application(kMailPid);
-  EXPECT_EQ(d.writesTo(mailApp), std::vector<std::string>{"set AXFrontmost 1"});
-  EXPECT_EQ(FakeAccessibility::of(mailApp).messagingTimeout, 1.5f);
+  Node mailApp = d.ax().applicationNode(kMailPid);
+  EXPECT_EQ(d.writesTo(mailApp), std::vector<std::string>{"activateApplication"});
+  EXPECT_EQ(FakeAccessibility::of(mailApp).answerTimeout, 1.5);
   ASSERT_EQ(d.desktop.application.yieldedTo.size(), 1u);
   EXPECT_EQ(d.desktop.application.yieldedTo[0], mail);
   ASSERT_EQ(d.desktop.workspace.activations.size(), 1u);
@@ -110,7 +109,7 @@ TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
   watchpane::ProcessState state{other.platform(), {"watchpane", "restore"}};
   other.runApp(kMailPid, kMail, "Mail");
   other.addWindow(kMailPid, "Drafts");
-  Element replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
+  Node replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
   other.desktop.workspace.onActivate = [&](const RunningApplication& app) { other.desktop.workspace.frontmost = app; };
   EXPECT_EQ(watchpane::runRestore(state, "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}", std::nullopt),
             0);
@@ -147,7 +146,7 @@ TEST_F(Restore, PersonsApplicationAlreadyInFrontIsOnlyRaised) {
   EXPECT_EQ(printed(), result(kMail, false, true, "Inbox"));
   EXPECT_TRUE(d.desktop.workspace.activations.empty());
   EXPECT_TRUE(d.desktop.application.yieldedTo.empty());
-  EXPECT_TRUE(d.writesTo(d.ax().application(kMailPid)).empty());
+  EXPECT_TRUE(d.writesTo(d.ax().applicationNode(kMailPid)).empty());
   EXPECT_EQ(d.writesTo(mailInbox), kRaised);
   EXPECT_EQ(d.desktop.application.runUntilCount, 1);
 }
@@ -155,7 +154,7 @@ TEST_F(Restore, PersonsApplicationAlreadyInFrontIsOnlyRaised) {
 TEST_F(Restore, PersonsApplicationNotRunningFailsEvenAfterTidying) {
   std::string json = R"({"bundle":"com.example.Gone","window_title":"Inbox",)"
                      R"("target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})";
-  d.addChild(kEditorPid, "AXMenu");
+  d.openMenu(kEditorPid);
   EXPECT_EQ(restore(json, "1"), 1);
   EXPECT_EQ(printed(), result(kEditor, true, false, "Notes.txt"));
   EXPECT_EQ(d.desktop.input.posted.size(), 2u);
@@ -174,8 +173,8 @@ TEST_F(Restore, ErrorFlagIsOnlyTheExactTextOne) {
     FocusDesktop fresh;
     auto front = fresh.runApp(kEditorPid, kEditor, "Editor");
     fresh.desktop.workspace.frontmost = front;
-    fresh.addChild(kEditorPid, "AXMenu");
-    Element notes = fresh.addWindow(kEditorPid, "Notes.txt");
+    fresh.openMenu(kEditorPid);
+    Node notes = fresh.addWindow(kEditorPid, "Notes.txt");
     watchpane::ProcessState state{fresh.platform(), {"watchpane", "restore"}};
 
     EXPECT_EQ(watchpane::runRestore(state, R"({"target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})",
@@ -189,8 +188,7 @@ TEST_F(Restore, ErrorFlagIsOnlyTheExactTextOne) {
 
 TEST_F(Restore, OpenMenuOfTheTargetGetsEscapeDownAndUp) {
   activationTakes();
-  d.addChild(kEditorPid, "AXMenuBar");
-  d.addChild(kEditorPid, "AXMenu");
+  d.openMenu(kEditorPid);
   size_t postedBeforeActivation = 99;
   d.desktop.workspace.onActivate = [&](const RunningApplication& app) {
     postedBeforeActivation = d.desktop.input.posted.size();
@@ -212,34 +210,27 @@ TEST_F(Restore, OpenMenuOfTheTargetGetsEscapeDownAndUp) {
   EXPECT_EQ(d.writesTo(mailInbox), kRaised);
 
   // The menu check uses the shorter time-out; the later raise sets the usual one again.
-  std::vector<float> editorTimeouts;
+  std::vector<double> editorTimeouts;
   for (const auto& call : d.ax().calls) {
-    if (call.op == "timeout" && call.elementId == FocusDesktop::idOf(d.ax().application(kEditorPid))) {
+    if (call.op == "timeout" && call.nodeId == FocusDesktop::idOf(d.ax().applicationNode(kEditorPid))) {
       editorTimeouts.push_back(call.timeout);
     }
   }
-  EXPECT_EQ(editorTimeouts, (std::vector<float>{1.0f, 1.5f}));
+  EXPECT_EQ(editorTimeouts, (std::vector<double>{1.0, 1.5}));
 }
 
 TEST_F(Restore, NoOpenMenuPostsNoKey) {
   activationTakes();
-  d.addChild(kEditorPid, "AXMenuBar");
-  Element menuBar = d.addChild(kEditorPid, "AXWindow");
-  // A menu deeper down is not a direct child.
-  Element nested = d.ax().newElement("menu");
-  FakeAccessibility::set(nested, "AXRole", AXText{"AXMenu"});
-  FakeAccessibility::set(menuBar, "AXChildren", std::vector<Element>{nested});
-
   EXPECT_EQ(restore(full, "1"), 0);
   EXPECT_TRUE(d.desktop.input.posted.empty());
-  EXPECT_EQ(d.ax().copyCount("AXChildren"), 1);
+  EXPECT_EQ(d.ax().count("openMenus"), 1);
   EXPECT_EQ(d.writesTo(editorNotes), kRaised);
   EXPECT_EQ(d.desktop.application.runUntilCount, 1);  // no menu settle
 }
 
 TEST_F(Restore, EscapeThatCannotBeMadeIsSkipped) {
   activationTakes();
-  d.addChild(kEditorPid, "AXMenu");
+  d.openMenu(kEditorPid);
   d.desktop.input.keyEventsAvailable = false;
   EXPECT_EQ(restore(full, "1"), 0);
   EXPECT_TRUE(d.desktop.input.posted.empty());
@@ -248,7 +239,7 @@ TEST_F(Restore, EscapeThatCannotBeMadeIsSkipped) {
 
 TEST_F(Restore, EmptyTargetTitleStillClosesTheMenuButRaisesNoTargetWindow) {
   activationTakes();
-  d.addChild(kEditorPid, "AXMenu");
+  d.openMenu(kEditorPid);
   EXPECT_EQ(restore(R"({"bundle":"com.example.Mail","target_bundle":"com.example.Editor"})", "1"), 0);
   EXPECT_EQ(d.desktop.input.posted.size(), 2u);
   EXPECT_TRUE(d.writesTo(editorNotes).empty());
@@ -258,13 +249,13 @@ TEST_F(Restore, EmptyTargetTitleStillClosesTheMenuButRaisesNoTargetWindow) {
 TEST_F(Restore, TargetWithoutProcessIsLeftAlone) {
   activationTakes();
   d.desktop.workspace.running.push_back(RunningApplication{0, "com.example.Zero", "Zero"});
-  d.addChild(0, "AXMenu");
+  d.openMenu(0);
   EXPECT_EQ(restore(R"({"bundle":"com.example.Mail","target_bundle":"com.example.Zero","target_window_title":"A"})",
                     "1"),
             0);
   EXPECT_TRUE(d.desktop.input.posted.empty());
   for (const auto& call : d.ax().calls) {
-    EXPECT_FALSE(call.op == "createApplication" && call.name == "0");
+    EXPECT_FALSE(call.op == "application" && call.nodeId == FocusDesktop::idOf(d.ax().applicationNode(0)));
   }
 }
 
@@ -276,17 +267,17 @@ TEST_F(Restore, PersonsApplicationWithoutProcessIsActivatedWithoutAccessibility)
   EXPECT_EQ(printed(), result("com.example.Zero", false, true, ""));
   EXPECT_EQ(d.desktop.workspace.activations.size(), 1u);
   EXPECT_EQ(d.desktop.application.yieldedTo.size(), 1u);
-  EXPECT_EQ(d.callCount("createApplication"), 0);
-  EXPECT_EQ(d.ax().trustChecks, 0);
+  EXPECT_EQ(d.callCount("application"), 0);
+  EXPECT_EQ(d.ax().availabilityChecks, 0);
 }
 
 TEST_F(Restore, WithoutTrustActivationIsStillAskedFor) {
   activationTakes();
-  d.ax().trusted = false;
-  d.addChild(kEditorPid, "AXMenu");
+  d.ax().available = platform::Availability::NoService;
+  d.openMenu(kEditorPid);
   EXPECT_EQ(restore(full, "1"), 0);
   EXPECT_EQ(printed(), result(kMail, true, true, ""));
-  EXPECT_EQ(d.callCount("createApplication"), 0);
+  EXPECT_EQ(d.callCount("application"), 0);
   EXPECT_TRUE(d.desktop.input.posted.empty());
   EXPECT_EQ(d.desktop.application.yieldedTo.size(), 1u);
   EXPECT_EQ(d.desktop.workspace.activations.size(), 1u);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/json.h"
+
 #include "tests/focus/focus_desktop.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/focus_modes.h"
@@ -20,14 +22,14 @@ TEST_F(Snapshot, EmptyDesktopGivesEmptyStringsAndEchoesTheTarget) {
   EXPECT_EQ(snapshot("x.y"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"\",\"name\":\"\",\"target_bundle\":\"x.y\",\"target_window_title\":\"\","
                        "\"window_title\":\"\"}\n");
-  EXPECT_EQ(d.ax().trustChecks, 0);  // no process to ask about
+  EXPECT_EQ(d.ax().availabilityChecks, 0);  // no process to ask about
 }
 
 TEST_F(Snapshot, RecordsTheFrontmostApplicationAndTheTarget) {
   auto mail = d.runApp(20, "com.example.Mail", "Mail");
   d.runApp(30, "com.example.Browser", "Browser");
   d.desktop.workspace.frontmost = mail;
-  FakeAccessibility::set(d.addWindow(20, "Inbox / Work"), "AXMain", AXNumber::boolean(true));
+  d.setFront(20, d.addWindow(20, "Inbox / Work"));
   d.addWindow(30, "Caf\xC3\xA9 \xE2\x80\x94 \"Menu\"");
 
   EXPECT_EQ(snapshot("com.example.Browser"), 0);
@@ -39,6 +41,35 @@ TEST_F(Snapshot, RecordsTheFrontmostApplicationAndTheTarget) {
   EXPECT_TRUE(d.desktop.input.posted.empty());
 }
 
+// Asked for the chat application by its identifier, a Linux client of it in front is it; any
+// other application in front is not.
+TEST_F(Snapshot, TheChatApplicationsIdentifierFindsItsLinuxClientInFront) {
+  struct Case {
+    const char* name;
+    const char* bundle;
+    const char* instance;
+    std::string targetTitle;
+  };
+  const Case cases[] = {
+      {"a wrapper", "com.github.xeco23.WasIstLos", nullptr, "WhatsApp"},
+      {"an installed web app on X", "Chromium", "crx_hnpfjngllnobngcgfapefoaidbinmjnm", "WhatsApp"},
+      {"a browser", "Chromium", "chromium", ""},
+      {"another application", "com.example.Mail", nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    FocusDesktop fresh;
+    auto front = fresh.runApp(20, c.bundle, "Client");
+    fresh.desktop.workspace.frontmost = front;
+    if (c.instance != nullptr) fresh.desktop.workspace.frontInstance = c.instance;
+    fresh.setFront(20, fresh.addWindow(20, "WhatsApp"));
+    watchpane::ProcessState state{fresh.platform(), {"watchpane", "snapshot"}};
+    EXPECT_EQ(watchpane::runSnapshot(state, "net.whatsapp.WhatsApp"), 0);
+    auto parsed = common::parseJsonObject(fresh.desktop.output.printed);
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    EXPECT_EQ(common::stringMember(*parsed, "target_window_title"), c.targetTitle) << c.name;
+  }
+}
+
 TEST_F(Snapshot, NoTargetMakesNoLookup) {
   auto mail = d.runApp(20, "com.example.Mail", "Mail");
   d.desktop.workspace.frontmost = mail;
@@ -47,7 +78,7 @@ TEST_F(Snapshot, NoTargetMakesNoLookup) {
   EXPECT_EQ(snapshot(""), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"\","
                        "\"target_window_title\":\"\",\"window_title\":\"Inbox\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 1);
+  EXPECT_EQ(d.callCount("application"), 1);
 }
 
 TEST_F(Snapshot, TargetNotRunningKeepsItsIdentifier) {
@@ -66,7 +97,7 @@ TEST_F(Snapshot, TargetInFrontIsReadTwice) {
   EXPECT_EQ(snapshot("com.example.Mail"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"com.example.Mail\","
                        "\"target_window_title\":\"Inbox\",\"window_title\":\"Inbox\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 2);
+  EXPECT_EQ(d.callCount("application"), 2);
   EXPECT_EQ(d.desktop.workspace.frontmostQueries, 1);
 }
 
@@ -74,12 +105,12 @@ TEST_F(Snapshot, WithoutTrustTheWorkspaceFieldsRemain) {
   auto mail = d.runApp(20, "com.example.Mail", "Mail");
   d.desktop.workspace.frontmost = mail;
   d.addWindow(20, "Inbox");
-  d.ax().trusted = false;
+  d.ax().available = platform::Availability::NoService;
 
   EXPECT_EQ(snapshot("com.example.Mail"), 0);
   EXPECT_EQ(printed(), "{\"bundle\":\"com.example.Mail\",\"name\":\"Mail\",\"target_bundle\":\"com.example.Mail\","
                        "\"target_window_title\":\"\",\"window_title\":\"\"}\n");
-  EXPECT_EQ(d.callCount("createApplication"), 0);
+  EXPECT_EQ(d.callCount("application"), 0);
 }
 
 TEST_F(Snapshot, FrontmostWithoutIdentifierOrNameGivesEmptyStrings) {

@@ -20,7 +20,9 @@ const std::set<std::string> kInstalled = {
     "share/man/man1/rowpeek.1.gz",
     "share/doc/watchpane/copyright",
     "share/doc/watchpane/changelog.Debian.gz",
-    "share/doc/watchpane/examples/controller.py",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/metadata.json",
+    "share/gnome-shell/extensions/watchpane@users.noreply.github.com/extension.js",
+    "lib/python3/dist-packages/watchpane_controller.py",
 };
 
 testsupport::RunResult shell(const std::string& command, double timeoutSec = 120) {
@@ -81,12 +83,29 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, HoldsExactlyTheProgramsTheirPagesAndTheExampleController) {
   EXPECT_EQ(filesUnder(prefix()), kInstalled);
-  for (const char* program : {"bin/watchpane", "bin/rowpeek", "share/doc/watchpane/examples/controller.py"}) {
+  for (const char* program : {"bin/watchpane", "bin/rowpeek"}) {
     EXPECT_EQ(::access((prefix() / program).c_str(), X_OK), 0) << program;
   }
   auto version = testsupport::runBinary((prefix() / "bin/watchpane").string(), {"--version"}, {{"-DISPLAY", ""}});
   EXPECT_EQ(version.out, std::string("watchpane ") + WP_VERSION + "\n");
   expectStripped(prefix() / "bin", "--strip: ");
+}
+
+// The controller module imports from the folder it was put in and runs as a program.
+void expectControllerModule(const fs::path& folder, const std::string& where) {
+  auto import = testsupport::runBinary(
+      "/usr/bin/python3", {"-c", "import watchpane_controller as c; print(c.__file__, callable(c.start), callable(c.ask))"},
+      {{"PYTHONPATH", folder.string()}, {"PYTHONDONTWRITEBYTECODE", "1"}}, 20);
+  EXPECT_EQ(import.status, 0) << where << import.err;
+  EXPECT_EQ(import.out, (folder / "watchpane_controller.py").string() + " True True\n") << where;
+  auto help = testsupport::runBinary("/usr/bin/python3", {"-m", "watchpane_controller", "--help"},
+                                     {{"PYTHONPATH", folder.string()}, {"PYTHONDONTWRITEBYTECODE", "1"}}, 20);
+  EXPECT_EQ(help.status, 0) << where << help.err;
+  EXPECT_NE(help.out.find("watchpane"), std::string::npos) << where << help.out;
+}
+
+TEST_F(Installed, TheControllerModuleImportsFromTheDocumentedFolder) {
+  expectControllerModule(prefix() / "lib/python3/dist-packages", "cmake --install: ");
 }
 
 struct Page {
@@ -203,6 +222,14 @@ TEST_F(Package, HoldsTheInstalledFilesUnderUsrAndDependsOnTheLibrariesFound) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " not in " << depends;
   }
   EXPECT_NE(depends.find("libicu"), std::string::npos) << depends;
+}
+
+// The package's module lies where Debian's python3 looks without being told.
+TEST_F(Package, TheControllerModuleIsOnTheSystemsPythonPath) {
+  expectControllerModule(root() / "usr/lib/python3/dist-packages", "package: ");
+  auto path = testsupport::runBinary("/usr/bin/python3", {"-c", "import sys; print('/usr/lib/python3/dist-packages' in sys.path)"},
+                                     {{"-PYTHONPATH", ""}}, 20);
+  EXPECT_EQ(path.out, "True\n");
 }
 
 // What Debian asks of every binary package: a machine-readable copyright file, a changelog

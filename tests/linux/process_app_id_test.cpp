@@ -92,4 +92,56 @@ TEST_F(FakeProc, IdentifiersMostTellingFirstAndTheLaunchersMarkOnlyForItsOwnProc
   EXPECT_TRUE(processAppIds(0, root()).empty());
 }
 
+// The one order of every desktop: an application id that is more than the program's name, else
+// the desktop file it was started from, else its Flatpak id, else its program's name.
+TEST_F(FakeProc, OneIdentifierInOneOrderWhateverTheDesktopTells) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* what;
+    std::vector<std::string> ids;  // what the desktop tells, most telling first
+    std::string cgroup, environ, flatpak;
+    std::optional<std::string> identifier;
+  };
+  const std::string cmdline = "/usr/bin/python3\0/opt/app/launched_app.py\0"s;
+  const std::string launched =
+      "GIO_LAUNCHED_DESKTOP_FILE=/usr/share/applications/org.example.Launched.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=42\0"s;
+  const Case cases[] = {
+      {"GTK application id", {"org.example.Counter", "launched_app.py"}, "", launched, "", "org.example.Counter"},
+      {"app id with the desktop suffix", {"org.kde.kwrite.desktop"}, "", "", "", "org.kde.kwrite"},
+      // GTK 3 gives Wayland its program's name: that is no application id.
+      {"program's name as app id, desktop file", {"launched_app.py", "python3"}, "", launched, "", "org.example.Launched"},
+      {"session's unit", {}, "0::/user.slice/app-gnome-org.example.Unit-77.scope\n", launched, "", "org.example.Unit"},
+      {"Flatpak id", {"launched_app.py"}, "", "", "[Application]\nname=com.example.Sandboxed\n", "com.example.Sandboxed"},
+      {"program's name", {"", "launched_app.py"}, "", "", "", "launched_app.py"},
+      // X's class: the program's name with a capital is none; a class of its own is.
+      {"X class of the program", {"Launched_app.py"}, "", launched, "", "org.example.Launched"},
+      {"X class of its own", {"crx_hnpfjngllnobngcgfapefoaidbinmjnm"}, "", "", "", "crx_hnpfjngllnobngcgfapefoaidbinmjnm"},
+  };
+  write("cmdline", cmdline);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("cgroup", c.cgroup);
+    write("environ", c.environ);
+    write("root/.flatpak-info", c.flatpak);
+    EXPECT_EQ(applicationIdentifier(42, c.ids, root()), c.identifier);
+  }
+  // A program that rewrote its title leaves its arguments in one entry.
+  write("cmdline", "/usr/lib/chromium/chromium --no-sandbox file:///tmp/chat.html\0"s);
+  write("environ", "");
+  EXPECT_EQ(applicationIdentifier(42, {"Chromium"}, root()), "chromium");
+  // No process: only what the desktop tells.
+  EXPECT_EQ(applicationIdentifier(0, {"org.example.Remote"}, root()), "org.example.Remote");
+  EXPECT_EQ(applicationIdentifier(0, {}, root()), std::nullopt);
+}
+
+TEST(ProcessAppId, Gtk4AccessiblePathsCarryTheApplicationId) {
+  EXPECT_EQ(appIdFromAccessiblePath("/org/example/Counter/a11y/904d0fd5_1bff_493f_8ff5_f224d11fcbe9"),
+            "org.example.Counter");
+  EXPECT_EQ(appIdFromAccessiblePath("/org/gnome/Calculator/a11y/1"), "org.gnome.Calculator");
+  EXPECT_EQ(appIdFromAccessiblePath("/org/a11y/atspi/accessible/12"), std::nullopt);
+  EXPECT_EQ(appIdFromAccessiblePath("/org/gtk/application/counter/a11y/1"), std::nullopt);
+  EXPECT_EQ(appIdFromAccessiblePath("/single/a11y/1"), std::nullopt);
+  EXPECT_EQ(appIdFromAccessiblePath(""), std::nullopt);
+}
+
 }  // namespace

@@ -125,36 +125,23 @@ TEST(FakeInput, InjectedEventsReachTheWatchWithTheirOriginDuringWaits) {
   EXPECT_EQ(d.input.watchInput({InputKind::PointerMoved}, [](const InputEvent&) {}), nullptr);
 }
 
-TEST(FakeAccessibility, AttributeReadsSucceedOrFailAsBuilt) {
+TEST(FakeAccessibility, AnswersAsBuiltAndCountsTheQuestions) {
   FakeDesktop d;
-  auto app = d.accessibility.application(123);
-  auto win = d.accessibility.newElement("window");
-  FakeAccessibility::set(app, "AXWindows", std::vector<Element>{win});
-  FakeAccessibility::set(win, "AXTitle", AXText{"Inbox"});
-  FakeAccessibility::setError(win, "AXSize", AXError::CannotComplete);
-  Element made = d.accessibility.createApplication(123);
-  auto windows = d.accessibility.copyAttributeValue(made, "AXWindows");
-  ASSERT_EQ(windows.error, AXError::Success);
-  auto list = std::get<std::vector<Element>>(*windows.value);
+  auto app = d.accessibility.applicationNode(123);
+  auto win = d.accessibility.newNode("window");
+  app->windows = {win};
+  win->title = "Inbox";
+  Node made = d.accessibility.application(123);
+  auto list = d.accessibility.windows(made);
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(std::get<AXText>(*d.accessibility.copyAttributeValue(list[0], "AXTitle").value).utf8, "Inbox");
-  auto failed = d.accessibility.copyAttributeValue(list[0], "AXSize");
-  EXPECT_EQ(failed.error, AXError::CannotComplete);
-  EXPECT_FALSE(failed.value.has_value());
-  EXPECT_EQ(d.accessibility.copyAttributeValue(list[0], "AXRole").error, AXError::NoValue);
-  EXPECT_EQ(d.accessibility.copyCount("AXTitle"), 1);
+  EXPECT_EQ(d.accessibility.title(list[0]), "Inbox");
+  EXPECT_FALSE(d.accessibility.frame(list[0]).has_value());
+  EXPECT_FALSE(d.accessibility.role(list[0]).has_value());
+  EXPECT_EQ(d.accessibility.count("title"), 1);
   EXPECT_EQ(d.accessibility.hash(list[0]), d.accessibility.hash(win));
   EXPECT_NE(d.accessibility.hash(win), d.accessibility.hash(app));
-}
-
-TEST(AXNumber, StringValueLikeTheDesktopsNumberFormatting) {
-  EXPECT_EQ(AXNumber::boolean(true).stringValue(), "1");
-  EXPECT_EQ(AXNumber::boolean(false).stringValue(), "0");
-  EXPECT_EQ(AXNumber::fromInteger(-42).stringValue(), "-42");
-  EXPECT_EQ(AXNumber::fromReal(0.5).stringValue(), "0.5");
-  EXPECT_EQ(AXNumber::fromReal(3.0).stringValue(), "3");
-  EXPECT_EQ(AXNumber::fromReal(0.1 + 0.2).stringValue(), "0.3");
-  EXPECT_EQ(AXNumber::fromReal(1.0 / 3.0).stringValue(), "0.3333333333333333");
+  d.accessibility.available = Availability::NoService;
+  EXPECT_EQ(d.accessibility.application(123), nullptr);
 }
 
 TEST(FakeSystem, FilesClockAndWorkspace) {

@@ -14,13 +14,12 @@
 namespace rowpeek {
 namespace {
 
-using platform::AXText;
-using platform::Element;
+using platform::Node;
 using platform::Rect;
+using platform::Role;
 using platform::RunningApplication;
-using platform::fake::FakeAccessibility;
 using platform::fake::FakeDesktop;
-using platform::fake::FakeElement;
+using platform::fake::FakeNode;
 
 constexpr pid_t kWhatsAppPid = 4242;
 
@@ -29,25 +28,28 @@ class ReaderTest : public ::testing::Test {
   void whatsAppInFront() {
     desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "net.whatsapp.WhatsApp", "WhatsApp"};
   }
-  std::shared_ptr<FakeElement> app() { return desktop.accessibility.application(kWhatsAppPid); }
-  // A focused window with the given frame (none: the frame cannot be read).
-  std::shared_ptr<FakeElement> focusedWindow(std::optional<Rect> frame) {
-    auto window = desktop.accessibility.newElement("window");
-    FakeAccessibility::set(window, "AXRole", AXText{"AXWindow"});
-    if (frame) setFrame(window, *frame);
-    FakeAccessibility::set(app(), "AXFocusedWindow", Element(window));
+  std::shared_ptr<FakeNode> app() { return desktop.accessibility.applicationNode(kWhatsAppPid); }
+  // The front window with the given frame (none: the frame cannot be read).
+  std::shared_ptr<FakeNode> focusedWindow(std::optional<Rect> frame) {
+    auto window = desktop.accessibility.newNode("window");
+    window->role = Role::Window;
+    window->frame = frame;
+    app()->frontWindow = window;
     return window;
   }
-  static void setFrame(const Element& e, Rect r) {
-    FakeAccessibility::set(e, "AXPosition", platform::AXPoint{{r.x, r.y}});
-    FakeAccessibility::set(e, "AXSize", platform::AXSize{{r.width, r.height}});
-  }
-  std::shared_ptr<FakeElement> row(const std::string& title, Rect frame) {
-    auto e = desktop.accessibility.newElement(title);
-    FakeAccessibility::set(e, "AXRole", AXText{"AXRow"});
-    FakeAccessibility::set(e, "AXTitle", AXText{title});
-    setFrame(e, frame);
+  std::shared_ptr<FakeNode> row(const std::string& title, Rect frame) {
+    auto e = desktop.accessibility.newNode(title);
+    e->role = Role::Row;
+    e->title = title;
+    e->frame = frame;
     return e;
+  }
+  // A chat grid holding the rows, as a web page shows its chat list.
+  static std::shared_ptr<FakeNode> grid(FakeDesktop& d, std::vector<Node> rows) {
+    auto g = d.accessibility.newNode("grid");
+    g->role = Role::Table;
+    g->children = std::move(rows);
+    return g;
   }
   std::string run() {
     EXPECT_EQ(runReader(desktop.platform()), 0);
@@ -65,11 +67,59 @@ class ReaderTest : public ::testing::Test {
 };
 
 TEST_F(ReaderTest, UntrustedRefusesWithoutAskingTheWorkspace) {
-  desktop.accessibility.trusted = false;
+  desktop.accessibility.available = platform::Availability::NoService;
   whatsAppInFront();
   EXPECT_EQ(run(), "{\"error\":\"ax_not_trusted\",\"rows\":[]}\n");
   EXPECT_EQ(desktop.workspace.frontmostQueries, 0);
   EXPECT_TRUE(desktop.accessibility.calls.empty());
+}
+
+// A desktop that cannot be reached is not an accessibility bus to repair.
+TEST_F(ReaderTest, NoDisplayIsToldApartFromNoAccessibilityBus) {
+  whatsAppInFront();
+  desktop.accessibility.available = platform::Availability::NoDisplay;
+  EXPECT_EQ(run(), "{\"error\":\"display_unreachable\",\"rows\":[]}\n");
+}
+
+// A walk cut short says so in one added key; a whole walk has none.
+TEST_F(ReaderTest, APartialListSaysWhy) {
+  struct Case {
+    const char* name;
+    int rows;
+    bool stopped;
+    const char* partial;  // nullptr: no key
+  };
+  const Case cases[] = {
+      {"whole", 10, false, nullptr},
+      {"exactly the bound", 2999, false, nullptr},
+      {"the element bound", 3100, false, "element_limit"},
+      {"the application stopped answering", 10, true, "application_stopped"},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop d;
+    d.workspace.frontmost = RunningApplication{kWhatsAppPid, "net.whatsapp.WhatsApp", "WhatsApp"};
+    auto window = d.accessibility.newNode("window");
+    window->role = Role::Window;
+    window->stopped = c.stopped;
+    std::vector<Node> rows;
+    for (int i = 0; i < c.rows; ++i) {
+      auto r = d.accessibility.newNode();
+      r->role = Role::Row;
+      r->title = "Chat " + std::to_string(i);
+      rows.push_back(r);
+    }
+    window->children = rows;
+    d.accessibility.applicationNode(kWhatsAppPid)->frontWindow = window;
+    EXPECT_EQ(runReader(d.platform()), 0);
+    auto parsed = common::parseJsonObject(d.output.printed);
+    ASSERT_TRUE(parsed.has_value()) << c.name;
+    if (c.partial == nullptr) {
+      EXPECT_FALSE(parsed->contains("partial")) << c.name;
+    } else {
+      EXPECT_EQ(common::stringMember(*parsed, "partial"), c.partial) << c.name;
+    }
+    EXPECT_EQ((*parsed)["items"].size(), static_cast<size_t>(std::min(c.rows, 2999))) << c.name;
+  }
 }
 
 TEST_F(ReaderTest, RefusesWhenWhatsAppIsNotInFront) {
@@ -112,17 +162,22 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
     const char* windowTitle;
     bool read;
     const char* windowInstance = nullptr;  // X: the instance part of the front window's class
-    const char* role = "AXWebArea";
+    Role role = Role::WebDocument;
   };
   const Case cases[] = {
       {"desktop wrapper", "com.github.xeco23.WasIstLos", "WasIstLos", true},
       {"installed web app", "chrome-hnpfjngllnobngcgfapefoaidbinmjnm-Default", "WhatsApp", true},
-      {"browser tab", "Chromium", "(2) WhatsApp - Chromium", true},
-      {"browser, another page", "Chromium", "Notes - Chromium", false},
+      {"browser tab", "Chromium", "(2) WhatsApp", true},
+      {"browser, another page", "Chromium", "Notes", false},
+      // A page's own title carries no browser suffix: these are other pages.
+      {"a page titled like a window", "Chromium", "WhatsApp - Chromium", false},
+      {"a search for the name", "Chromium", "WhatsApp - Google Search", false},
+      {"a page about the service", "firefox-esr", "WhatsApp - Wikipedia", false},
+      {"a lookalike", "firefox-esr", "(3) WhatsApp \u2014 evil", false},
       {"browser without a readable window", "firefox-esr", nullptr, false},
       // On X an installed web app's window has the browser's class: its instance names the app,
       // whatever the page's title, and its window is read as a client's.
-      {"installed web app on X", "Chromium", "Chats", true, "crx_hnpfjngllnobngcgfapefoaidbinmjnm", "AXWindow"},
+      {"installed web app on X", "Chromium", "Chats", true, "crx_hnpfjngllnobngcgfapefoaidbinmjnm", Role::Window},
       {"another web app on X", "Chromium", "Notes", false, "crx_aaaabbbbccccddddeeeeffffgggghhhh"},
       {"a browser window on X", "Chromium", "Notes - Chromium", false, "chromium"},
   };
@@ -131,11 +186,21 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
     d.workspace.frontmost = RunningApplication{kWhatsAppPid, c.identifier, "client"};
     if (c.windowInstance != nullptr) d.workspace.frontInstance = c.windowInstance;
     if (c.windowTitle != nullptr) {
-      // A browser's focused window reads as its page's document.
-      auto window = d.accessibility.newElement("window");
-      FakeAccessibility::set(window, "AXRole", AXText{c.role});
-      FakeAccessibility::set(window, "AXTitle", AXText{c.windowTitle});
-      FakeAccessibility::set(d.accessibility.application(kWhatsAppPid), "AXFocusedWindow", Element(window));
+      // A browser's front window reads as its page's document.
+      auto window = d.accessibility.newNode("window");
+      window->role = Role::Window;
+      window->title = "a browser window";
+      auto shown = window;
+      if (c.role == Role::WebDocument) {
+        window->document = shown = d.accessibility.newNode("page");
+        shown->role = c.role;
+        auto chat = d.accessibility.newNode("chat");
+        chat->role = Role::Row;
+        chat->title = "Chat 000";
+        shown->children = std::vector<Node>{grid(d, {chat})};
+      }
+      shown->title = c.windowTitle;
+      d.accessibility.applicationNode(kWhatsAppPid)->frontWindow = window;
     }
     EXPECT_EQ(runReader(d.platform()), 0) << c.name;
     if (c.read) {
@@ -143,13 +208,13 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
       EXPECT_EQ(d.output.printed.rfind("{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,", 0),
                 0u)
           << c.name << ": " << d.output.printed;
-      EXPECT_EQ(d.processes.sleeps, std::vector<uint64_t>{320000}) << c.name;
     } else {
       EXPECT_EQ(d.output.printed,
                 std::string("{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"") + c.identifier + "\",\"rows\":[]}\n")
           << c.name;
-      EXPECT_TRUE(d.processes.sleeps.empty()) << c.name;
     }
+    // Nothing is switched on, so nothing is waited for.
+    EXPECT_TRUE(d.processes.sleeps.empty()) << c.name;
   }
 }
 
@@ -157,100 +222,91 @@ TEST_F(ReaderTest, LinuxClientsAndBrowsersShowingTheWebClient) {
 // page's document, which the browser may still be building.
 TEST_F(ReaderTest, InABrowserOnlyThePagesDocumentIsRead) {
   desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "Chromium", "Chromium"};
-  auto frame = desktop.accessibility.newElement("frame");
-  FakeAccessibility::set(frame, "AXRole", AXText{"AXWindow"});
-  FakeAccessibility::set(frame, "AXTitle", AXText{"WhatsApp - Chromium"});
-  FakeAccessibility::set(frame, "AXChildren", std::vector<Element>{row("Reload", Rect{10, 10, 30, 30})});
-  FakeAccessibility::set(app(), "AXFocusedWindow", Element(frame));
+  auto frame = desktop.accessibility.newNode("frame");
+  frame->role = Role::Window;
+  frame->title = "WhatsApp - Chromium";
+  frame->children = std::vector<Node>{row("Reload", Rect{10, 10, 30, 30})};
+  app()->frontWindow = frame;
   EXPECT_EQ(run(), "{\"error\":\"whatsapp_window_not_found\",\"rows\":[]}\n");
   EXPECT_EQ(desktop.processes.sleeps, std::vector<uint64_t>(7, 320000));
 
   // The document, once there, is walked from its own frame.
-  auto page = desktop.accessibility.newElement("page");
-  FakeAccessibility::set(page, "AXRole", AXText{"AXWebArea"});
-  FakeAccessibility::set(page, "AXTitle", AXText{"WhatsApp"});
-  setFrame(page, Rect{0, 80, 1200, 720});
-  FakeAccessibility::set(page, "AXChildren", std::vector<Element>{row("Chat 000", Rect{0, 100, 400, 40})});
+  auto page = desktop.accessibility.newNode("page");
+  page->role = Role::WebDocument;
+  page->title = "WhatsApp";
+  page->frame = Rect{0, 80, 1200, 720};
+  page->children = std::vector<Node>{grid(desktop, {row("Chat 000", Rect{0, 100, 400, 40})})};
   int asked = 0;
   desktop.accessibility.calls.clear();
   desktop.output.printed.clear();
   desktop.processes.sleeps.clear();
-  FakeAccessibility::set(app(), "AXFocusedWindow", Element(frame));
-  // The page shows up on the third ask after the switch and wait.
-  desktop.accessibility.onCopy = [&](const platform::fake::AXCall& call) {
-    if (call.name == "AXFocusedWindow" && ++asked == 3) FakeAccessibility::set(app(), "AXFocusedWindow", Element(page));
+  // The page shows up on the third look.
+  desktop.accessibility.onRead = [&](const platform::fake::FakeCall& call) {
+    if (call.op == "shownDocument" && ++asked == 3) frame->document = page;
   };
   run();
   EXPECT_EQ(listedTitles(), std::vector<std::string>{"Chat 000"});
+  EXPECT_EQ(desktop.processes.sleeps, std::vector<uint64_t>(2, 320000));
   auto parsed = common::parseJsonObject(desktop.output.printed);
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ((*parsed)["items"][0]["y"], 20);
 }
 
-TEST_F(ReaderTest, SwitchesTheTreeOnAndWaitsBeforeReading) {
+// A page that shows no chat list (a narrow window with the conversation open) gives nothing of
+// itself, with a reason of its own.
+TEST_F(ReaderTest, APageWithoutAChatListGivesNothingOfIt) {
+  desktop.workspace.frontmost = RunningApplication{kWhatsAppPid, "Chromium", "Chromium"};
+  auto frame = desktop.accessibility.newNode("frame");
+  frame->role = Role::Window;
+  auto page = desktop.accessibility.newNode("page");
+  page->role = Role::WebDocument;
+  page->title = "WhatsApp";
+  page->frame = Rect{0, 80, 600, 720};
+  page->children = std::vector<Node>{row("Hello there", Rect{10, 100, 300, 40}), row("Draft reply", Rect{10, 700, 300, 40})};
+  frame->document = page;
+  app()->frontWindow = frame;
+  EXPECT_EQ(run(), "{\"error\":\"chat_list_not_found\",\"rows\":[]}\n");
+}
+
+// A client's tree is read at once: nothing is switched on and nothing waited for.
+TEST_F(ReaderTest, ReadsAtOnceWithoutSwitchingAnythingOn) {
   whatsAppInFront();
   focusedWindow(Rect{0, 0, 1000, 700});
   run();
   const auto& calls = desktop.accessibility.calls;
-  ASSERT_GE(calls.size(), 4u);
-  EXPECT_EQ(calls[0].op, "createApplication");
-  EXPECT_EQ(calls[0].name, std::to_string(kWhatsAppPid));
-  for (size_t i : {1u, 2u}) {
-    EXPECT_EQ(calls[i].op, "set");
-    EXPECT_EQ(calls[i].elementId, app()->id);
-    ASSERT_TRUE(calls[i].value.has_value());
-    const auto* flag = std::get_if<platform::AXNumber>(&*calls[i].value);
-    ASSERT_NE(flag, nullptr);
-    EXPECT_EQ(flag->kind, platform::AXNumber::Kind::Boolean);
-    EXPECT_EQ(flag->integer, 1);
-  }
-  EXPECT_EQ(calls[1].name, "AXEnhancedUserInterface");
-  EXPECT_EQ(calls[2].name, "AXManualAccessibility");
-  EXPECT_EQ(desktop.processes.sleeps, std::vector<uint64_t>{320000});
-}
-
-TEST_F(ReaderTest, WriteFailuresAreIgnored) {
-  whatsAppInFront();
-  focusedWindow(Rect{0, 0, 1000, 700});
-  desktop.accessibility.setResult = platform::AXError::CannotComplete;
-  EXPECT_NE(run().find("\"frontmost_verified\":true"), std::string::npos);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0].op, "application");
+  EXPECT_EQ(calls[0].nodeId, app()->id);
+  EXPECT_EQ(desktop.accessibility.count("activateWindow") + desktop.accessibility.count("activateApplication"), 0);
+  EXPECT_TRUE(desktop.processes.sleeps.empty());
 }
 
 TEST_F(ReaderTest, WindowChoice) {
   whatsAppInFront();
-  auto first = desktop.accessibility.newElement();
-  FakeAccessibility::set(first, "AXTitle", AXText{"first window"});
-  auto second = desktop.accessibility.newElement();
-  FakeAccessibility::set(second, "AXTitle", AXText{"second window"});
+  auto first = desktop.accessibility.newNode();
+  first->title = "first window";
+  auto second = desktop.accessibility.newNode();
+  second->title = "second window";
 
-  // Without a focused window, the first of the windows.
-  FakeAccessibility::setError(app(), "AXFocusedWindow", platform::AXError::NoValue);
-  FakeAccessibility::set(app(), "AXWindows", std::vector<Element>{first, second});
+  // Without a front window, the first of the windows.
+  app()->windows = {first, second};
   run();
   EXPECT_EQ(listedTitles(), std::vector<std::string>{"first window"});
 
-  // The focused window wins, and the window list is not read.
+  // The front window wins, and the window list is not read.
   desktop.output.printed.clear();
   desktop.accessibility.calls.clear();
-  FakeAccessibility::set(app(), "AXFocusedWindow", Element(second));
+  app()->frontWindow = second;
   run();
   EXPECT_EQ(listedTitles(), std::vector<std::string>{"second window"});
-  EXPECT_EQ(desktop.accessibility.copyCount("AXWindows"), 0);
+  EXPECT_EQ(desktop.accessibility.count("windows"), 0);
 }
 
 TEST_F(ReaderTest, NoWindowRefuses) {
   const char* line = "{\"error\":\"whatsapp_window_not_found\",\"rows\":[]}\n";
   whatsAppInFront();
-  EXPECT_EQ(run(), line);  // neither attribute there
-
-  desktop.output.printed.clear();
-  FakeAccessibility::set(app(), "AXWindows", std::vector<Element>{});
-  EXPECT_EQ(run(), line);
-
-  desktop.output.printed.clear();
-  FakeAccessibility::set(app(), "AXFocusedWindow", AXText{"not a window"});
-  FakeAccessibility::set(app(), "AXWindows", AXText{"not a list"});
-  EXPECT_EQ(run(), line);
+  EXPECT_EQ(run(), line);  // no front window, no windows
+  EXPECT_TRUE(desktop.processes.sleeps.empty());
 }
 
 TEST_F(ReaderTest, EmptyWindowPrintsTheSuccessObject) {
@@ -265,11 +321,11 @@ TEST_F(ReaderTest, ItemsWithSortedKeysAndThePlatformEscapes) {
   whatsAppInFront();
   auto window = focusedWindow(Rect{100, 50, 1000, 700});
   auto chat = row("Ann\u00E9 / \"Bo\"", Rect{110.7, 80.2, 300, 60});
-  FakeAccessibility::set(chat, "AXDescription", AXText{"\u200Ehi\u200F"});
-  FakeAccessibility::set(chat, "AXValue", platform::AXNumber::boolean(true));
-  auto label = desktop.accessibility.newElement();
-  FakeAccessibility::set(label, "AXDescription", AXText{"tab\there"});
-  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{chat, label});
+  chat->description = "\u200Ehi\u200F";
+  chat->value = 1.0;
+  auto label = desktop.accessibility.newNode();
+  label->description = "tab\there";
+  window->children = std::vector<Node>{chat, label};
 
   EXPECT_EQ(run(),
             "{\"frontmost_bundle\":\"net.whatsapp.WhatsApp\",\"frontmost_verified\":true,\"items\":["
@@ -302,7 +358,7 @@ TEST_F(ReaderTest, WalkUsesTheWindowsColumn) {
   auto window = focusedWindow(Rect{100, 0, 1000, 800});  // column edge at 580
   auto inside = row("at the edge", Rect{580, 10, 10, 10});
   auto outside = row("past the edge", Rect{580.5, 10, 10, 10});
-  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{inside, outside});
+  window->children = std::vector<Node>{inside, outside};
   run();
   EXPECT_EQ(listedTitles(), std::vector<std::string>{"at the edge"});
 }
@@ -312,7 +368,7 @@ TEST_F(ReaderTest, UnreadableWindowFrameFallsBackToTheDefault) {
   auto window = focusedWindow(std::nullopt);  // default frame: column edge at 540
   auto inside = row("inside", Rect{530.9, 20.5, 10, 10});
   auto outside = row("outside", Rect{541, 20, 10, 10});
-  FakeAccessibility::set(window, "AXChildren", std::vector<Element>{inside, outside});
+  window->children = std::vector<Node>{inside, outside};
   run();
   auto parsed = common::parseJsonObject(desktop.output.printed);
   ASSERT_TRUE(parsed.has_value());

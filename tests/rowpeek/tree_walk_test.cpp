@@ -9,39 +9,41 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_desktop.h"
+#include "rowpeek/role_names.h"
 
 namespace rowpeek {
 namespace {
 
-using platform::AXError;
-using platform::AXNumber;
-using platform::AXText;
-using platform::Element;
+using platform::Node;
 using platform::Rect;
+using platform::Role;
 using platform::fake::FakeAccessibility;
-using platform::fake::FakeElement;
+using platform::fake::FakeNode;
+
+// The role the output names so ("AXRow" ...); the first of several that share a name.
+std::optional<Role> roleNamed(const std::string& name) {
+  for (int r = static_cast<int>(Role::Unknown); r <= static_cast<int>(Role::Group); ++r) {
+    if (outputRoleName(static_cast<Role>(r)) == name) return static_cast<Role>(r);
+  }
+  return std::nullopt;
+}
 
 class TreeWalkTest : public ::testing::Test {
  protected:
-  // An element with the given texts (empty ones left unset) and, when given, a frame.
-  std::shared_ptr<FakeElement> element(const std::string& role, const std::string& title,
-                                       std::optional<Rect> frame = std::nullopt) {
-    auto e = ax.newElement(title);
-    if (!role.empty()) FakeAccessibility::set(e, "AXRole", AXText{role});
-    if (!title.empty()) FakeAccessibility::set(e, "AXTitle", AXText{title});
-    if (frame) setFrame(e, *frame);
+  // An element with the given role and title (empty ones left unset) and, when given, a frame.
+  std::shared_ptr<FakeNode> element(const std::string& role, const std::string& title,
+                                    std::optional<Rect> frame = std::nullopt) {
+    auto e = ax.newNode(title);
+    if (!role.empty()) e->role = roleNamed(role);
+    if (!title.empty()) e->title = title;
+    e->frame = frame;
     return e;
   }
-  static void setFrame(const Element& e, Rect r) {
-    FakeAccessibility::set(e, "AXPosition", platform::AXPoint{{r.x, r.y}});
-    FakeAccessibility::set(e, "AXSize", platform::AXSize{{r.width, r.height}});
-  }
-  static void setChildren(const Element& parent, std::vector<Element> children,
-                          const std::string& attribute = "AXChildren") {
-    FakeAccessibility::set(parent, attribute, std::move(children));
+  static void setChildren(const std::shared_ptr<FakeNode>& parent, std::vector<Node> children) {
+    parent->children = std::move(children);
   }
   // Walks from the window at depth 0.
-  WalkState walk(const Element& window, Rect windowFrame = {0, 0, 1200, 800}, double edge = 540) {
+  WalkState walk(const Node& window, Rect windowFrame = {0, 0, 1200, 800}, double edge = 540) {
     TreeWalk w{ax, windowFrame, edge, {}};
     walkElement(w, window, 0);
     return std::move(w.state);
@@ -51,9 +53,9 @@ class TreeWalkTest : public ::testing::Test {
     for (const auto& item : s.items) out.push_back(item.title);
     return out;
   }
-  bool wasRead(const std::shared_ptr<FakeElement>& e) const {
+  bool wasRead(const std::shared_ptr<FakeNode>& e) const {
     for (const auto& c : ax.calls) {
-      if (c.elementId == e->id) return true;
+      if (c.nodeId == e->id) return true;
     }
     return false;
   }
@@ -61,68 +63,40 @@ class TreeWalkTest : public ::testing::Test {
   FakeAccessibility ax;
 };
 
-TEST_F(TreeWalkTest, ReadTextAttributeByValueKind) {
+TEST_F(TreeWalkTest, ReadElementCleansTextsAndWritesNumbers) {
   struct Case {
     const char* name;
-    std::optional<platform::AXCopyResult> stored;  // nothing: attribute missing
+    std::optional<platform::NodeValue> value;
     std::string expected;
-    int reads;
   };
-  using R = platform::AXCopyResult;
   const Case cases[] = {
-      {"string is cleaned", R{AXError::Success, AXText{"\u200F Chat \u200E"}}, "Chat", 1},
-      {"boolean true", R{AXError::Success, AXNumber::boolean(true)}, "1", 2},
-      {"boolean false", R{AXError::Success, AXNumber::boolean(false)}, "0", 2},
-      {"real", R{AXError::Success, AXNumber::fromReal(0.5)}, "0.5", 2},
-      {"integer", R{AXError::Success, AXNumber::fromInteger(42)}, "42", 2},
-      {"element", R{AXError::Success, Element(ax.newElement())}, "", 2},
-      {"other value", R{AXError::Success, platform::AXOther{}}, "", 2},
-      {"point", R{AXError::Success, platform::AXPoint{{1, 2}}}, "", 2},
-      {"success without value", R{AXError::Success, std::nullopt}, "", 2},
-      {"error with a text value is a failure", R{AXError::CannotComplete, AXText{"stale"}}, "", 2},
-      {"missing", std::nullopt, "", 2},
+      {"text is cleaned", platform::NodeValue{std::string("\u200F Chat \u200E")}, "Chat"},
+      {"checked", platform::NodeValue{1.0}, "1"},
+      {"not checked", platform::NodeValue{0.0}, "0"},
+      {"real", platform::NodeValue{0.5}, "0.5"},
+      {"integer", platform::NodeValue{-42.0}, "-42"},
+      {"sum of reals", platform::NodeValue{0.1 + 0.2}, "0.3"},
+      {"a third", platform::NodeValue{1.0 / 3.0}, "0.3333333333333333"},
+      {"missing", std::nullopt, ""},
   };
   for (const auto& c : cases) {
-    auto e = ax.newElement();
-    if (c.stored) FakeAccessibility::of(e).attributes["AXValue"] = *c.stored;
-    ax.calls.clear();
-    EXPECT_EQ(readTextAttribute(ax, e, "AXValue"), c.expected) << c.name;
-    EXPECT_EQ(ax.copyCount("AXValue"), c.reads) << c.name;
-  }
-}
-
-TEST_F(TreeWalkTest, ReadFrameNeedsAPointAndASize) {
-  auto full = ax.newElement();
-  setFrame(full, {10.5, -20, 30, 40});
-  EXPECT_EQ(readFrame(ax, full), (Rect{10.5, -20, 30, 40}));
-
-  auto noPosition = ax.newElement();
-  FakeAccessibility::set(noPosition, "AXSize", platform::AXSize{{30, 40}});
-  auto sizeFails = ax.newElement();
-  FakeAccessibility::set(sizeFails, "AXPosition", platform::AXPoint{{1, 2}});
-  FakeAccessibility::setError(sizeFails, "AXSize", AXError::CannotComplete);
-  auto swapped = ax.newElement();
-  FakeAccessibility::set(swapped, "AXPosition", platform::AXSize{{1, 2}});
-  FakeAccessibility::set(swapped, "AXSize", platform::AXPoint{{3, 4}});
-  auto numbers = ax.newElement();
-  FakeAccessibility::set(numbers, "AXPosition", AXNumber::fromInteger(1));
-  FakeAccessibility::set(numbers, "AXSize", platform::AXSize{{3, 4}});
-  for (const auto& e : {noPosition, sizeFails, swapped, numbers}) {
-    EXPECT_FALSE(readFrame(ax, e).has_value()) << e->id;
+    auto e = ax.newNode();
+    e->value = c.value;
+    EXPECT_EQ(readElement(ax, e).val, c.expected) << c.name;
   }
 }
 
 TEST_F(TreeWalkTest, ListsTextBearingElementsInPreOrder) {
   auto window = element("AXWindow", "");
   auto group = element("AXGroup", "");  // no texts: not listed, children walked
-  auto untitledRole = ax.newElement();  // a title and no role: listed with role ""
-  FakeAccessibility::set(untitledRole, "AXTitle", AXText{"no role"});
+  auto untitledRole = ax.newNode();  // a title and no role: listed with role ""
+  untitledRole->title = "no role";
   auto numberValue = element("AXCheckBox", "");
-  FakeAccessibility::set(numberValue, "AXValue", AXNumber::boolean(true));
+  numberValue->value = 1.0;
   auto described = element("AXImage", "");
-  FakeAccessibility::set(described, "AXDescription", AXText{"photo"});
+  described->description = "photo";
   auto blank = element("AXStaticText", "");
-  FakeAccessibility::set(blank, "AXValue", AXText{"\u200E \n"});  // cleans to nothing
+  blank->value = std::string("\u200E \n");  // cleans to nothing
   auto late = element("AXRow", "late");
 
   setChildren(window, {group, late});
@@ -137,40 +111,71 @@ TEST_F(TreeWalkTest, ListsTextBearingElementsInPreOrder) {
   EXPECT_EQ(s.visitedCount, 7);
 }
 
-TEST_F(TreeWalkTest, ChildAttributesInOrderAndEachElementOnce) {
+// The walk asks each question once per element, and visits an element listed twice once.
+TEST_F(TreeWalkTest, EachQuestionOncePerElement) {
   auto window = element("AXWindow", "");
-  auto a = element("AXRow", "a");
+  auto a = element("AXRow", "a", Rect{0, 0, 100, 20});
   auto a1 = element("AXCell", "a1");
   auto b = element("AXRow", "b");
-  auto c = element("AXRow", "c");
-  auto d = element("AXRow", "d");
-  auto e = element("AXRow", "e");
   setChildren(a, {a1});
-  // The list attributes in reverse of their reading order, so the walk's own order shows.
-  setChildren(window, {e}, "AXContents");
-  setChildren(window, {d, a}, "AXRows");
-  setChildren(window, {c, a}, "AXVisibleChildren");
-  setChildren(window, {b, a}, "AXChildren");
-  setChildren(window, {a}, "AXChildrenInNavigationOrder");
+  setChildren(window, {a, b, a});
 
   WalkState s = walk(window);
-  EXPECT_EQ(titles(s), (std::vector<std::string>{"a", "a1", "b", "c", "d", "e"}));
-  EXPECT_EQ(s.visitedCount, 7);
+  EXPECT_EQ(titles(s), (std::vector<std::string>{"a", "a1", "b"}));
+  EXPECT_EQ(s.visitedCount, 4);
+  for (const auto& e : {window, a, a1, b}) {
+    for (const char* question : {"role", "title", "description", "value", "frame", "states", "children"}) {
+      EXPECT_EQ(ax.count(question, e), 1) << question << " of " << e->name;
+    }
+  }
 }
 
 TEST_F(TreeWalkTest, UnreadableChildListsAreSkipped) {
   auto window = element("AXWindow", "");
-  auto lone = element("AXRow", "single element, not a list");
+  auto unreadable = element("AXGroup", "unreadable");  // no child list
   auto listed = element("AXRow", "listed");
-  FakeAccessibility::set(window, "AXChildrenInNavigationOrder", Element(lone));
-  FakeAccessibility::setError(window, "AXChildren", AXError::CannotComplete);
-  FakeAccessibility::of(window).attributes["AXVisibleChildren"] = {AXError::Success, std::nullopt};
-  setChildren(window, {}, "AXRows");
-  setChildren(window, {listed}, "AXContents");
+  setChildren(window, {unreadable, listed});
 
   WalkState s = walk(window);
-  EXPECT_EQ(titles(s), (std::vector<std::string>{"listed"}));
-  EXPECT_FALSE(wasRead(lone));
+  EXPECT_EQ(titles(s), (std::vector<std::string>{"unreadable", "listed"}));
+}
+
+// Only what the person can see is listed: nothing of a row the toolkit says is not showing, or
+// that lies outside the window or its scroll area's frame, nor anything inside it.
+TEST_F(TreeWalkTest, OnlyWhatThePersonCanSee) {
+  struct Case {
+    const char* name;
+    Rect frame;
+    std::optional<platform::NodeStates> states;
+    bool listed;
+  };
+  const platform::NodeStates showing{true, true, false, false, false};
+  const platform::NodeStates notShowing{true, false, false, false, false};
+  const platform::NodeStates noneSaid{};
+  const Case cases[] = {
+      {"in the scroll area, showing", {10, 200, 300, 40}, showing, true},
+      {"in the scroll area, states unknown", {10, 200, 300, 40}, std::nullopt, true},
+      {"in the scroll area, no state said", {10, 200, 300, 40}, noneSaid, true},
+      {"visible but not showing", {10, 200, 300, 40}, notShowing, false},
+      {"above the scroll area, under the search box", {10, 60, 300, 40}, showing, false},
+      {"just reaching into the scroll area", {10, 61, 300, 40}, showing, true},
+      {"below the window", {10, 900, 300, 40}, showing, false},
+      {"GTK 2's out of sight", {-2147483648.0, -2147483648.0, 300, 40}, showing, false},
+  };
+  for (const auto& c : cases) {
+    ax.calls.clear();
+    auto window = element("AXWindow", "");
+    auto scroll = element("AXScrollArea", "", Rect{0, 100, 400, 700});
+    auto row = element("AXRow", "row", c.frame);
+    row->states = c.states;
+    auto cell = element("AXStaticText", "cell text", Rect{20, 210, 100, 20});
+    setChildren(row, {cell});
+    setChildren(scroll, {row});
+    setChildren(window, {scroll});
+    WalkState s = walk(window, {0, 0, 1200, 800}, 540);
+    EXPECT_EQ(titles(s), c.listed ? (std::vector<std::string>{"row", "cell text"}) : std::vector<std::string>{})
+        << c.name;
+  }
 }
 
 TEST_F(TreeWalkTest, EqualHashesCountAsOneElement) {
@@ -224,7 +229,7 @@ TEST_F(TreeWalkTest, PositionFilterBoundaries) {
     // A cut-off element is still counted, but its child lists are not read.
     EXPECT_EQ(s.visitedCount, c.childVisited ? 3 : 2) << c.name;
     if (!c.childVisited) {
-      EXPECT_EQ(ax.copyCount("AXChildren"), 1) << c.name;
+      EXPECT_EQ(ax.count("children"), 1) << c.name;
     }
   }
 }
@@ -278,16 +283,15 @@ TEST_F(TreeWalkTest, GeometryThatCannotBeAnIntegerIsLeftOut) {
   EXPECT_EQ(s.items[0].geometry->h, 9200000000000000000);
 }
 
-TEST_F(TreeWalkTest, TextsAreClippedButTheRoleIsNot) {
+TEST_F(TreeWalkTest, TextsAreClipped) {
   std::string longText(300, 'x');
   auto window = element("AXWindow", "");
-  auto e = element(longText, longText);
-  FakeAccessibility::set(e, "AXDescription", AXText{longText});
-  FakeAccessibility::set(e, "AXValue", AXText{longText});
+  auto e = element("AXRow", longText);
+  e->description = longText;
+  e->value = longText;
   setChildren(window, {e});
   WalkState s = walk(window);
   ASSERT_EQ(s.items.size(), 1u);
-  EXPECT_EQ(s.items[0].role, longText);
   EXPECT_EQ(s.items[0].title, std::string(240, 'x'));
   EXPECT_EQ(s.items[0].desc, std::string(240, 'x'));
   EXPECT_EQ(s.items[0].val, std::string(240, 'x'));
@@ -295,29 +299,24 @@ TEST_F(TreeWalkTest, TextsAreClippedButTheRoleIsNot) {
 
 TEST_F(TreeWalkTest, StopsAt3000Elements) {
   auto window = element("AXWindow", "");
-  std::vector<Element> rows;
-  std::vector<std::shared_ptr<FakeElement>> fakes;
+  std::vector<Node> rows;
+  std::vector<std::shared_ptr<FakeNode>> fakes;
   for (int i = 0; i < 3100; ++i) {
     fakes.push_back(element("AXRow", "row " + std::to_string(i)));
     rows.push_back(fakes.back());
   }
-  auto afterLimit = element("AXRow", "in a later list");
   setChildren(window, rows);
-  setChildren(window, {afterLimit}, "AXContents");
 
   WalkState s = walk(window);
   EXPECT_EQ(s.visitedCount, 3000);
   ASSERT_EQ(s.items.size(), 2999u);
   EXPECT_EQ(s.items.back().title, "row 2998");
   EXPECT_FALSE(wasRead(fakes[2999]));
-  // The later lists are still read; their children are not visited.
-  EXPECT_EQ(ax.copyCount("AXContents"), 3000);  // 2999 rows and the window
-  EXPECT_FALSE(wasRead(afterLimit));
 }
 
 TEST_F(TreeWalkTest, DepthThirtyIsTheDeepest) {
   auto window = element("AXWindow", "depth 0");
-  std::vector<std::shared_ptr<FakeElement>> chain{window};
+  std::vector<std::shared_ptr<FakeNode>> chain{window};
   for (int depth = 1; depth <= 31; ++depth) {
     chain.push_back(element("AXGroup", "depth " + std::to_string(depth)));
     setChildren(chain[depth - 1], {chain.back()});
@@ -332,7 +331,7 @@ TEST_F(TreeWalkTest, DepthThirtyIsTheDeepest) {
 TEST_F(TreeWalkTest, EmptyChildReferenceIsIgnored) {
   auto window = element("AXWindow", "");
   auto row = element("AXRow", "row");
-  setChildren(window, {Element{}, row});
+  setChildren(window, {Node{}, row});
   WalkState s = walk(window);
   EXPECT_EQ(titles(s), (std::vector<std::string>{"row"}));
   EXPECT_EQ(s.visitedCount, 2);
@@ -381,6 +380,79 @@ TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
     TreeWalk w{ax, window, 640, {}};
     walkWindow(w, root);
     EXPECT_EQ(titles(w.state), c.listed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace rowpeek
+
+namespace rowpeek {
+namespace {
+
+// A web messenger page laid out as web clients are: a navigation rail, a side pane with a search
+// box, filter chips and a chat grid, the open conversation with a draft. Only the grid's pane is
+// listed, wherever it lies; no grid shown: nothing, and no geometric cut.
+TEST_F(TreeWalkTest, InAWebPageOnlyTheChatListsPaneIsListed) {
+  struct Case {
+    const char* name;
+    int chats;
+    bool rightToLeft = false;
+    bool narrowConversation = false;  // the conversation fills the page, the list is gone
+    bool scrolled = false;            // the grid keeps rows above its viewport, not showing
+    bool overlay = false;             // a loading screen covers the page
+    std::vector<std::string> listed;
+    bool found = true;
+  };
+  const std::vector<std::string> three{"Search", "Unread", "Chat 0", "Chat 1", "Chat 2"};
+  const Case cases[] = {
+      {"3 chats after the rail", 3, false, false, false, false, three},
+      {"right to left", 3, true, false, false, false, three},
+      {"narrow, the conversation open", 3, false, true, false, false, {}, false},
+      {"scrolled: rows kept above the viewport", 3, false, false, true, false, three},
+      {"loading overlay", 3, false, false, false, true, {}},
+      {"a long list", 12, false, false, false, false,
+       {"Search", "Unread", "Chat 0", "Chat 1", "Chat 2", "Chat 3", "Chat 4", "Chat 5", "Chat 6", "Chat 7",
+        "Chat 8", "Chat 9", "Chat 10", "Chat 11"}},
+  };
+  const Rect page{0, 80, 1200, 720};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax.calls.clear();
+    // Left to right: rail 0-60, side pane 60-460, conversation 460-1200; mirrored right to left.
+    auto at = [&](double x, double y, double w, double h) {
+      return c.rightToLeft ? Rect{1200 - x - w, y, w, h} : Rect{x, y, w, h};
+    };
+    auto root = element("AXWebArea", "", page);
+    auto rail = element("AXGroup", "", at(0, 80, 60, 720));
+    setChildren(rail, {element("AXButton", "Chats tab", at(10, 100, 40, 40))});
+    auto conversation = element("AXGroup", "", c.narrowConversation ? page : at(460, 80, 740, 720));
+    setChildren(conversation, {element("AXHeading", "Conversation with Chat 0", at(480, 90, 300, 30)),
+                               element("AXStaticText", "Hello there", at(480, 300, 200, 20)),
+                               element("AXTextArea", "Draft reply", at(480, 760, 600, 30))});
+    std::vector<Node> top{rail};
+    if (!c.narrowConversation) {
+      auto pane = element("AXGroup", "", at(60, 80, 400, 720));
+      auto grid = element("AXTable", "", at(60, 200, 400, 600));
+      std::vector<Node> rows;
+      if (c.scrolled) {
+        auto above = element("AXRow", "Chat above", at(60, 140, 400, 60));
+        above->states = platform::NodeStates{true, false, false, false, false};
+        rows.push_back(above);
+      }
+      for (int i = 0; i < c.chats; ++i) rows.push_back(element("AXRow", "Chat " + std::to_string(i), at(60, 200 + i * 50, 400, 50)));
+      setChildren(grid, rows);
+      setChildren(pane, {element("AXTextField", "Search", at(70, 90, 380, 40)),
+                         element("AXCheckBox", "Unread", at(70, 140, 80, 30)), grid});
+      top.push_back(pane);
+    }
+    top.push_back(conversation);
+    if (c.overlay) top.push_back(element("AXGroup", "Loading your chats", page));
+    setChildren(root, top);
+    TreeWalk w{ax, page, 1e9, {}};
+    w.webDocument = true;
+    walkWindow(w, root);
+    EXPECT_EQ(titles(w.state), c.listed);
+    EXPECT_EQ(w.state.chatListFound, c.found);
   }
 }
 

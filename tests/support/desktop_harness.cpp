@@ -48,11 +48,13 @@ DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>&
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");
   if (o.wayland) {
-    const char* names[] = {"sway", "weston", "mutter", "kwin"};
+    const char* names[] = {"sway", "weston", "mutter", "kwin", "gnome-shell"};
     args.insert(args.end(), {"--wayland-with", names[static_cast<int>(o.waylandCompositor)]});
+    if (o.shellExtension) args.push_back("--shell-extension");
   }
   for (const auto& a : serverArguments) args.insert(args.end(), {"--server-arg", a});
-  RunResult r = runBinary(script(), args, {}, 30);
+  // GNOME Shell takes 15 s or more to come up on a loaded machine.
+  RunResult r = runBinary(script(), args, {}, o.wayland && o.waylandCompositor == Compositor::GnomeShell ? 90 : 30);
   std::istringstream lines(r.out);
   std::string line;
   while (std::getline(lines, line)) {

@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-enum class Compositor { Sway, Weston, Mutter, KWin };
+enum class Compositor { Sway, Weston, Mutter, KWin, GnomeShell };
 
 struct DesktopOptions {
   int width = 1440;
@@ -22,6 +22,8 @@ struct DesktopOptions {
   bool wayland = false;  // a headless sway instead of the X desktop
   // With wayland: sway, or weston, mutter (GNOME's) or kwin_wayland (KDE Plasma's) instead.
   Compositor waylandCompositor = Compositor::Sway;
+  // With GnomeShell: the package's Shell extension installed in the session's own home and enabled.
+  bool shellExtension = false;
 };
 
 class DesktopHarness {

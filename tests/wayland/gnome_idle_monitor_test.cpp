@@ -10,6 +10,7 @@
 
 #include "platform/wayland/gnome_idle_monitor.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/wait.h"
 
 namespace platform::wayland_impl {
@@ -38,8 +39,12 @@ class GnomeIdleMonitorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
-    auto r = testsupport::runBinary("/usr/bin/dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1",
-                                                              "--nopidfile"});
+    ASSERT_FALSE(folder_.path().empty());
+    // The bus's socket and the service's output stay in the test's own folder.
+    auto r = testsupport::runBinary("/usr/bin/dbus-daemon", {"--session", "--address=unix:path=" + folder_ / "bus",
+                                                              "--fork", "--print-address=1", "--print-pid=1",
+                                                              "--nopidfile"},
+                                     {{"XDG_RUNTIME_DIR", folder_.path()}});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto nl = r.out.find('\n');
     address_ = r.out.substr(0, nl);
@@ -58,7 +63,7 @@ class GnomeIdleMonitorTest : public ::testing::Test {
     else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
   void startMonitor(const std::string& idleMs, const std::string& delayMs = "0") {
-    out_ = ::testing::TempDir() + "/idle-monitor-" + std::to_string(::getpid());
+    out_ = folder_ / "idle-monitor";
     // An earlier test's service left its "ready" there.
     ::unlink(out_.c_str());
     service_ = ::fork();
@@ -76,6 +81,7 @@ class GnomeIdleMonitorTest : public ::testing::Test {
         10));
   }
 
+  testsupport::TempFolder folder_{"wp-idle-monitor"};
   std::string address_;
   pid_t busPid_ = -1;
   pid_t service_ = -1;

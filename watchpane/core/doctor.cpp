@@ -50,12 +50,14 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
     r.session = "wayland";
     r.panels = session.layerShell ? "layer_shell" : display.reachable ? "x11" : "none";
     setWaylandInput(r, session.inputSignal);
-    // Layer surfaces are drawn at their output's scale; X panels as on X.
+    // Layer surfaces are drawn at their output's scale. Without the layer shell (GNOME) the
+    // monitor's scale is the compositor's too: it enlarges the compatibility server's windows to it.
     std::string scaleFrom = xScale.inputs;
     r.scale = xScale.scale;
-    if (session.layerShell && !session.outputs.empty()) {
+    if (!session.outputs.empty()) {
       r.scale = session.outputs.front().scale;
       scaleFrom = "the scale of output " + common::shownBack(session.outputs.front().name, 40);
+      if (!session.layerShell) scaleFrom += ", to which the compositor enlarges the X panels";
     }
     r.checks = {checks::session(session, display),
                 checks::waylandDisplay(session),
@@ -84,7 +86,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
   r.checks = {checks::session(session, display),
               checks::x11Display(display),
               checks::inputExtensions(display, remote.record || !display.reachable),
-              checks::x11InputProvenance(kernel),
+              checks::x11InputProvenance(kernel, display),
               checks::windowManager(display),
               checks::x11Compositor(display),
               checks::accessibility(bus),

@@ -26,11 +26,20 @@ const char* const kDisplayFix =
     "run it inside the person's X session, with DISPLAY set (and XAUTHORITY where the session uses one)";
 
 // One command brings up both: asking the session bus for the accessibility bus's address
-// starts its launcher, and a ping to the registry on that bus starts the registry.
+// starts its launcher, and a ping to the registry on that bus starts the registry. read takes
+// the address without the reply's indent (the reply has no line feed, so read's own status
+// says nothing); no ping is sent when no address came.
 const char* const kBringUpAccessibility =
-    "a=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | "
-    "tr -d ' ') && dbus-send --bus=\"$a\" --print-reply --dest=org.a11y.atspi.Registry "
-    "/org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping";
+    "dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | "
+    "{ read -r a; [ -n \"$a\" ] && dbus-send --bus=\"$a\" --print-reply --dest=org.a11y.atspi.Registry "
+    "/org/a11y/atspi/accessible/root org.freedesktop.DBus.Peer.Ping; }";
+
+// The accessibility switch's command, with the value it sets.
+std::string switchCommand(const char* value) {
+  return std::string("dbus-send --session --type=method_call --dest=org.a11y.Bus /org/a11y/bus "
+                     "org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:") +
+         value;
+}
 
 std::string joined(const std::vector<std::string>& items, const char* separator) {
   std::string out;
@@ -255,8 +264,19 @@ DoctorCheck waylandCompositor() {
           "the Wayland compositor composites: the glow blends with what is behind it", ""};
 }
 
-DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k) {
+DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k, const platform::DisplayFacts& d) {
   DoctorCheck c{"input_provenance", "input provenance", CheckStatus::Ok, "", ""};
+  if (!d.reachable) {
+    // No display: only the kernel's devices are left to say anything, and X is no part of it.
+    if (k.authority) {
+      c.detail = kernelCounts(k) + ", so input from software devices is not taken for the person's";
+      return c;
+    }
+    c.status = CheckStatus::Note;
+    c.detail = kernelShortfall(k) + ", and with no display nothing else tells of the person's input";
+    if (k.devices > 0) c.fix = readOnlyRuleFix(k.user);
+    return c;
+  }
   if (k.authority) {
     c.detail = kernelCounts(k) + ", so input from software devices or forged through X is not taken for the person's";
     return c;
@@ -333,6 +353,22 @@ DoctorCheck accessibility(const platform::AccessibilityBusFacts& bus) {
   const std::string bringUp = std::string("run ") + kBringUpAccessibility +
                               " in the session (package at-spi2-core); desktops with accessibility on do the same at "
                               "login";
+  if (bus.source == AccessibilityBusSource::NotFound && bus.sessionBus != platform::SessionBusState::Answers) {
+    // Without a session bus the accessibility bus cannot be found, let alone started.
+    c.status = CheckStatus::Fail;
+    c.detail = std::string("no session bus: ") +
+               (bus.sessionBus == platform::SessionBusState::Unset
+                    ? "DBUS_SESSION_BUS_ADDRESS is not set"
+                    : "nothing answers at DBUS_SESSION_BUS_ADDRESS") +
+               ", so no accessibility bus can be found: rowpeek says ax_not_trusted and snapshot reads no window titles";
+    c.fix = std::string("run it inside the person's desktop session, whose programs have DBUS_SESSION_BUS_ADDRESS "
+                        "(systemd sessions: export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus); with "
+                        "no session bus at all, give the controller one with its accessibility bus: "
+                        "dbus-run-session -- sh -c '") +
+            kBringUpAccessibility + " >/dev/null && exec CONTROLLER' (the applications read must run on that bus "
+            "too)";
+    return c;
+  }
   if (bus.source == AccessibilityBusSource::NotFound) {
     c.status = CheckStatus::Fail;
     c.detail = "no accessibility bus is running: rowpeek says ax_not_trusted and snapshot reads no window titles";
@@ -378,11 +414,17 @@ DoctorCheck accessibilitySwitch(const platform::AccessibilityBusFacts& bus) {
     c.detail = "org.a11y.Status IsEnabled is on: Chromium, Electron and Qt applications show their trees";
   } else {
     c.status = CheckStatus::Note;
-    c.detail = "org.a11y.Status IsEnabled is off: GTK and Firefox windows can be read, Chromium and Electron "
-               "applications (a browser tab of the chat client) and Qt applications cannot";
-    c.fix = "switch it on for the session: dbus-send --session --type=method_call --dest=org.a11y.Bus "
-            "/org/a11y/bus org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled "
-            "variant:boolean:true (or start a Qt application with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)";
+    // Measured in X11 and Wayland sessions alike: Firefox ESR, like Chromium, joins the bus only
+    // when the switch is on as it starts.
+    c.detail = "org.a11y.Status IsEnabled is off: GTK 3 and 4 windows can be read; Chromium, Electron and Firefox "
+               "ESR (a browser tab of the chat client) and Qt applications cannot, in X11 and Wayland sessions "
+               "alike (a browser joins the bus only when the switch is on as it starts)";
+    c.fix = "switch it on: " + switchCommand("true") +
+            ". It persists: the accessibility bus keeps it in GSettings (org.gnome.desktop.interface "
+            "toolkit-accessibility), so every later session of this user starts with it on, until it is undone "
+            "with the same command ending variant:boolean:false, or gsettings reset org.gnome.desktop.interface "
+            "toolkit-accessibility. For Qt applications alone, start them with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "
+            "instead";
   }
   return c;
 }

@@ -32,7 +32,8 @@ DoctorCheck waylandCompositor();
 
 // What tells the overlay of the person's input: the kernel's devices, else X's devices (X11) or
 // the compositor's idle signal (Wayland).
-DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k);
+// Without a display (d not reachable) only the kernel's devices are spoken of.
+DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k, const platform::DisplayFacts& d);
 DoctorCheck waylandInputProvenance(const platform::KernelInputFacts& k, const std::string& signal);
 
 DoctorCheck accessibility(const platform::AccessibilityBusFacts& bus);

@@ -19,6 +19,31 @@ std::string activationText(const std::string& means) {
          "through accessibility; the compositor gives no activation tokens" + refusal;
 }
 
+// What stands between restore and GNOME Shell's own activation, and how to remove it.
+struct ExtensionAdvice {
+  std::string detail, fix;
+};
+ExtensionAdvice shellExtensionAdvice(const std::string& state) {
+  const std::string uuid = "watchpane@users.noreply.github.com";
+  const std::string enable = "gnome-extensions enable " + uuid;
+  const std::string login = "GNOME loads a newly installed extension at the next login under Wayland (log out and in)";
+  if (state == "missing") {
+    return {"the package's GNOME Shell extension (" + uuid + ") is not installed",
+            "install the watchpane package (it puts the extension in /usr/share/gnome-shell/extensions), run `" +
+                enable + "`; " + login};
+  }
+  if (state == "not loaded") {
+    return {"the package's GNOME Shell extension (" + uuid + ") is installed but GNOME Shell has not loaded it yet",
+            "run `" + enable + "`; " + login};
+  }
+  if (state == "disabled") {
+    return {"the package's GNOME Shell extension (" + uuid + ") is installed but not enabled", "run `" + enable + "`"};
+  }
+  return {"the package's GNOME Shell extension (" + uuid + ") is enabled but does not answer (an error, or a GNOME "
+          "Shell version it was not made for: it is made for GNOME 43 and 44)",
+          "use a GNOME Shell it was made for, or a package made for yours, and log out and in"};
+}
+
 }  // namespace
 
 DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session, const platform::AccessibilityBusFacts& bus) {
@@ -27,6 +52,12 @@ DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session, const pla
     c.detail = "the compositor lists its windows with their app ids and the active one, and activates them "
                "(wlr-foreign-toplevel-management): snapshot names the application in front, restore brings "
                "windows back, rowpeek checks the chat application is in front";
+    return c;
+  }
+  if (session.windowSource == "GNOME Shell extension") {
+    c.detail = "GNOME Shell lists its windows with the focused one and activates them through the package's "
+               "extension (watchpane@users.noreply.github.com, enabled): snapshot names the application in front, "
+               "restore brings windows back, rowpeek checks the chat application is in front";
     return c;
   }
   std::string offered = session.windowList == "ext-foreign-toplevel-list"
@@ -44,6 +75,12 @@ DoctorCheck waylandWindowsCheck(const platform::SessionFacts& session, const pla
   c.detail = offered + "; the accessibility tree tells them: the application in front is the one whose window "
                        "it marks active, the window's name its title, so snapshot names it and rowpeek checks "
                        "the chat application is in front; " + activationText(session.windowActivation);
+  if (!session.shellExtension.empty()) {
+    // GNOME refuses every activation an ordinary client asks for: only the Shell brings windows back.
+    ExtensionAdvice advice = shellExtensionAdvice(session.shellExtension);
+    c.detail += "; " + advice.detail + ", so GNOME refuses restore's activation and restore reports restored false";
+    c.fix = advice.fix;
+  }
   return c;
 }
 

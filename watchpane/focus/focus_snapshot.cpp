@@ -1,5 +1,6 @@
 #include "watchpane/focus/focus_snapshot.h"
 
+#include "common/chat_clients.h"
 #include "common/json.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
@@ -10,7 +11,8 @@ namespace watchpane::focus {
 FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string& targetBundle) {
   FocusSnapshot snapshot;
   pid_t frontPid = 0;
-  if (auto front = platform.workspace.frontmostApplication()) {
+  auto front = platform.workspace.frontmostApplication();
+  if (front) {
     snapshot.bundle = front->bundleIdentifier.value_or("");
     snapshot.name = front->localizedName.value_or("");
     frontPid = front->processIdentifier;
@@ -18,9 +20,15 @@ FocusSnapshot takeFocusSnapshot(platform::Platform& platform, const std::string&
   snapshot.windowTitle = mainWindowTitle(platform, frontPid);
 
   if (!targetBundle.empty()) {
-    if (auto target = findRunningApp(platform, targetBundle)) {
-      snapshot.targetWindowTitle = mainWindowTitle(platform, target->processIdentifier);
+    auto target = findRunningApp(platform, targetBundle);
+    // The chat application runs on Linux under its clients' own identifiers: asked for by its
+    // identifier, the client in front is it when it is one of them.
+    if (!target && front && frontPid > 0 && targetBundle == common::kWhatsAppBundleIdentifier &&
+        common::chatClientOf(front->bundleIdentifier, platform.workspace.frontWindowInstance()) ==
+            common::ChatClient::Native) {
+      target = front;
     }
+    if (target) snapshot.targetWindowTitle = mainWindowTitle(platform, target->processIdentifier);
   }
   snapshot.targetBundle = targetBundle;
   return snapshot;

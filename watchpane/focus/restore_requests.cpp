@@ -1,7 +1,6 @@
 #include "watchpane/focus/restore_requests.h"
 
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "watchpane/focus/element_access.h"
@@ -14,12 +13,7 @@ void runLoopFor(platform::Platform& platform, double seconds) {
 
 void bringAppForward(platform::Platform& platform, const platform::RunningApplication& app) {
   pid_t pid = app.processIdentifier;
-  if (pid >= 1 && platform.accessibility.isProcessTrusted()) {
-    if (platform::Element application = platform.accessibility.createApplication(pid)) {
-      platform.accessibility.setMessagingTimeout(application, appMessagingTimeout);
-      platform.accessibility.setAttributeValue(application, kAXFrontmost, platform::AXNumber::boolean(true));
-    }
-  }
+  if (platform::Node application = applicationNode(platform, pid)) platform.accessibility.activateApplication(application);
   platform.application.yieldActivationToApplication(app);
   platform.workspace.activateWithOptions(app, 0);
 }
@@ -35,23 +29,9 @@ void postEscape(platform::Platform& platform, pid_t pid, bool keyDown) {
 }  // namespace
 
 void closeOpenMenu(platform::Platform& platform, pid_t pid) {
-  if (pid < 1 || !platform.accessibility.isProcessTrusted()) return;
-  platform::Element application = platform.accessibility.createApplication(pid);
+  platform::Node application = applicationNode(platform, pid, menuMessagingTimeout);
   if (!application) return;
-  platform.accessibility.setMessagingTimeout(application, menuMessagingTimeout);
-
-  std::vector<platform::Element> children;
-  if (auto value = copyAttribute(platform, application, kAXChildren)) {
-    if (auto* elements = std::get_if<std::vector<platform::Element>>(&*value)) children = std::move(*elements);
-  }
-  bool menuOpen = false;
-  for (const auto& child : children) {
-    if (stringAttribute(platform, child, kAXRole) == kAXMenuRole) {
-      menuOpen = true;
-      break;
-    }
-  }
-  if (!menuOpen) return;
+  if (platform.accessibility.openMenus(application).empty()) return;
 
   postEscape(platform, pid, true);
   postEscape(platform, pid, false);

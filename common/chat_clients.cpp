@@ -1,10 +1,10 @@
-#include "rowpeek/chat_application.h"
+#include "common/chat_clients.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-namespace rowpeek {
+namespace common {
 
 namespace {
 
@@ -14,7 +14,7 @@ struct ClientIdentifier {
 };
 
 // Linux clients of the chat service and the installed web app of its web client. Add new
-// clients here (and to the manual page).
+// clients here (and to rowpeek's manual page).
 constexpr std::array kClients{
     ClientIdentifier{"net.whatsapp.WhatsApp", false},
     // WasIstLos (GTK + WebKitGTK), under its current and its former id and window class.
@@ -48,18 +48,12 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// "WhatsApp" or "(N) WhatsApp", N one or more digits.
-bool isWebClientTitle(std::string_view title) {
-  constexpr std::string_view kName = "WhatsApp";
-  if (title == kName) return true;
-  if (title.size() < 4 || title.front() != '(') return false;
-  size_t close = title.find(')');
-  if (close == std::string_view::npos || close < 2) return false;
-  for (size_t i = 1; i < close; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(title[i]))) return false;
-  }
-  return title.substr(close + 1) == " WhatsApp";
-}
+// What browsers append to a page's title in their window's title, after " - " or " — ".
+constexpr std::array<std::string_view, 11> kBrowserSuffixes{
+    "Chromium",        "Google Chrome", "Mozilla Firefox", "Mozilla Firefox Private Browsing", "Firefox",
+    "Brave",           "Vivaldi",       "Opera",           "LibreWolf",                        "Microsoft Edge",
+    "Microsoft\u200B Edge",
+};
 
 }  // namespace
 
@@ -81,14 +75,28 @@ ChatClient chatClientOf(const std::optional<std::string>& identifier, const std:
   return identifier ? chatClientOf(*identifier) : ChatClient::None;
 }
 
+bool isWebClientTitle(std::string_view title) {
+  constexpr std::string_view kName = "WhatsApp";
+  if (title == kName) return true;
+  if (title.size() < 4 || title.front() != '(') return false;
+  size_t close = title.find(')');
+  if (close == std::string_view::npos || close < 2) return false;
+  for (size_t i = 1; i < close; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(title[i]))) return false;
+  }
+  return title.substr(close + 1) == " WhatsApp";
+}
+
 bool showsWebClient(std::string_view windowTitle) {
   if (isWebClientTitle(windowTitle)) return true;
-  // The browser appends its name after a dash: the page's own title is what comes before the
-  // last one. A page whose title merely begins with the name ("WhatsApp - Wikipedia") keeps
-  // its own dash before the browser's and is not the web client.
+  // Only the browser's own name after the last dash is cut: a page whose title merely begins
+  // with the service's name ("WhatsApp - Wikipedia", "WhatsApp - Google Search") is another
+  // page, with or without the browser's suffix after it.
   for (std::string_view dash : {" - ", " \u2014 ", " \u2013 "}) {
     size_t at = windowTitle.rfind(dash);
-    if (at != std::string_view::npos && at > 0 && at + dash.size() < windowTitle.size() &&
+    if (at == std::string_view::npos || at == 0) continue;
+    std::string_view suffix = windowTitle.substr(at + dash.size());
+    if (std::find(kBrowserSuffixes.begin(), kBrowserSuffixes.end(), suffix) != kBrowserSuffixes.end() &&
         isWebClientTitle(windowTitle.substr(0, at))) {
       return true;
     }
@@ -96,4 +104,4 @@ bool showsWebClient(std::string_view windowTitle) {
   return false;
 }
 
-}  // namespace rowpeek
+}  // namespace common

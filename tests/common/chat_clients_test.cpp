@@ -1,8 +1,8 @@
-#include "rowpeek/chat_application.h"
+#include "common/chat_clients.h"
 
 #include <gtest/gtest.h>
 
-namespace rowpeek {
+namespace common {
 namespace {
 
 TEST(ChatApplicationTest, IdentifiersOfClientsAndBrowsers) {
@@ -65,11 +65,21 @@ TEST(ChatApplicationTest, TitlesThatShowTheWebClient) {
       {"(x) WhatsApp", false},
       {"(3)WhatsApp", false},
       {"WhatsApp - ", false},
+      // Pages whose own title only begins with the name, with or without a browser's suffix.
+      {"WhatsApp - Google Search", false},
+      {"WhatsApp - Google Search - Chromium", false},
+      {"WhatsApp - Wikipedia", false},
+      {"(3) WhatsApp \u2014 evil", false},
+      {"WhatsApp \u2014 anything \u2014 Mozilla Firefox", false},
+      {"WhatsApp - Brave", true},
       {" - Chromium", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(showsWebClient(c.title), c.shows) << c.title;
+  // A page's own title never carries the browser's suffix.
+  EXPECT_TRUE(isWebClientTitle("(3) WhatsApp"));
+  EXPECT_FALSE(isWebClientTitle("WhatsApp - Chromium"));
 }
 
 }  // namespace
-}  // namespace rowpeek
+}  // namespace common

@@ -1,12 +1,13 @@
 #pragma once
-// Which application in front is the chat application. It has no native Linux client of its own
+// Which application is the chat application (rowpeek reads it; watchpane's snapshot looks for
+// it). It has no native Linux client of its own
 // name: people run the web client in a browser tab, installed as a browser's web app, or in a
 // desktop wrapper around it. The tables below are the one place that names them.
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace rowpeek {
+namespace common {
 
 // The identifier the output always names, whatever the client in front is called.
 inline constexpr std::string_view kWhatsAppBundleIdentifier = "net.whatsapp.WhatsApp";
@@ -27,8 +28,12 @@ ChatClient chatClientOf(std::string_view identifier);
 // the web app only in its instance name, which wins when it is a client's identifier.
 ChatClient chatClientOf(const std::optional<std::string>& identifier, const std::optional<std::string>& windowInstance);
 
-// Whether a browser window's title shows the web client: "WhatsApp" or "(N) WhatsApp" (N unread
-// chats), alone or followed by the browser's own suffix (" - Chromium", " — Mozilla Firefox").
+// Whether a page's own title (a web document's, which carries no browser suffix) is the web
+// client's: exactly "WhatsApp" or "(N) WhatsApp" (N unread chats).
+bool isWebClientTitle(std::string_view title);
+
+// Whether a browser window's title shows the web client: the page's title alone or followed by
+// a browser's own name (" - Chromium", " — Mozilla Firefox"); any other suffix is the page's.
 bool showsWebClient(std::string_view windowTitle);
 
-}  // namespace rowpeek
+}  // namespace common
