@@ -21,6 +21,20 @@ struct DisplayFacts {
   std::optional<bool> overlayStaysOnTop;
 };
 
+// The remote desktop seen on X.
+struct RemoteDesktopFacts {
+  bool record = false;       // RECORD: who sent each XTEST input is known
+  std::string remoteServer;  // the display is a remote desktop's own server: "Xvnc", "xrdp"
+  // Remote-desktop relays running beside it (x11vnc, x0vncserver), and whether their input
+  // counts as the person's when they run before the controller.
+  struct RelayClient {
+    std::string name;
+    int64_t pid = 0;
+    bool trusted = false;
+  };
+  std::vector<RelayClient> relayClients;
+};
+
 // Named so that no X macro (None, RootWindow) can collide.
 enum class AccessibilityBusSource { NotFound, EnvironmentVariable, RootWindowProperty, SessionBus };
 
@@ -97,6 +111,7 @@ class Diagnostics {
   virtual ScaleFacts scale() = 0;
   // An X11 session unless the desktop knows better.
   virtual SessionFacts session() { return {}; }
+  virtual RemoteDesktopFacts remoteDesktop() { return {}; }
 };
 
 }  // namespace platform

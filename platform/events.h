@@ -26,6 +26,9 @@ enum class InputKind : uint8_t {
   RightUp,
   OtherDown,
   OtherUp,
+  // Another program disabled, detached, relabelled or remapped one of the person's devices: no
+  // input of the person's, but the person may be fighting the agent for the machine.
+  DevicesTampered,
 };
 
 // A set of input kinds.

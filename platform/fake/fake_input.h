@@ -64,7 +64,7 @@ class FakeInput : public Input {
 class FakeRemoteRelays : public RemoteRelays {
  public:
   std::optional<RemoteRelay> relayFor(int64_t pid) override;
-  void setController(pid_t controller) override { this->controller = controller; }
+  void setController(pid_t pid) override { controller = pid; }
 
   std::map<int64_t, RemoteRelay> relays;
   std::vector<int64_t> asked;

@@ -21,6 +21,7 @@ class SessionDiagnostics : public Diagnostics {
   AccessibilityBusFacts accessibilityBus() override { return desktop_->accessibilityBus(); }
   KernelInputFacts kernelInput() override { return desktop_->kernelInput(); }
   ScaleFacts scale() override { return desktop_->scale(); }
+  RemoteDesktopFacts remoteDesktop() override { return desktop_->remoteDesktop(); }
   SessionFacts session() override { return session_ ? session_() : SessionFacts{}; }
 
  private:

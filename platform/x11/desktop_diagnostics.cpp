@@ -1,6 +1,13 @@
 #include "platform/x11/desktop_diagnostics.h"
 #include "platform/x11/x11_stacking.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <X11/extensions/XInput2.h>
+
+#include "platform/linux/remote_relays.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +39,46 @@ std::string environmentValue(const char* name) {
 class LinuxDiagnostics : public Diagnostics {
  public:
   explicit LinuxDiagnostics(std::shared_ptr<XConnection> x) : x_(std::move(x)) {}
+
+  // The relays that run now, and whether each would count (judged against this moment: the
+  // controller starts later).
+  RemoteDesktopFacts remoteDesktop() override {
+    RemoteDesktopFacts facts;
+    if (!x_) return facts;
+    Display* d = x_->display();
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    facts.record = XQueryExtension(d, "RECORD", &opcode, &event, &error) != 0;
+    if (XQueryExtension(d, "VNC-EXTENSION", &opcode, &event, &error) != 0) facts.remoteServer = "Xvnc";
+    if (facts.remoteServer.empty() && x_->hasXInput22()) {
+      int count = 0;
+      XIDeviceInfo* info = XIQueryDevice(d, XIAllDevices, &count);
+      for (int i = 0; info != nullptr && i < count; ++i) {
+        if (info[i].name != nullptr && std::string(info[i].name) == "xrdpMouse") facts.remoteServer = "xrdp";
+      }
+      if (info != nullptr) XIFreeDeviceInfo(info);
+    }
+    facts.relayClients = runningRelays();
+    return facts;
+  }
+
+  static std::vector<RemoteDesktopFacts::RelayClient> runningRelays() {
+    std::vector<RemoteDesktopFacts::RelayClient> found;
+    LinuxRemoteRelays relays;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "comm");
+      std::string comm;
+      std::getline(in, comm);
+      if (comm != "x11vnc" && comm != "x0vncserver" && comm != "X0tigervnc") continue;
+      const int64_t pid = std::stoll(name);
+      found.push_back({comm, pid, relays.relayFor(pid).has_value()});
+    }
+    return found;
+  }
 
   DisplayFacts display(const std::vector<std::string>& ewmhNames) override {
     DisplayFacts facts;

@@ -48,7 +48,8 @@ void XPanelClicks::moved(int deviceId, int sourceId) {
   const double now = now_();
   forget(now);
   // A warp is the master device moving by itself; XTEST and software devices are no hand.
-  if (sourceId == deviceId || !devices_->isPhysical(sourceId)) {
+  const Provenance from = devices_->originOf(sourceId).provenance;
+  if (sourceId == deviceId || (from != Provenance::Person && from != Provenance::RemotePerson)) {
     foreignMoveAt_ = now;
   } else {
     handMoves_.push_back(now);
@@ -89,10 +90,17 @@ bool XPanelClicks::handle(XEvent& event) {
   click.locationInWindow = Point{(press->event_x - panel->left) / panel->scale,
                                  (panel->top + panel->height - press->event_y) / panel->scale};
   click.origin = devices_->originOf(press->sourceid);
+  // The raw press of the same input was seen first: a request behind it makes it its sender's.
+  if (senders_) {
+    if (auto sent = senders_->pressSender(press->sourceid, press->time); sent && sent->first) {
+      click.origin = InputOrigin::software("an XTEST request", sent->second);
+    }
+  }
   const double now = now_();
   forget(now);
   // X sends the motions before the press they led to: how the pointer got here is known now.
-  if (click.origin->provenance == Provenance::Person && !aimedByHand(now)) {
+  if ((click.origin->provenance == Provenance::Person || click.origin->provenance == Provenance::RemotePerson) &&
+      !aimedByHand(now)) {
     click.origin = InputOrigin::software("a warp or synthetic motion brought the pointer to the panel");
   }
   if (click.origin->provenance == Provenance::Person && kernelInEffect()) {

@@ -19,6 +19,7 @@
 #include "platform/evdev/kernel_input.h"
 #include "platform/x11/x_connection.h"
 #include "platform/x11/xinput_devices.h"
+#include "platform/x11/xtest_senders.h"
 
 namespace platform::linux_impl {
 
@@ -33,6 +34,8 @@ class XPanelClicks {
   // Offered every X event; consumes the presses and motions on panel windows.
   bool handle(XEvent& event);
 
+  // RECORD's view of who sent each press.
+  void useSenders(std::shared_ptr<XTestSenders> senders) { senders_ = std::move(senders); }
   // Clicks are backed by the kernel's presses.
   void useKernel(std::shared_ptr<KernelInputDevices> kernel) { kernel_ = std::move(kernel); }
   // A raw left press of a physical X device was read now.
@@ -61,6 +64,7 @@ class XPanelClicks {
   std::shared_ptr<XInputDevices> devices_;
   std::function<double()> now_;
   std::shared_ptr<KernelInputDevices> kernel_;
+  std::shared_ptr<XTestSenders> senders_;
   std::deque<Waiting> waiting_;
   // Read times, newest last, kept for a second: raw left presses of physical X devices, the
   // panel presses from them, and their motions over a panel.

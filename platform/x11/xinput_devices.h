@@ -4,12 +4,16 @@
 // the pointer valuators that turn raw motion into deltas.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/events.h"
+#include <X11/extensions/XInput.h>
+
 #include "platform/x11/x_connection.h"
 
 namespace platform::linux_impl {
@@ -24,7 +28,11 @@ struct ValuatorAxis {
 
 struct InputDevice {
   bool xtest = false;
-  bool softwareNode = false;  // its "Device Node" is a kernel software device (uinput)
+  // Its "Device Node" was a kernel software device (uinput) when the device was first seen:
+  // any client may set the property later, so a later value is tampering, not a class.
+  bool softwareNode = false;
+  bool slave = false;
+  std::string remoteRelay;  // a remote desktop's own device: "Xvnc", "xrdp"
   std::optional<ValuatorAxis> x;  // valuators 0 and 1
   std::optional<ValuatorAxis> y;
   std::vector<int> scrollValuators;
@@ -45,15 +53,36 @@ class XInputDevices {
   InputOrigin originOf(int deviceId);
   bool isPhysical(int deviceId) { return originOf(deviceId).provenance == Provenance::Person; }
 
-  // Offered every X event: keeps the list current on XI_HierarchyChanged / XI_DeviceChanged.
+  // Offered every X event: keeps the list current on XI_HierarchyChanged / XI_DeviceChanged,
+  // and tells of tampering with the person's devices.
   bool handle(XEvent& event);
+
+  // Whether any device is a remote desktop's own (the display is Xvnc or xrdp).
+  bool hasRemoteDevices() const;
+  // The button a physical button of that device sends, as its button map says.
+  int mappedButton(int deviceId, int button);
+
+  // Another client disabled, floated, relabelled or remapped a device of the person's. X does
+  // not say which client; `what` says what happened, for diagnostics.
+  void onTampered(std::function<void(const std::string& what)> listener) { tampered_ = std::move(listener); }
 
  private:
   bool softwareNode(int deviceId);
 
   std::shared_ptr<XConnection> x_;
   std::filesystem::path inputRoot_;
+  void tamper(const std::string& what);
+  bool personsDevice(int deviceId) const;
+
   std::unordered_map<int, InputDevice> devices_;
+  std::function<void(const std::string&)> tampered_;
+  struct ButtonMap {
+    std::vector<unsigned char> map;
+    std::vector<unsigned char> first;  // as first read
+    double readAt = -1.0e9;
+  };
+  std::unordered_map<int, ButtonMap> buttonMaps_;
+  std::unordered_map<int, XDevice*> opened_;
 };
 
 }  // namespace platform::linux_impl

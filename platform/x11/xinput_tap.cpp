@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 
+#include "common/trace.h"
+
 namespace platform::linux_impl {
 
 namespace {
@@ -13,6 +15,8 @@ namespace {
 using K = InputKind;
 
 bool isWheel(int button) { return button >= 4 && button <= 7; }
+
+bool isLeftPress(InputKind kind) { return kind == InputKind::LeftDown; }
 
 InputKind pressType(int button) {
   if (isWheel(button)) return K::Scrolled;
@@ -66,7 +70,9 @@ void XRawInput::followAuthority() {
   // While the kernel's devices decide, X's raw events are not even asked for, but for the
   // button presses the clicks are weighed against: a flood of synthetic motion then never
   // reaches this connection at all.
-  const bool wanted = !kernelInEffect();
+  // A remote desktop's own devices have no kernel device behind them: their raw events are
+  // read in kernel mode too.
+  const bool wanted = !kernelInEffect() || devices_->hasRemoteDevices();
   if (wanted == allSelected_) return;
   heldKeys_.clear();
   heldButtons_.clear();
@@ -74,13 +80,47 @@ void XRawInput::followAuthority() {
   selectRaw(wanted);
 }
 
+InputOrigin XRawInput::originOf(int evtype, const XIRawEvent& raw, int button) {
+  InputOrigin device = devices_->originOf(raw.sourceid);
+  if (!senders_) return device;
+  FakeKind kind = FakeKind::Motion;
+  int detail = raw.detail;
+  switch (evtype) {
+    case XI_RawKeyPress: kind = FakeKind::KeyDown; break;
+    case XI_RawKeyRelease: kind = FakeKind::KeyUp; break;
+    case XI_RawButtonPress: kind = FakeKind::ButtonDown; break;
+    case XI_RawButtonRelease: kind = FakeKind::ButtonUp; break;
+    default: detail = 0; break;
+  }
+  const InputDevice* info = devices_->find(raw.sourceid);
+  const bool xtest = info != nullptr && info->xtest;
+  const auto sender = senders_->takeSender(kind, detail, raw.sourceid, xtest);
+  if (evtype == XI_RawButtonPress) senders_->rememberPress(raw.sourceid, raw.time, sender ? *sender : std::nullopt, sender.has_value());
+  (void)button;
+  if (sender) return InputOrigin::software("an XTEST request", *sender);
+  // No request behind it: the server's own device made it, whatever its "Device Node" says now.
+  if (device.provenance == Provenance::Software && xtest) return device;
+  return device;
+}
+
+void XRawInput::tampered(const std::string& what) {
+  common::trace("input", "tampering: " + what);
+  InputEvent event;
+  event.kind = InputKind::DevicesTampered;
+  event.origin = InputOrigin::unknown("another client changed the person's devices");
+  taps_.deliver(event);
+}
+
 std::optional<InputEvent> XRawInput::translate(int evtype, const void* data) {
   const auto* raw = static_cast<const XIRawEvent*>(data);
   InputEvent event;
-  event.origin = devices_->originOf(raw->sourceid);
-  const int detail = raw->detail;
+  // Buttons are judged as what they send: the device's button map is followed.
+  const int detail = (evtype == XI_RawButtonPress || evtype == XI_RawButtonRelease)
+                         ? devices_->mappedButton(raw->sourceid, raw->detail)
+                         : raw->detail;
+  event.origin = originOf(evtype, *raw, detail);
   const uint32_t heldId = (static_cast<uint32_t>(raw->sourceid) << 16) | (static_cast<uint32_t>(detail) & 0xFFFFu);
-  const bool physical = event.origin.provenance == Provenance::Person;
+  const bool physical = event.origin.provenance == Provenance::Person || event.origin.provenance == Provenance::RemotePerson;
   switch (evtype) {
     case XI_RawButtonPress:
       if (detail < 0 || detail > 255) return std::nullopt;
@@ -157,13 +197,19 @@ bool XRawInput::handle(XEvent& event) {
       evtype != XI_RawKeyPress && evtype != XI_RawKeyRelease) {
     return false;
   }
-  if (evtype == XI_RawButtonPress && physicalLeftPress_) {
-    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-    if (raw->detail == 1 && devices_->isPhysical(raw->sourceid)) physicalLeftPress_();
+  const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+  std::optional<InputEvent> translated = translate(evtype, event.xcookie.data);
+  if (evtype == XI_RawButtonPress && physicalLeftPress_ && translated && isLeftPress(translated->kind) &&
+      translated->origin.provenance == Provenance::Person) {
+    physicalLeftPress_();
   }
-  // With the kernel's devices readable, X cannot add anything they do not say better.
-  if (kernelInEffect()) return true;
-  if (auto translated = translate(evtype, event.xcookie.data)) taps_.deliver(*translated);
+  // With the kernel's devices readable, X cannot add anything they do not say better, but for
+  // a remote desktop's own devices, which no kernel device backs.
+  if (kernelInEffect() && !(translated && translated->origin.provenance == Provenance::RemotePerson &&
+                            devices_->find(raw->sourceid) != nullptr)) {
+    return true;
+  }
+  if (translated) taps_.deliver(*translated);
   return true;
 }
 

@@ -84,6 +84,27 @@ TEST_F(KernelInputTest, OnlyAMoveOfAtLeastTheJitterThresholdPausesNotAModifierAl
   EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3));
 }
 
+// A hand too slow for the tenth-of-a-second window: a steady drift of 10 points a second
+// pauses within about a second, a resting hand's back-and-forth never does.
+TEST_F(KernelInputTest, ASlowSteadyDriftPausesWhileJitterDoesNot) {
+  {
+    auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
+    for (int i = 0; i < 30; ++i) {
+      ASSERT_TRUE(tree.move(kMouse, i % 2 == 0 ? 1 : -1, 0));
+      pause(0.05);
+    }
+    EXPECT_FALSE(paused(*overlay)) << "a resting hand's jitter paused the agent";
+  }
+  auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
+  const double from = overlayinput::seconds();
+  for (int i = 0; i < 15 && !paused(*overlay); ++i) {
+    ASSERT_TRUE(tree.move(kMouse, 1, 0));
+    pause(0.1);
+  }
+  EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 0.5)) << overlay->stateText();
+  EXPECT_LT(overlayinput::seconds() - from, 1.3);
+}
+
 TEST_F(KernelInputTest, AHeldKeyKeepsTheHoldUntilItIsReleased) {
   auto overlay = startOnTree({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});
   ASSERT_TRUE(tree.key(kKeyboard, KEY_DOWN, 1));

@@ -69,7 +69,9 @@ TEST_F(PersonButtonTest, OnlyThePersonsOwnClicksAreAccepted) {
     desk.remoteRelays.asked.clear();
 
     EXPECT_EQ(button->mouseDown(MouseEvent{{33, 21}, c.origin}), std::nullopt);
-    if (!c.mayAskAboutThePoster) EXPECT_TRUE(desk.remoteRelays.asked.empty());
+    if (!c.mayAskAboutThePoster) {
+      EXPECT_TRUE(desk.remoteRelays.asked.empty());
+    }
     if (c.accepted) {
       EXPECT_EQ(saidWith, std::vector<std::string>{"yes"});
       EXPECT_EQ(refusals, 0);

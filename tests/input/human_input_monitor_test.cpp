@@ -157,6 +157,39 @@ TEST_F(MonitorTest, ASlowSteadyMoveIsSeenWhileARestingHandsJitterIsNot) {
   }
 }
 
+// A drift too slow for the tenth-of-a-second window still pauses when it keeps one direction
+// for about a second; a resting hand's back-and-forth never does.
+TEST_F(MonitorTest, ASlowDriftInOneDirectionPausesWithinASecond) {
+  struct Case {
+    const char* what;
+    double perSecond;  // points, one move every 0.1 s
+    bool alternating;
+    bool recorded;
+  } cases[] = {
+      {"10 points a second to the right", 10, false, true},
+      {"17 points a second", 17, false, true},
+      {"1 point back and forth", 10, true, false},
+      {"2 points a second", 2, false, false},
+  };
+  for (const Case& c : cases) {
+    watchpane::ProcessState fresh{desk.platform(), {"watchpane", "overlay"}};
+    fresh.monitor.monitorStartedAt = start;
+    double firstRecorded = 0;
+    for (int step = 0; step < 40 && firstRecorded == 0; ++step) {
+      at(1 + step * 0.1);
+      const double dx = c.perSecond / 10 * (c.alternating && step % 2 == 1 ? -1 : 1);
+      onTappedEvent(fresh, event(K::PointerMoved, person(), dx, 0));
+      firstRecorded = fresh.monitor.lastHumanInputAt;
+    }
+    if (c.recorded) {
+      ASSERT_GT(firstRecorded, 0) << c.what;
+      EXPECT_LE(firstRecorded - sinceStart(1), 0.65) << c.what;
+    } else {
+      EXPECT_EQ(firstRecorded, 0) << c.what;
+    }
+  }
+}
+
 TEST_F(MonitorTest, MovesOlderThanTheWindowAddNothing) {
   at(1);
   onTappedEvent(process, event(K::PointerMoved, person(), 2, 0));

@@ -43,6 +43,7 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
   const platform::KernelInputFacts kernel = diagnostics.kernelInput();
   const platform::AccessibilityBusFacts bus = diagnostics.accessibilityBus();
   const platform::ScaleFacts xScale = diagnostics.scale();
+  const platform::RemoteDesktopFacts remote = diagnostics.remoteDesktop();
 
   DoctorReport r;
   if (session.type == "wayland") {
@@ -84,13 +85,14 @@ DoctorReport checkDesktop(platform::Diagnostics& diagnostics) {
   r.scale = xScale.scale;
   r.checks = {checks::session(session, display),
               checks::x11Display(display),
-              checks::inputExtensions(display),
+              checks::inputExtensions(display, remote.record || !display.reachable),
               checks::x11InputProvenance(kernel, display),
               checks::windowManager(display),
               checks::x11Compositor(display),
               checks::accessibility(bus),
               checks::accessibilitySwitch(bus),
               checks::scaleFactor(xScale.scale, xScale.inputs)};
+  if (auto check = checks::remoteDesktop(display, remote)) r.checks.push_back(std::move(*check));
   if (auto none = xNoPersonInputCheck(session, display)) {
     r.inputMode = "none";
     r.idleSignal.clear();

@@ -151,11 +151,13 @@ DoctorCheck x11Display(const platform::DisplayFacts& d) {
   return c;
 }
 
-DoctorCheck inputExtensions(const platform::DisplayFacts& d) {
+DoctorCheck inputExtensions(const platform::DisplayFacts& d, bool record) {
   DoctorCheck c{"input_extensions", "input extensions", CheckStatus::Ok, "", ""};
   if (!d.reachable) return skipped(c.name, c.title);
   if (d.xinput22 && d.xtest) {
-    c.detail = "XInput2 2.2 and XTEST present";
+    c.detail = record ? "XInput2 2.2, XTEST and RECORD present: the process behind each XTEST input is known"
+                        : "XInput2 2.2 and XTEST present; no RECORD, so XTEST input is told by its device alone "
+                          "(XTEST aimed at a real device passes for that device)";
     return c;
   }
   std::vector<std::string> missing;
@@ -295,6 +297,36 @@ DoctorCheck x11InputProvenance(const platform::KernelInputFacts& k, const platfo
   }
   c.detail = "X only: " + kernelShortfall(k) + ", so input forged through a real device's name looks like the person's";
   c.fix = readOnlyRuleFix(k.user);
+  return c;
+}
+
+std::optional<DoctorCheck> remoteDesktop(const platform::DisplayFacts& display, const platform::RemoteDesktopFacts& d) {
+  if (!display.reachable || (d.remoteServer.empty() && d.relayClients.empty())) return std::nullopt;
+  DoctorCheck c{"remote_desktop", "remote desktop", CheckStatus::Ok, "", ""};
+  std::vector<std::string> parts;
+  if (!d.remoteServer.empty()) {
+    parts.push_back("the display is " + d.remoteServer + ": its viewers' input arrives on its own devices and counts as "
+                    "the person's" +
+                    (d.record ? std::string(", XTEST aimed at those devices does not")
+                              : std::string("; without RECORD, XTEST aimed at those devices passes for a viewer")));
+  }
+  bool untrusted = false;
+  for (const auto& relay : d.relayClients) {
+    if (relay.trusted) {
+      parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
+                      ") relays a remote person: its input counts when it runs before the controller starts");
+    } else {
+      untrusted = true;
+      parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
+                      ") runs, but its input does not count: it is not the root-owned file its package installed");
+    }
+  }
+  c.detail = joined(parts, "; ");
+  if (untrusted) {
+    c.status = CheckStatus::Note;
+    c.fix = "run the relay from its Debian package before the agent starts, or list its executable in "
+            "/etc/watchpane/remote-relays (a root-owned file)";
+  }
   return c;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 // The checks of `watchpane doctor`, each judging one part of what the desktop offers.
 #include <string>
 #include <vector>
@@ -14,7 +15,11 @@ DoctorCheck session(const platform::SessionFacts& s, const platform::DisplayFact
 // X11 (and without any session): the X display, its input extensions, the window manager,
 // a compositing manager.
 DoctorCheck x11Display(const platform::DisplayFacts& d);
-DoctorCheck inputExtensions(const platform::DisplayFacts& d);
+// record: RECORD shows who sent each XTEST input (without it XTEST is told by its device).
+DoctorCheck inputExtensions(const platform::DisplayFacts& d, bool record = true);
+// The remote desktop seen on X (a VNC or RDP server as the display, relays beside it) and
+// whether its input counts; nothing when none is seen.
+std::optional<DoctorCheck> remoteDesktop(const platform::DisplayFacts& display, const platform::RemoteDesktopFacts& d);
 DoctorCheck windowManager(const platform::DisplayFacts& d);
 DoctorCheck x11Compositor(const platform::DisplayFacts& d);
 // The EWMH names windowManager() judges.

@@ -25,7 +25,8 @@ ProcessState::ProcessState(platform::Platform& p, std::vector<std::string> args)
               .lastHumanInputAt = 0,
               .inputWatch = nullptr,
               .tapInstalled = false,
-              .recentMoves = {}},
+              .recentMoves = {0.1, 0.01},
+              .driftMoves = {input::kDriftWindowSec, 0.05}},
       remoteControl{},
       personClick{},
       arguments(std::move(args)) {}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "common/trace.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/input/remote_control.h"
 
@@ -22,13 +23,20 @@ void onTappedEvent(ProcessState& process, const platform::InputEvent& event) {
   HumanInputMonitor& monitor = process.monitor;
   const double now = process.platform.clock.absoluteTime();
   if (now - monitor.monitorStartedAt < kStartupGraceSec) return;
+  // Someone took the person's devices from them: the run pauses, whoever did it.
+  if (event.kind == platform::InputKind::DevicesTampered) {
+    common::trace("input", "the person's devices were tampered with: pausing");
+    monitor.lastHumanInputAt = now;
+    return;
+  }
   // The agent's input, our own and input nobody can place are not the person's.
   if (!isPersonsInput(process.platform.remoteRelays, process.remoteControl, event.origin, "input")) return;
   // Jitter of a resting hand goes back and forth and sums to little over the window; a slow
   // hand's counts, each below the threshold, add up.
-  if (event.kind == platform::InputKind::PointerMoved &&
-      monitor.recentMoves.add(now, event.deltaX, event.deltaY) < kMoveThresholdPoints) {
-    return;
+  if (event.kind == platform::InputKind::PointerMoved) {
+    const bool handAtWork = monitor.recentMoves.add(now, event.deltaX, event.deltaY) >= kMoveThresholdPoints;
+    const bool drift = monitor.driftMoves.add(now, event.deltaX, event.deltaY) >= kDriftThresholdPoints;
+    if (!handAtWork && !drift) return;
   }
   monitor.lastHumanInputAt = now;
 }
