@@ -30,7 +30,7 @@ platform::KernelInputFacts kernel(const char* folder, int devices, int readable,
 // An X11 desktop where everything is there: X with both extensions, a window manager keeping
 // every hint, a compositor, readable kernel devices, the accessibility bus and its registry.
 void giveEverything(platform::fake::FakeDiagnostics& d) {
-  d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true};
+  d.displayFacts = {":7", true, true, true, true, "Openbox", kAllHints, true, std::nullopt};
   d.bus = {AccessibilityBusSource::RootWindowProperty, true, true, true};
   d.kernel = kernel("/dev/input", 3, 3, 3, 0, true);
 }
@@ -187,7 +187,7 @@ const DesktopCase kCases[] = {
     {"GNOME scale is the monitor's", giveWayland,
      [](auto& d) {
        d.sessionFacts.layerShell = false;
-       d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+       d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true, std::nullopt};
        d.scaleFacts = {1, "WATCHPANE_SCALE, GDK_SCALE and Xft.dpi unset"};
      },
      "scale_factor", CheckStatus::Ok, true,
@@ -218,7 +218,7 @@ const DesktopCase kCases[] = {
     {"Wayland without the layer shell, X there", giveWayland,
      [](auto& d) {
        d.sessionFacts.layerShell = false;
-       d.displayFacts = {":1", true, true, true, false, "", {}, true};
+       d.displayFacts = {":1", true, true, true, false, "", {}, true, std::nullopt};
      },
      "panels", CheckStatus::Ok, true, {"no layer shell: X windows on the compatibility X server (DISPLAY :1)"}, {}, {}},
     {"Wayland without the layer shell or X", giveWayland, [](auto& d) { d.sessionFacts.layerShell = false; }, "panels",
@@ -279,7 +279,7 @@ TEST(Doctor, EachSessionHasItsChecksAndNothingOfTheOthers) {
   // not what the overlay uses.
   platform::fake::FakeDesktop wayland;
   giveWayland(wayland.diagnostics);
-  wayland.diagnostics.displayFacts = {":1", true, false, false, false, "", {}, false};
+  wayland.diagnostics.displayFacts = {":1", true, false, false, false, "", {}, false, std::nullopt};
   wayland.diagnostics.kernel = kernel("/dev/input", 0, 0);
   wayland.diagnostics.sessionFacts.inputSignal = "ext-idle-notify-v1";
   const auto report = watchpane::checkDesktop(wayland.diagnostics);
@@ -429,7 +429,7 @@ TEST(Doctor, JsonCarriesTheFactsAsFieldsOfTheirOwn) {
          giveWayland(d);
          d.sessionFacts.layerShell = false;
          d.sessionFacts.inputSignal = "org.gnome.Mutter.IdleMonitor";
-         d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true};
+         d.displayFacts = {":0", true, true, true, true, "GNOME Shell", {}, true, std::nullopt};
          d.scaleFacts = {1, ""};
        },
        0,
