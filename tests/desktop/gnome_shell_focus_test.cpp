@@ -141,7 +141,14 @@ TEST_F(GnomeShellFocus, RestoreBringsTheRecordedWindowBackThroughTheShell) {
 
 TEST_F(GnomeShellFocus, RowpeekReadsTheChatWindowTheShellHasInFront) {
   focus(chat_, "WhatsApp");
-  expectChatColumn(desktop_->run({testsupport::binaryPath("rowpeek")}, 20).out);
+  // The Shell opens the window smaller than the other desktops do: only the rows it shows.
+  auto line = desktop_->run({testsupport::binaryPath("rowpeek")}, 20).out;
+  auto read = parseLine(line);
+  ASSERT_TRUE(read.is_object()) << line;
+  EXPECT_EQ(read.value("frontmost_bundle", ""), kChatBundle) << line;
+  EXPECT_TRUE(hasText(read["items"], "Chat 000")) << line;
+  EXPECT_TRUE(hasText(read["items"], "Chat 005")) << line;
+  EXPECT_FALSE(hasText(read["items"], "Hello there")) << "the conversation pane is no part of the list";
   focus(notes_, "Notes — Ideas");
   EXPECT_EQ(desktop_->run({testsupport::binaryPath("rowpeek")}, 20).out,
             "{\"error\":\"front_focus_not_whatsapp\",\"frontmost\":\"org.example.Notes\",\"rows\":[]}\n");
