@@ -206,7 +206,7 @@ class WebLayoutDesktop : public WebChatDesktop, public ::testing::WithParamInter
 TEST_P(WebLayoutDesktop, TheChatListThePersonSeesOrNothing) {
   const std::string browser = GetParam();
   if (!installed(browser == "chromium" ? "chromium" : "firefox-esr")) GTEST_SKIP() << browser << " is not installed";
-  const std::string id = browser == "chromium" ? "Chromium" : "firefox-esr";
+  const std::string id = browser == "chromium" ? "chromium" : "firefox-esr";
   const LayoutCase cases[] = {
       {"3 chats after a rail", "rows=3&rail=1&short=1", 0, 2},
       {"right to left", "rows=3&rail=1&dir=rtl", 0, 2},
