@@ -79,7 +79,8 @@ inline void expectChatColumn(const std::string& line) {
   ASSERT_TRUE(out.is_object()) << line;
   EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << line;
   EXPECT_TRUE(hasText(out["items"], "Chat 000")) << line;
-  EXPECT_TRUE(hasText(out["items"], "Chat 011"));
+  // Only the rows in sight: the window shows the first ten or so of the twelve.
+  EXPECT_FALSE(hasText(out["items"], "Chat 011")) << line;
   EXPECT_FALSE(hasText(out["items"], "Hello there")) << "the conversation pane is no part of the list";
 }
 
