@@ -309,7 +309,12 @@ TEST(HiddenPagesDesktop, ListsTheVisibleChatsAndNoHiddenWidget) {
     pid_t chat = apps.desktop().spawn({kPython, c.script, "--hidden-pages", "70"}, c.env);
     ASSERT_TRUE(waitFor([&] { return apps.targetTitle(kChatBundle) == "WhatsApp"; }, 30));
     ASSERT_TRUE(apps.activate("WhatsApp", kChatBundle));
-    auto r = apps.rowpeek();
+    // The window system names the window before a toolkit with 70 pages has built its tree.
+    testsupport::RunResult r;
+    waitFor([&] {
+      r = apps.rowpeek();
+      return r.out.find("whatsapp_window_not_found") == std::string::npos;
+    }, 30);
     auto out = parseLine(r.out);
     ASSERT_TRUE(out.is_object()) << r.out;
     // The chats in sight, in order (those scrolled out of sight are not listed).
