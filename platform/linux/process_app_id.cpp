@@ -120,13 +120,9 @@ std::optional<std::string> appIdFromFlatpakInfo(std::string_view info) {
   return std::nullopt;
 }
 
-std::vector<std::string> processAppIds(pid_t pid, const std::string& procRoot) {
-  std::vector<std::string> ids;
-  if (pid < 1) return ids;
-  const std::string dir = procRoot + "/" + std::to_string(pid);
-  if (auto id = appIdFromFlatpakInfo(readSmall(dir + "/root/.flatpak-info"))) addOnce(ids, *id);
-  if (auto id = appIdFromCgroup(readSmall(dir + "/cgroup"))) addOnce(ids, *id);
-  // GIO marks the process it launched; its children inherit the variable but not the pid.
+// The desktop file GIO launched this very process from (its children inherit the variable but
+// not the pid), without its ".desktop".
+static std::optional<std::string> gioLaunchedDesktopFile(const std::string& dir, pid_t pid) {
   std::string_view launchedFile;
   bool launchedThis = false;
   const std::string environ = readSmall(dir + "/environ");
@@ -134,7 +130,18 @@ std::vector<std::string> processAppIds(pid_t pid, const std::string& procRoot) {
     if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE=")) launchedFile = entry.substr(26);
     if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID=")) launchedThis = entry.substr(30) == std::to_string(pid);
   }
-  if (launchedThis) addOnce(ids, withoutDesktopSuffix(baseName(launchedFile)));
+  std::string_view name = withoutDesktopSuffix(baseName(launchedFile));
+  if (!launchedThis || name.empty()) return std::nullopt;
+  return std::string(name);
+}
+
+std::vector<std::string> processAppIds(pid_t pid, const std::string& procRoot) {
+  std::vector<std::string> ids;
+  if (pid < 1) return ids;
+  const std::string dir = procRoot + "/" + std::to_string(pid);
+  if (auto id = appIdFromFlatpakInfo(readSmall(dir + "/root/.flatpak-info"))) addOnce(ids, *id);
+  if (auto id = appIdFromCgroup(readSmall(dir + "/cgroup"))) addOnce(ids, *id);
+  if (auto launched = gioLaunchedDesktopFile(dir, pid)) addOnce(ids, *launched);
   return ids;
 }
 
@@ -189,19 +196,7 @@ std::optional<std::string> applicationIdentifier(pid_t pid, const std::vector<st
   if (pid > 0) {
     const std::string dir = procRoot + "/" + std::to_string(pid);
     std::optional<std::string> desktopFile = appIdFromCgroup(readSmall(dir + "/cgroup"));
-    if (!desktopFile) {
-      // GIO marks the process it launched; its children inherit the variable but not the pid.
-      std::string_view launchedFile;
-      bool launchedThis = false;
-      const std::string environ = readSmall(dir + "/environ");
-      for (std::string_view entry : entries(environ)) {
-        if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE=")) launchedFile = entry.substr(26);
-        if (entry.starts_with("GIO_LAUNCHED_DESKTOP_FILE_PID=")) launchedThis = entry.substr(30) == std::to_string(pid);
-      }
-      if (launchedThis && !withoutDesktopSuffix(baseName(launchedFile)).empty()) {
-        desktopFile = std::string(withoutDesktopSuffix(baseName(launchedFile)));
-      }
-    }
+    if (!desktopFile) desktopFile = gioLaunchedDesktopFile(dir, pid);
     if (desktopFile) return desktopFile;
     if (auto flatpak = appIdFromFlatpakInfo(readSmall(dir + "/root/.flatpak-info"))) return flatpak;
   }
