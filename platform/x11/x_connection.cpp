@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <poll.h>
+#include <thread>
 #include <unistd.h>
 
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xext.h>
 
 #include "common/text.h"
+#include "common/trace.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/standard_streams.h"
 
@@ -34,6 +38,22 @@ int lostConnectionHandler(Display*) { endForLostDisplay(); }
 // An extension asked of a server without it reads as absent, without libXext's message.
 int silentExtensionHandler(Display*, _Xconst char*, _Xconst char*) { return 0; }
 
+// A server that takes the connection and never answers its set-up (a stopped X server) would
+// hold XOpenDisplay for good: it is given this long, as the compositor and the buses are.
+constexpr std::chrono::milliseconds kOpenDeadline{1000};
+
+// XOpenDisplay on a thread of its own, waited for until the deadline. Past it the display counts
+// as absent and the thread is left blocked until the process ends; nothing else touches Xlib
+// then, and the main thread touches the display only once the thread has handed it over.
+Display* openWithDeadline(std::chrono::milliseconds deadline) {
+  auto opened = std::make_shared<std::promise<Display*>>();
+  std::future<Display*> result = opened->get_future();
+  std::thread([opened] { opened->set_value(XOpenDisplay(nullptr)); }).detach();
+  if (result.wait_for(deadline) == std::future_status::ready) return result.get();
+  common::trace("display", "the X display did not answer its connection within 1 s: taken as absent");
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<XConnection> XConnection::open() {
@@ -46,7 +66,7 @@ std::shared_ptr<XConnection> XConnection::open() {
   {
     // Xlib prints the server's reason for a refusal ("Authorization required, ...") itself.
     StandardErrorMuted muted;
-    d = XOpenDisplay(nullptr);
+    d = openWithDeadline(kOpenDeadline);
   }
   if (d == nullptr) return nullptr;
   return std::shared_ptr<XConnection>(new XConnection(d));

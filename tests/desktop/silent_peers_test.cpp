@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -72,6 +73,37 @@ class HangUpSocket {
   std::thread thread_;
 };
 
+// An X server that takes connections and never answers their set-up (a stopped server), on
+// the abstract socket Xlib tries first for ":N", so nothing is made in the socket folder.
+class SilentXServer {
+ public:
+  SilentXServer() {
+    for (int n = 900; n < 1000 && display_.empty(); ++n) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd < 0) return;
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+      name.copy(addr.sun_path + 1, sizeof addr.sun_path - 2);  // sun_path[0] stays 0: abstract
+      const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd, 64) == 0) {
+        fd_ = fd;
+        display_ = ":" + std::to_string(n);
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+  ~SilentXServer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  int fd_ = -1;
+  std::string display_;
+};
+
 constexpr testsupport::DesktopOptions kAccessible{.accessibility = true};
 
 class SilentPeers : public testsupport::SharedDesktopTest<kAccessible> {
@@ -108,6 +140,8 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
   SilentSocket accessibilityBus(dir_ + "/a11y-silent");
   SilentSocket sessionBus(dir_ + "/session-silent");
   HangUpSocket hangingUp(dir_ + "/wayland-gone");
+  SilentXServer xServer;
+  ASSERT_FALSE(xServer.display().empty());
   ASSERT_TRUE(hangingUp.ok());
   ASSERT_TRUE(compositor.ok());
   ASSERT_TRUE(accessibilityBus.ok());
@@ -125,6 +159,8 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
       {"-AT_SPI_BUS_ADDRESS", ""},
       {"-WAYLAND_DISPLAY", ""}};
 
+  const std::map<std::string, std::string> silentX{{"DISPLAY", xServer.display()}, {"-WAYLAND_DISPLAY", ""}};
+
   struct Case {
     std::string peer;
     std::map<std::string, std::string> env;
@@ -139,7 +175,8 @@ TEST_F(SilentPeers, EachProgramEndsWithinTwoSecondsWithItsLine) {
                    "no compositor answers at WAYLAND_DISPLAY " + dir_ + "/wayland-gone"},
         std::tuple{"accessibility bus", silentAccessibilityBus,
                    std::string("the accessibility bus named by AT_SPI_BUS_ADDRESS does not answer")},
-        std::tuple{"session bus", silentSessionBus, std::string("the session bus does not say whether")}}) {
+        std::tuple{"session bus", silentSessionBus, std::string("the session bus does not say whether")},
+        std::tuple{"X server", silentX, "X display " + xServer.display() + " does not answer"}}) {
     cases.push_back({peer, env, "watchpane", {"snapshot", "com.example.Target"}, "\"target_bundle\":\"com.example.Target\""});
     cases.push_back({peer, env, "watchpane", {"doctor"}, doctorLine});
     cases.push_back({peer, env, "rowpeek", {}, "{\"error\":"});
