@@ -79,8 +79,13 @@ inline void expectChatColumn(const std::string& line) {
   ASSERT_TRUE(out.is_object()) << line;
   EXPECT_EQ(out.value("frontmost_bundle", ""), kChatBundle) << line;
   EXPECT_TRUE(hasText(out["items"], "Chat 000")) << line;
-  // Only the rows in sight: the window shows the first ten or so of the twelve.
-  EXPECT_FALSE(hasText(out["items"], "Chat 011")) << line;
+  // Only what is in sight: nothing starts below the window's bottom edge, however tall the
+  // desktop made the window.
+  const auto& items = out["items"];
+  ASSERT_FALSE(items.empty()) << line;
+  ASSERT_EQ(items[0].value("role", ""), "AXWindow") << line;
+  const double bottom = items[0].value("y", 0.0) + items[0].value("h", 0.0);
+  for (const auto& item : items) EXPECT_LT(item.value("y", 0.0), bottom) << item.dump();
   EXPECT_FALSE(hasText(out["items"], "Hello there")) << "the conversation pane is no part of the list";
 }
 

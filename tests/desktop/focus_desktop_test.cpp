@@ -142,6 +142,8 @@ TEST_F(FocusDesktop, RestoreFindsTheRecordedWindowInWhicheverProcessOfTheIdentif
   ASSERT_TRUE(waitFor([&] { return apps->activate("Agent — Run", bundle); }, 20));
   const pid_t persons = apps->desktop().spawn(
       {kPython, kNotesApp, "--non-unique", "--app-id", bundle, "--titles", "Person — Draft", "Person — Mail"});
+  // Its second window shows last and takes the focus: the first is raised only after that.
+  ASSERT_TRUE(waitFor([&] { return apps->desktop().run({"wmctrl", "-l"}).out.find("Person — Mail") != std::string::npos; }, 20));
   ASSERT_TRUE(waitFor([&] { return apps->activate("Person — Draft", bundle); }, 20));
   ASSERT_NE(agents, persons);
   const std::string snapshot = apps->watchpane({"snapshot", kChatBundle}).out;
