@@ -134,6 +134,13 @@ bool XInputDevices::personsDevice(int deviceId) const {
   return it != devices_.end() && it->second.slave && !it->second.xtest && !it->second.softwareNode;
 }
 
+// The devices opened to read their button maps are the server's to free.
+XInputDevices::~XInputDevices() {
+  for (auto& [id, device] : opened_) {
+    if (device != nullptr) XCloseDevice(x_->display(), device);
+  }
+}
+
 void XInputDevices::tamper(const std::string& what) {
   if (tampered_) tampered_(what);
 }

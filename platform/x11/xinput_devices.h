@@ -41,6 +41,9 @@ struct InputDevice {
 class XInputDevices {
  public:
   explicit XInputDevices(std::shared_ptr<XConnection> x);
+  ~XInputDevices();
+  XInputDevices(const XInputDevices&) = delete;
+  XInputDevices& operator=(const XInputDevices&) = delete;
 
   // Reads the device list anew (start, hierarchy or device changes).
   void refresh();
