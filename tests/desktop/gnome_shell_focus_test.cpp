@@ -25,7 +25,15 @@ def windows():
     return bus.call_sync("org.gnome.Shell", "/org/gnome/Shell/Extensions/Watchpane",
                          "org.gnome.Shell.Extensions.Watchpane", "ListWindows", None, None, 0, 5000,
                          None).unpack()[0]
-if sys.argv[1] == "list":
+if sys.argv[1] == "overview":
+    # The Shell starts in its overview; leaving it hands the focus back to whichever window it
+    # had, which would race the activations below.
+    shell = Gio.DBusProxy.new_sync(bus, 0, None, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell", None)
+    shell.call_sync("org.freedesktop.DBus.Properties.Set",
+                    GLib.Variant("(ssv)", ("org.gnome.Shell", "OverviewActive", GLib.Variant("b", False))),
+                    0, 5000, None)
+    print(int(shell.get_cached_property("OverviewActive").unpack()))
+elif sys.argv[1] == "list":
     for w in windows():
         print("%d\t%s\t%d" % (w[1], w[2], w[6]))
 elif sys.argv[1] == "focus":
@@ -54,6 +62,7 @@ class GnomeShellFocus : public ::testing::Test {
     notes_ = desktop_->spawn({kPython, kNotesApp}, kGtkWayland);
     chat_ = desktop_->spawn({kPython, kChatApp, "--rows", "12"}, kGtkWayland);
     waitFor([] { return shellWindows().size() == 3; }, 30);
+    waitFor([] { return desktop_->run({kPython, "-c", kShell, "overview"}, 20).out.starts_with("0"); }, 10);
   }
   static void TearDownTestSuite() {
     delete desktop_;
@@ -80,9 +89,14 @@ class GnomeShellFocus : public ::testing::Test {
   }
   static std::string window(pid_t pid, const std::string& title) { return std::to_string(pid) + "\t" + title; }
   // The person's click, or the agent's, on a window: the Shell gives it the focus.
+  // A person whose click went unheeded clicks again.
   static void focus(pid_t pid, const std::string& title) {
-    desktop_->run({kPython, "-c", kShell, "focus", std::to_string(pid), title}, 20);
-    ASSERT_TRUE(waitFor([&] { return focusedWindow() == window(pid, title); }, 10)) << "could not focus " << title;
+    bool focused = false;
+    for (int attempt = 0; attempt < 4 && !focused; ++attempt) {
+      desktop_->run({kPython, "-c", kShell, "focus", std::to_string(pid), title}, 20);
+      focused = waitFor([&] { return focusedWindow() == window(pid, title); }, 3);
+    }
+    ASSERT_TRUE(focused) << "could not focus " << title;
   }
   static void setExtension(bool enabled) {
     desktop_->run({kPython, "-c", kShell, enabled ? "enable" : "disable", kUuid}, 20);
