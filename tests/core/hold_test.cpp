@@ -372,6 +372,53 @@ TEST_F(HoldTest, AnActiveFromAnEarlierHoldsReadIsAStaleWrite) {
   EXPECT_EQ(fileState()["state"], "paused");
 }
 
+// The controller took a hold back (it kept the hold's mark), and the person touches the machine
+// again before the overlay has seen that: the touch is a hold of its own, with a mark the
+// controller has not seen, whether the taken-back hold still showed "Holding…" or a figure.
+TEST_F(HoldTest, ATouchAfterTheControllerTookTheRunBackPausesAgain) {
+  for (const bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "during the countdown" : "during Holding\u2026");
+    start();
+    putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 8}, {"mine", 1}});
+    touch();
+    ASSERT_EQ(tick(), std::nullopt);
+    if (counting) {
+      for (int i = 0; i < 40 && !fileState()["countdown_remaining"].is_number(); ++i) ASSERT_EQ(tick(), std::nullopt);
+    }
+    JsonObject takenBack = fileState();
+    ASSERT_EQ(takenBack["state"], "paused");
+    ASSERT_EQ(takenBack["countdown_remaining"].is_number(), counting);
+    const common::JsonValue firstMark = takenBack[watchpane::kHoldMarkKey];
+    takenBack["state"] = "active";
+    takenBack["paused_by"] = "controller";
+    takenBack["mine"] = 2;
+    putState(takenBack);
+    desk.clock.advance(0.01);
+    touch();
+    ASSERT_EQ(tick(), std::nullopt);
+
+    const JsonObject now = fileState();
+    EXPECT_EQ(now["state"], "paused");
+    EXPECT_EQ(now["paused_by"], "human_hold");
+    EXPECT_TRUE(now["countdown_remaining"].is_null());
+    EXPECT_EQ(now["mine"], 2) << "the controller's keys are kept";
+    ASSERT_TRUE(now[watchpane::kHoldMarkKey].is_number());
+    EXPECT_NE(now[watchpane::kHoldMarkKey], firstMark) << "a renewal of the hold the controller took back";
+    EXPECT_TRUE(overlay->hold.holding);
+    EXPECT_EQ(holdLabel(), "Holding\u2026");
+
+    // The controller takes this one back too, and the person stays still: it stays taken back.
+    JsonObject again = now;
+    again["state"] = "active";
+    again["paused_by"] = "controller";
+    putState(again);
+    const int writesBefore = desk.files.writeCount;
+    ASSERT_EQ(tick(), std::nullopt);
+    EXPECT_EQ(desk.files.writeCount, writesBefore);
+    EXPECT_FALSE(overlay->hold.holding);
+  }
+}
+
 TEST_F(HoldTest, AFailedPauseOrResumeIsWrittenOnTheNextTick) {
   start();
   putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});

@@ -216,11 +216,9 @@ TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume
 // pause, takes the run back keeping the hold's mark) and rewrites the file as fast as it can, a
 // thousand times a second and more, without reading again before its rename: most of the
 // overlay's pauses are undone by a write made from an older reading, again and again. Every
-// touch still reaches it as a pause before the hold ends.
-// Off for now: on a loaded machine about one touch in forty is still lost, a touch that comes
-// while the hold the controller took back still shows "Holding…" (the hold is renewed, not
-// started again). Run it with --gtest_also_run_disabled_tests.
-TEST_F(ControllerFaultsTest, DISABLED_AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
+// touch still reaches it as a pause before the hold ends, a touch that comes before the overlay
+// has seen the controller take the last hold back included.
+TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
   auto overlay = launch({{"controller_writes", "0000000000"},
                          {"state", "active"},
                          {"idle_settle_sec", 0.15},

@@ -68,6 +68,12 @@ bool carriesHoldMark(const HoldState& hold, const common::JsonObject& stateDict)
   return common::numberMember(stateDict, kHoldMarkKey) == hold.holdMark;
 }
 
+// The controller read this hold's pause (it kept the mark) and took the run back.
+bool takenBack(const HoldState& hold, const common::JsonObject& stateDict) {
+  return common::stringMember(stateDict, "state") == "active" &&
+         common::stringMember(stateDict, "paused_by") != "human_hold" && carriesHoldMark(hold, stateDict);
+}
+
 // After this hold's resume, the file holding its pause again is a write that raced the resume
 // (or the resume never got there): the resume is written again.
 void resumeAgainIfLost(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in) {
@@ -139,6 +145,11 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
     }
   }
 
+  // A touch made after the hold's own, on a tick that also finds the controller has taken that
+  // hold back: the controller decided without knowing of it, so it is a new hold with a mark of
+  // its own, never a renewal that the take-back then cancels.
+  if (start && hold.holding && startAt > hold.holdStartedAt && takenBack(hold, stateDict)) hold.holding = false;
+
   bool pauseWritten = false;
   if (start) {
     hold.holdStartedAt = startAt;
@@ -158,8 +169,7 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   if (!pauseWritten) {
     const std::optional<std::string> state = common::stringMember(stateDict, "state");
     const bool pausedByHold = common::stringMember(stateDict, "paused_by") == "human_hold";
-    if (state == "active" && !pausedByHold && carriesHoldMark(hold, stateDict)) {
-      // The controller read this hold's pause (it kept the mark) and took the run back.
+    if (takenBack(hold, stateDict)) {
       hold.holding = false;
       hold.countdownShown = -99;
       hideHoldPill(overlay);
