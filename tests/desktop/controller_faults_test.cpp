@@ -248,7 +248,8 @@ TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause
   ::kill(controller, SIGKILL);
   ::waitpid(controller, nullptr, 0);
   EXPECT_EQ(lost, 0) << "of " << kTouches << " touches; " << head(overlay->stateText());
-  EXPECT_TRUE(overlay->running());
+  EXPECT_TRUE(overlay->running()) << "signal " << overlay->exitSignal() << "; " << head(overlay->stateText()) << "\n"
+                                  << overlay->errors();
 }
 
 TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInOrderOnceRead) {
