@@ -236,18 +236,22 @@ TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause
   pause(0.3);
   constexpr int kTouches = 40;
   int lost = 0;
+  std::string lostAt;  // which touches, and the file as the test last saw it then
   for (int i = 0; i < kTouches; ++i) {
     const int before = pausesSeen();
     touch();
     // The hold lasts the settle time and the 8 s countdown from the touch; a pause the
     // controller has not read by its end is lost.
-    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 8)) ++lost;
+    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 8)) {
+      ++lost;
+      lostAt += "\ntouch " + std::to_string(i + 1) + ": " + head(overlay->stateText());
+    }
     // The controller has taken the run back; the person's input is old by the next touch.
     pause(0.4);
   }
   ::kill(controller, SIGKILL);
   ::waitpid(controller, nullptr, 0);
-  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches; " << head(overlay->stateText());
+  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches" << lostAt;
   EXPECT_TRUE(overlay->running()) << "signal " << overlay->exitSignal() << "; " << head(overlay->stateText()) << "\n"
                                   << overlay->errors();
 }

@@ -1,5 +1,7 @@
 #include "watchpane/core/overlay_loop.h"
 
+#include <algorithm>
+
 #include "watchpane/core/hold.h"
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/state_file.h"
@@ -93,17 +95,32 @@ TickResult runTick(OverlayState& overlay) {
   return {std::nullopt, (closeShown || buttonsShown) ? TickWait::PumpEvents : TickWait::RunLoop};
 }
 
-std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
-  platform::Platform& p = overlay.platform();
-  const double deadline = p.clock.absoluteTime() + kTickInterval;
+namespace {
+
+std::optional<int> waitUntil(platform::Platform& p, TickWait wait, double until) {
   if (wait == TickWait::RunLoop) {
-    p.application.runUntilDate(deadline);
+    p.application.runUntilDate(until);
     return std::nullopt;
   }
-  while (std::optional<platform::AppEvent> event = p.application.nextEventUntilDate(deadline)) {
+  while (std::optional<platform::AppEvent> event = p.application.nextEventUntilDate(until)) {
     if (platform::HandlerExit status = p.application.sendEvent(*event)) return status;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
+  platform::Platform& p = overlay.platform();
+  const double deadline = p.clock.absoluteTime() + kTickInterval;
+  if (!overlay.hold.holding) return waitUntil(p, wait, deadline);
+  for (;;) {
+    if (std::optional<int> status = waitUntil(p, wait, std::min(deadline, p.clock.absoluteTime() + kHoldWatchSliceSec))) {
+      return status;
+    }
+    if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding) return std::nullopt;
+    reassertPause(overlay);
+  }
 }
 
 int runOverlayLoop(OverlayState& overlay) {

@@ -8,6 +8,10 @@ namespace watchpane {
 struct OverlayState;
 
 inline constexpr double kTickInterval = 0.08;
+// While a hold runs, the wait is cut into slices of this length, each followed by a look at the
+// state file (a stat, a read when it changed) that puts the pause back if a controller's write
+// took it out.
+inline constexpr double kHoldWatchSliceSec = 0.005;
 inline constexpr double kGlowPhaseStep = 0.26;
 
 enum class TickWait {
