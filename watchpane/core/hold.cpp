@@ -207,26 +207,27 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   writeResume(overlay, stateDict, in);
 }
 
-void reassertPause(OverlayState& overlay) {
+bool reassertPause(OverlayState& overlay) {
   HoldState& hold = overlay.hold;
-  if (!hold.holding) return;
+  if (!hold.holding) return false;
   platform::Platform& p = overlay.platform();
   const double nowAbs = p.clock.absoluteTime();
   common::JsonObject stateDict = overlay.stateFile.read(p.files, overlay.statePath, nowAbs);
   const std::optional<std::string> state = common::stringMember(stateDict, "state");
   // What the next tick decides on: the end of the run, the person asked or waited for, the
   // controller taking this hold back; and the pause in place needs nothing.
-  if (state == "done" || common::boolMember(stateDict, "waiting_user").value_or(false)) return;
+  if (state == "done" || common::boolMember(stateDict, "waiting_user").value_or(false)) return false;
   if (state == "paused") {
     const common::JsonObject* ask = common::objectMember(stateDict, "ask");
-    if (ask != nullptr && !common::stringMember(*ask, "id").value_or("").empty()) return;
-    if (common::stringMember(stateDict, "paused_by") == "human_hold") return;
+    if (ask != nullptr && !common::stringMember(*ask, "id").value_or("").empty()) return false;
+    if (common::stringMember(stateDict, "paused_by") == "human_hold") return false;
   }
-  if (takenBack(hold, stateDict)) return;
+  if (takenBack(hold, stateDict)) return false;
   HoldInputs in;
   in.now = p.clock.wallTime();
   in.nowAbs = nowAbs;
   writePause(overlay, stateDict, in, countdownSeconds(stateDict), shownFigure(hold));
+  return true;
 }
 
 }  // namespace watchpane

@@ -53,7 +53,7 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
 // when a write of the controller's has taken it out (made from what it read before the pause:
 // neither a take-back of this hold nor a decision the next tick acts on). A controller that reads,
 // works and writes a thousand times a second undoes a pause written once a tick nearly every
-// time; answered within moments, the pause reaches it.
-void reassertPause(OverlayState& overlay);
+// time; answered within moments, the pause reaches it. True when it wrote.
+bool reassertPause(OverlayState& overlay);
 
 }  // namespace watchpane

@@ -114,12 +114,13 @@ std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
   platform::Platform& p = overlay.platform();
   const double deadline = p.clock.absoluteTime() + kTickInterval;
   if (!overlay.hold.holding) return waitUntil(p, wait, deadline);
+  double slice = kHoldWatchSliceSec;
   for (;;) {
-    if (std::optional<int> status = waitUntil(p, wait, std::min(deadline, p.clock.absoluteTime() + kHoldWatchSliceSec))) {
+    if (std::optional<int> status = waitUntil(p, wait, std::min(deadline, p.clock.absoluteTime() + slice))) {
       return status;
     }
     if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding) return std::nullopt;
-    reassertPause(overlay);
+    slice = reassertPause(overlay) ? kContestedHoldSliceSec : kHoldWatchSliceSec;
   }
 }
 
