@@ -315,6 +315,11 @@ std::optional<DoctorCheck> remoteDesktop(const platform::DisplayFacts& display, 
     if (relay.trusted) {
       parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
                       ") relays a remote person: its input counts when it runs before the controller starts");
+    } else if (relay.otherUser) {
+      untrusted = true;
+      parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
+                      ") runs as another user, whose executable cannot be checked: its input counts only when it is "
+                      "root's, named in /etc/watchpane/remote-relays and running before the controller");
     } else {
       untrusted = true;
       parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
