@@ -167,7 +167,9 @@ TEST_F(RelayTree, RootsRelayHidingItsExecutableCountsOnlyWhenNamedAndRunningBefo
     hiddenProcess(kRelay, c.uids, c.argv0, c.comm, c.start);
     const auto verdict = ask(kRelay, kUser);
     EXPECT_EQ(verdict.has_value(), c.counts) << c.what;
-    if (verdict && c.counts) EXPECT_EQ(verdict->name, fs::path(c.argv0).filename()) << c.what;
+    if (verdict && c.counts) {
+      EXPECT_EQ(verdict->name, fs::path(c.argv0).filename()) << c.what;
+    }
   }
   // Gone between the request and the look: nothing to read, no relay.
   write("etc/watchpane/remote-relays", "/usr/bin/x11vnc\n", 0644);
