@@ -1,17 +1,19 @@
 // The person in a browser: the remote desktop scripts/desktop-session --remote starts (Xtigervnc
 // as the display, noVNC's websockify on a local port) with a small WebSocket VNC viewer of our
-// own speaking to websockify as noVNC does. The person's move and key pause the run and their
-// click answers; the agent's xdotool does neither; and without the session's password the
-// relay lets no viewer in.
+// own speaking to websockify as noVNC does. In X mode and in kernel mode with idle local
+// devices, the person's move and key pause the run and their click answers; the agent's xdotool
+// does neither; and without the session's password the relay lets no viewer in.
 #include <sys/stat.h>
 
 #include "tests/desktop/input_overlay_fixture.h"
+#include "tests/support/input_tree.h"
 
 namespace {
 
 using overlayinput::Json;
 using overlayinput::kFirstButton;
 using overlayinput::Overlay;
+using testsupport::InputTree;
 
 bool paused(const Overlay& overlay) {
   const Json state = overlay.state();
@@ -51,12 +53,30 @@ class BrowserViewerTest : public testsupport::SharedDesktopTest<testsupport::Des
     EXPECT_EQ(r.status, 0) << r.err;
   }
 
+};
+
+// In X mode, and in kernel mode with idle local devices (a virtual machine's).
+class BrowserViewerModes : public BrowserViewerTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    BrowserViewerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure() || !GetParam()) return;
+    tree_ = std::make_unique<InputTree>();
+    tree_->addDevice(0, InputTree::Kind::Physical);
+    tree_->addDevice(1, InputTree::Kind::Physical);
+  }
+
   std::unique_ptr<Overlay> start(const Json& state) {
-    auto overlay = std::make_unique<Overlay>(desktop(), state);
+    auto overlay = std::make_unique<Overlay>(desktop(), state, tree_ ? tree_->root() : "");
     EXPECT_TRUE(overlay->waitReady()) << overlay->errors();
+    if (tree_) {
+      for (int d : {0, 1}) EXPECT_TRUE(tree_->connect(d));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     return overlay;
   }
+
+  std::unique_ptr<InputTree> tree_;
 };
 
 TEST_F(BrowserViewerTest, OnlyAViewerWithTheSessionsPasswordGetsIn) {
@@ -88,7 +108,7 @@ TEST_F(BrowserViewerTest, OnlyAViewerWithTheSessionsPasswordGetsIn) {
   EXPECT_EQ(where.out.rfind("x:321 y:234", 0), 0u) << where.out;
 }
 
-TEST_F(BrowserViewerTest, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
+TEST_P(BrowserViewerModes, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
   {
     auto overlay = start({{"state", "active"}, {"idle_settle_sec", 0}, {"hold_countdown_sec", 0.2}});
     agent({"mousemove_relative", "--", "40", "30"});
@@ -103,7 +123,7 @@ TEST_F(BrowserViewerTest, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
   EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the person's key did not pause";
 }
 
-TEST_F(BrowserViewerTest, ThePersonsClickOnSendAnswersTheAgentsDoesNot) {
+TEST_P(BrowserViewerModes, ThePersonsClickOnSendAnswersTheAgentsDoesNot) {
   auto overlay = start({{"state", "paused"}, {"ask", {{"id", "send-1"}, {"prompt", "Send the message?"}}}});
   const std::string x = std::to_string(kFirstButton.x);
   const std::string y = std::to_string(kFirstButton.y);
@@ -115,5 +135,8 @@ TEST_F(BrowserViewerTest, ThePersonsClickOnSendAnswersTheAgentsDoesNot) {
   EXPECT_EQ(overlay->answers()[0].value("ask", ""), "send-1");
   EXPECT_EQ(overlay->answers()[0].value("answer", ""), "yes");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, BrowserViewerModes, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "KernelMode" : "XOnly"; });
 
 }  // namespace
