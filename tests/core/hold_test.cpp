@@ -482,6 +482,30 @@ INSTANTIATE_TEST_SUITE_P(
         BetweenTicksCase{"the_pause_kept", {{"state", "paused"}, {"paused_by", "human_hold"}}, true, false}),
     [](const ::testing::TestParamInfo<BetweenTicksCase>& tp) { return std::string(tp.param.name); });
 
+// SIGTERM during a hold's wait, with a stale write of the controller's beside it: the run ends
+// on the next tick and nothing more is written.
+TEST_F(HoldTest, AStopDuringTheWaitWritesNothingMore) {
+  start();
+  putState({{"state", "active"}, {"idle_settle_sec", 10.0}});
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  bool written = false;
+  desk.application.onWait = [&](double) {
+    if (written) return;
+    written = true;
+    putState({{"state", "active"}, {"mine", 2}});
+    desk.processes.stopSent = true;
+  };
+  const int writesBefore = desk.files.writeCount;
+  EXPECT_EQ(tick(), std::nullopt);
+  desk.application.onWait = nullptr;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(desk.files.writeCount, writesBefore);
+  EXPECT_EQ(tick(), 0);
+  EXPECT_EQ(desk.files.writeCount, writesBefore);
+  EXPECT_EQ(fileState(), JsonObject({{"state", "active"}, {"mine", 2}}));
+}
+
 TEST_F(HoldTest, AFailedPauseOrResumeIsWrittenOnTheNextTick) {
   start();
   putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});

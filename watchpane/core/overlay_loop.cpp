@@ -119,7 +119,10 @@ std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
     if (std::optional<int> status = waitUntil(p, wait, std::min(deadline, p.clock.absoluteTime() + slice))) {
       return status;
     }
-    if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding) return std::nullopt;
+    // A stop asked for meanwhile: nothing more is written, the next tick ends the run.
+    if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding || p.processes.stopRequested()) {
+      return std::nullopt;
+    }
     slice = reassertPause(overlay) ? kContestedHoldSliceSec : kHoldWatchSliceSec;
   }
 }
