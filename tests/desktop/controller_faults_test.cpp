@@ -233,6 +233,10 @@ TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause
     for (std::string line; std::getline(in, line);) ++lines;
     return lines;
   };
+  // Running, and writing: a controller still starting (slow on a busy machine or in the
+  // sanitizer build) would miss the first touch's hold whatever the overlay did.
+  ASSERT_TRUE(Overlay::waitFor(
+      [&] { return overlay->stateText().find("\"controller_writes\":\"0000000000\"") == std::string::npos; }, 10));
   pause(0.3);
   constexpr int kTouches = 40;
   int lost = 0;

@@ -1,6 +1,8 @@
 #include "watchpane/core/overlay_loop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 #include "watchpane/core/hold.h"
 #include "watchpane/core/overlay_state.h"
@@ -97,6 +99,13 @@ TickResult runTick(OverlayState& overlay) {
 
 namespace {
 
+// A slice between the contested bounds, at random.
+double contestedSlice(double seed) {
+  static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(std::fabs(std::fmod(seed * 1e6, 2147483647.0))));
+  std::uniform_real_distribution<double> slice(kContestedHoldSliceMinSec, kContestedHoldSliceMaxSec);
+  return slice(random);
+}
+
 std::optional<int> waitUntil(platform::Platform& p, TickWait wait, double until) {
   if (wait == TickWait::RunLoop) {
     p.application.runUntilDate(until);
@@ -123,7 +132,7 @@ std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
     if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding || p.processes.stopRequested()) {
       return std::nullopt;
     }
-    slice = reassertPause(overlay) ? kContestedHoldSliceSec : kHoldWatchSliceSec;
+    slice = reassertPause(overlay) ? contestedSlice(p.clock.wallTime()) : kHoldWatchSliceSec;
   }
 }
 

@@ -13,8 +13,11 @@ inline constexpr double kTickInterval = 0.08;
 // took it out; the shorter one after a slice that had to. A controller that writes from an older
 // reading sees the pause only when it lands between its rename and its next read, a moment of a
 // few microseconds in each of its cycles: the more often it is put back, the sooner it is seen.
+// The shorter slice varies at random between its two bounds, so that the pause does not land at
+// the same moment of such a controller's cycle (its work, where it is undone) time after time.
 inline constexpr double kHoldWatchSliceSec = 0.005;
-inline constexpr double kContestedHoldSliceSec = 0.001;
+inline constexpr double kContestedHoldSliceMinSec = 0.0003;
+inline constexpr double kContestedHoldSliceMaxSec = 0.0017;
 inline constexpr double kGlowPhaseStep = 0.26;
 
 enum class TickWait {
