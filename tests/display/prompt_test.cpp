@@ -39,6 +39,7 @@ class PromptTest : public display_test::OverlayFixture {
   void SetUp() override {
     OverlayFixture::SetUp();
     build();
+    overlayState.statePath = kStatePath;
     desk.remoteRelays.relays[kAgentPid] = {"x0vncserver", "test"};
   }
 
@@ -259,7 +260,7 @@ TEST_F(PromptTest, ClearingBringsBackTheStatusPill) {
 
 TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   const JsonObject state = ask(R"({"state":"paused"})");
-  display::updateCloseButton(overlay, true, kStatePath, state);
+  display::updateCloseButton(overlay, true, state);
   ASSERT_TRUE(prompt().closeButton);
   const PersonButton& close = *prompt().closeButton;
   EXPECT_EQ(close.title(), "Close");
@@ -273,28 +274,28 @@ TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   // Made once, then only moved with the pill's width.
   const auto same = prompt().closeButton;
   overlay.panels.statusView->setFrame({0, 0, 600, 38});
-  display::updateCloseButton(overlay, true, kStatePath, state);
+  display::updateCloseButton(overlay, true, state);
   EXPECT_EQ(prompt().closeButton, same);
   EXPECT_EQ(prompt().closeButton->frame(), (Rect{532, 6, 60, 26}));
 
-  display::updateCloseButton(overlay, false, kStatePath, state);
+  display::updateCloseButton(overlay, false, state);
   EXPECT_FALSE(prompt().closeButton);
   EXPECT_EQ(same->superview(), nullptr);
   EXPECT_TRUE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, HidingTheCloseButtonLeavesThePromptsMouseHandling) {
-  display::updateCloseButton(overlay, true, kStatePath, common::emptyObject());
+  display::updateCloseButton(overlay, true, common::emptyObject());
   display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
-  display::updateCloseButton(overlay, false, kStatePath, common::emptyObject());
+  display::updateCloseButton(overlay, false, common::emptyObject());
   EXPECT_FALSE(prompt().closeButton);
   EXPECT_FALSE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused","step":"old"})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused","step":"old"})"));
   // Re-bound on the next tick: the press writes back that tick's state.
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused","step":"typing","n":2})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused","step":"typing","n":2})"));
   EXPECT_EQ(click(kOnClose, hardware()), HandlerExit{0});
   EXPECT_EQ(desk.files.contents(kStatePath),
             std::optional<std::string>(
@@ -304,7 +305,7 @@ TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
 
 TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   const std::string before = overlay.panels.stepLabel->stringValue();
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused"})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused"})"));
   for (const auto& origin : {std::optional<InputOrigin>(postedBy(991)), std::optional<InputOrigin>(ourOwn()),
                              std::optional<InputOrigin>()}) {
     EXPECT_EQ(click(kOnClose, origin), std::nullopt);
@@ -320,14 +321,10 @@ TEST_F(PromptTest, ARefusedCloseDoesNothing) {
 // The loop decides when to rebuild; these run whole ticks to show the prompt follows the ask id.
 class PromptTicks : public PromptTest {
  protected:
-  void SetUp() override {
-    PromptTest::SetUp();
-    overlay.statePath = kStatePath;
-  }
   void writeState(const std::string& json) { desk.files.put(kStatePath, json); }
   watchpane::TickResult tick() {
     desk.clock.advance(0.1);
-    return watchpane::runTick(overlay);
+    return watchpane::runTick(overlayState);
   }
 };
 

@@ -16,14 +16,14 @@ namespace {
 double pauseDeadline(double cd) { return std::max(cd + 10, 15.0); }
 
 void hideHoldPill(OverlayState& overlay) {
-  if (overlay.panels.holdPanel) overlay.panels.holdPanel->hide();
+  if (overlay.display.panels.holdPanel) overlay.display.panels.holdPanel->hide();
 }
 
 void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std::string& badge,
                   const std::string& label) {
-  if (overlay.panels.holdBadge) overlay.panels.holdBadge->setStringValue(badge);
-  if (overlay.panels.holdLabel) overlay.panels.holdLabel->setStringValue(label);
-  display::placeHoldPill(overlay, visibleFrame);
+  if (overlay.display.panels.holdBadge) overlay.display.panels.holdBadge->setStringValue(badge);
+  if (overlay.display.panels.holdLabel) overlay.display.panels.holdLabel->setStringValue(label);
+  display::placeHoldPill(overlay.display, visibleFrame);
 }
 
 // A decisive write's first arrival in the file starts the moment in which writes that raced it
