@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display_fixture.h"
 #include "watchpane/core/overlay_loop.h"
@@ -316,6 +318,53 @@ TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   EXPECT_EQ(overlay.panels.stepLabel->stringValue(), before);
   EXPECT_TRUE(prompt().closeButton);
   EXPECT_FALSE(statusPanel().clickThrough());
+}
+
+// The display writes nothing itself: every accepted click goes back to whoever set the answers,
+// refused ones nowhere, and Close hands back the state of the tick that showed it.
+TEST_F(PromptTest, ThePromptHandsThePersonsAnswersBackToItsCaller) {
+  std::vector<std::pair<std::string, std::string>> answered;
+  std::vector<JsonObject> closed;
+  overlay.answers.answered = [&](const std::string& askId, const std::string& answer) {
+    answered.emplace_back(askId, answer);
+  };
+  overlay.answers.closed = [&](const JsonObject& state) -> HandlerExit {
+    closed.push_back(state);
+    return 7;
+  };
+
+  const JsonObject tickState = ask(R"({"state":"paused","step":"typing","n":2})");
+  display::updateCloseButton(overlay, true, tickState);
+  EXPECT_EQ(click(kOnClose, postedBy(991)), std::nullopt);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(click(kOnClose, hardware()), HandlerExit{7});
+  EXPECT_EQ(closed, std::vector<JsonObject>{tickState});
+  display::updateCloseButton(overlay, false, tickState);
+
+  display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
+  click(kOnSecond, hardware());
+  click(kOnFirst, postedBy(991));
+  click(kOnFirst, hardware());
+  display::showPrompt(overlay, ask(R"({"prompt":"Again?"})"), "a2");
+  click(kOnFirst, InputOrigin::remotePerson("Xvnc", "test"));
+  const std::vector<std::pair<std::string, std::string>> expected = {{"a1", "back"}, {"a1", "yes"}, {"a2", "yes"}};
+  EXPECT_EQ(answered, expected);
+
+  EXPECT_TRUE(answers().empty());
+  EXPECT_EQ(desk.files.writeCount, 0);
+}
+
+// With nobody to hand them to, accepted clicks end nothing and write nothing.
+TEST_F(PromptTest, WithoutAnswerHandlersClicksEndNothing) {
+  overlay.answers = {};
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused"})"));
+  EXPECT_EQ(click(kOnClose, hardware()), std::nullopt);
+  display::updateCloseButton(overlay, false, ask(R"({"state":"paused"})"));
+  display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
+  EXPECT_EQ(click(kOnFirst, hardware()), std::nullopt);
+  EXPECT_EQ(process.personClick.lastPersonClickPoint, kOnFirst);
+  EXPECT_TRUE(answers().empty());
+  EXPECT_EQ(desk.files.writeCount, 0);
 }
 
 // The loop decides when to rebuild; these run whole ticks to show the prompt follows the ask id.
