@@ -15,15 +15,11 @@ namespace {
 
 double pauseDeadline(double cd) { return std::max(cd + 10, 15.0); }
 
-void hideHoldPill(OverlayState& overlay) {
-  if (overlay.display.panels.holdPanel) overlay.display.panels.holdPanel->hide();
-}
+void hideHoldPill(OverlayState& overlay) { display::hideHoldPill(overlay.display); }
 
 void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std::string& badge,
                   const std::string& label) {
-  if (overlay.display.panels.holdBadge) overlay.display.panels.holdBadge->setStringValue(badge);
-  if (overlay.display.panels.holdLabel) overlay.display.panels.holdLabel->setStringValue(label);
-  display::placeHoldPill(overlay.display, visibleFrame);
+  display::showHoldPill(overlay.display, visibleFrame, badge, label);
 }
 
 // A decisive write's first arrival in the file starts the moment in which writes that raced it

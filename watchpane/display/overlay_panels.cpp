@@ -161,4 +161,15 @@ void placeHoldPill(DisplayState& overlay, Rect visibleFrame) {
   p.holdPanel->showOnTop();
 }
 
+void showHoldPill(DisplayState& overlay, Rect visibleFrame, const std::string& badge, const std::string& label) {
+  OverlayPanels& p = overlay.panels;
+  if (p.holdBadge) p.holdBadge->setStringValue(badge);
+  if (p.holdLabel) p.holdLabel->setStringValue(label);
+  placeHoldPill(overlay, visibleFrame);
+}
+
+void hideHoldPill(DisplayState& overlay) {
+  if (overlay.panels.holdPanel) overlay.panels.holdPanel->hide();
+}
+
 }  // namespace watchpane::display

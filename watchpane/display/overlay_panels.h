@@ -2,6 +2,7 @@
 // The overlay's panels and their views: glow, status pill, hold pill (the pointer panel is
 // built by pointer_view).
 #include <memory>
+#include <string>
 
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -50,5 +51,9 @@ platform::Size layoutStatusPill(DisplayState& overlay, bool promptShown, bool bi
 void placeStepLabel(DisplayState& overlay, double pillWidth, bool closeShown);
 void applyStatusLook(DisplayState& overlay, bool paused);
 void placeHoldPill(DisplayState& overlay, platform::Rect visibleFrame);
+// What the hold decided, shown: the pill with its badge and label, placed and on top; or gone.
+void showHoldPill(DisplayState& overlay, platform::Rect visibleFrame, const std::string& badge,
+                  const std::string& label);
+void hideHoldPill(DisplayState& overlay);
 
 }  // namespace watchpane::display
