@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/application.h"
 #include "platform/color.h"
 #include "platform/platform.h"
-#include "platform/application.h"
 #include "watchpane/display/overlay_panels.h"
 #include "watchpane/display/prompt.h"
 #include "watchpane/input/person_input.h"
@@ -22,7 +22,7 @@ struct DisplayState {
 
   platform::Platform& platform() const { return person.platform; }
 
-  input::PersonInput& person;
+  input::PersonInput& person;  // the process's, which outlives the display
   platform::Color accentColor;
   std::string markFilePath;
   bool testInvisible = false;
