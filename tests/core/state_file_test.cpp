@@ -113,7 +113,7 @@ TEST_F(UnparseableFileTest, TheHoldShowsAndThePauseLandsOnceTheFileIsAnObject) {
   EXPECT_EQ(desk.files.contents(kPath), torn);
   EXPECT_TRUE(overlay->hold.holding);
   EXPECT_EQ(holdLabel(), "Holding\u2026");
-  EXPECT_TRUE(overlay->panels.glowView->paused);
+  EXPECT_TRUE(overlay->display.panels.glowView->paused);
 
   putState({{"state", "active"}, {"mine", {{"kept", true}}}});
   ASSERT_EQ(tick(), std::nullopt);
