@@ -18,12 +18,19 @@ With --wall, only rowpeek runs, and its whole wall time per run (start to exit, 
 included) is printed: the figure a controller waits for. --compare OTHER/rowpeek alternates a
 second build with the first, run for run, so that both see the same load.
 
+With --stop, the application is stopped (SIGSTOP, or with --stop-signal USR2 the GTK fixture's
+main loop is hung) a random 0.6-0.9 s into each run, and the time from the stop to rowpeek's
+answer is printed, with the answer's "partial" key: the stop bound the manual promises.
+
   bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4 chromium firefox]
   bench/rowpeek_walk.py PATH/TO/rowpeek --wall [--compare OTHER/rowpeek] [--runs N] [--rows 600] [--toolkits gtk3]
+  bench/rowpeek_walk.py PATH/TO/rowpeek --stop [--stop-signal STOP|USR2] [--runs N] [--rows 5000] [--toolkits gtk3]
 """
 import argparse
 import json
 import os
+import random
+import signal
 import statistics
 import subprocess
 import sys
@@ -153,7 +160,7 @@ def counted(event, argv, env):
     return r.stdout, calls
 
 
-def measure(rowpeek, toolkit, rows, runs, event, wall=None):
+def measure(rowpeek, toolkit, rows, runs, event, wall=None, stop=None):
     env = dict(os.environ)
     env.update(tl.session_start("--accessibility"))
     session = env["SESSION_DIR"]
@@ -186,6 +193,33 @@ def measure(rowpeek, toolkit, rows, runs, event, wall=None):
             wall = time.monotonic() - t
             doc = json.loads(r.stdout)
             return wall - settle, doc.get("visited_nodes", 0), len(doc.get("items", []))
+
+        if stop is not None:
+            # Stopped a random 0.6-0.9 s into each run: from the stop to the answer.
+            run_rowpeek(rowpeek, 0)  # the application builds its accessible objects once
+            runs_seen = []
+            for _ in range(runs):
+                started = time.monotonic()
+                reader = subprocess.Popen([rowpeek], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                          text=True)
+                into = random.uniform(0.6, 0.9)
+                time.sleep(max(0.0, started + into - time.monotonic()))
+                stopped_at = time.monotonic()
+                chat.send_signal(stop)
+                out, _ = reader.communicate(timeout=120)
+                answered = time.monotonic() - stopped_at
+                if stop == signal.SIGSTOP:
+                    chat.send_signal(signal.SIGCONT)
+                else:
+                    time.sleep(62)  # the hung main loop comes back
+                try:
+                    doc = json.loads(out)
+                except ValueError:
+                    doc = {"error": out.strip()}
+                runs_seen.append((into, answered, doc.get("partial", doc.get("error", "none")),
+                                  doc.get("visited_nodes", 0)))
+                time.sleep(0.5)
+            return runs_seen, None, None, None, chat.poll() is None
 
         if wall is not None:
             # Whole wall times, the builds alternating run for run.
@@ -228,10 +262,16 @@ def main():
     p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES) + sorted(BROWSERS))
     p.add_argument("--wall", action="store_true", help="only rowpeek, whole wall time per run")
     p.add_argument("--compare", help="a second rowpeek build, alternated with the first (with --wall)")
+    p.add_argument("--stop", action="store_true", help="stop the application 0.6-0.9 s into each run")
+    p.add_argument("--stop-signal", choices=("STOP", "USR2"), default="STOP",
+                   help="STOP: the process stops; USR2: the GTK fixture's main loop hangs for 60 s")
     args = p.parse_args()
 
     if args.wall:
         report_wall(args)
+        return 0
+    if args.stop:
+        report_stop(args)
         return 0
     event = add_call_probe()
     try:
@@ -251,6 +291,22 @@ def report_wall(args):
                 walls = [t for t, _, _ in runs]
                 print(f"  {binary}: median wall time of {args.runs}: {statistics.median(walls) * 1000:.0f} ms "
                       f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}")
+            sys.stdout.flush()
+
+
+def report_stop(args):
+    stop = signal.SIGSTOP if args.stop_signal == "STOP" else signal.SIGUSR2
+    for toolkit in args.toolkits:
+        for rows in args.rows:
+            runs, _, _, _, alive = measure(args.rowpeek, toolkit, rows, args.runs, None, stop=stop)
+            answers = [a for _, a, _, _ in runs]
+            print(f"{toolkit}, {rows} rows, SIG{args.stop_signal} 0.6-0.9 s into the run; application alive "
+                  f"afterwards: {alive}")
+            print(f"  from the stop to the answer: median {statistics.median(answers) * 1000:.0f} ms, "
+                  f"{min(answers) * 1000:.0f}-{max(answers) * 1000:.0f} ms over {len(runs)} runs")
+            for into, answered, partial, visited in runs:
+                print(f"    stopped at {into * 1000:.0f} ms: answer {answered * 1000:.0f} ms later, partial {partial}, "
+                      f"visited {visited}")
             sys.stdout.flush()
 
 
