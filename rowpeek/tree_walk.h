@@ -66,7 +66,8 @@ struct WalkState {
 
 // How long the walk may read the tree (seconds from its start): an application that answers
 // each request, only slowly, still gets the controller its line, with what was read by then.
-inline constexpr double kWalkTimeLimit = 6.0;
+// A whole 3000-element walk of a 10 000-row GTK 3 list takes 7-9 s on a loaded machine.
+inline constexpr double kWalkTimeLimit = 15.0;
 
 // Everything one walk reads and writes.
 struct TreeWalk {

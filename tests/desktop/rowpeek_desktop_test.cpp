@@ -80,11 +80,11 @@ TEST_F(RowpeekDesktop, ListsOnlyTheRowsInSightOfALongChatList) {
   }
 }
 
-// An application that answers every request, only late (its main loop blocked 40 ms after each
+// An application that answers every request, only late (its main loop blocked 80 ms after each
 // 20 ms of work, never long enough to count as stopped): the walk ends at its time bound, with
 // what it read by then, and says so. The run's time-out is only there so that a fault ends the test.
 TEST_F(RowpeekDesktop, ASlowApplicationGivesWhatWasReadInTheWalksTime) {
-  pid_t chat = apps->startChat(3000, {"--stall", "40"});
+  pid_t chat = apps->startChat(3000, {"--stall", "80"});
   ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
   auto r = apps->rowpeek(120);
   auto out = parseLine(r.out);
