@@ -280,6 +280,16 @@ TEST_F(ReaderTest, APageWithoutAChatListGivesNothingOfIt) {
   frame->document = page;
   app()->frontWindow = frame;
   EXPECT_EQ(run(), "{\"error\":\"chat_list_not_found\",\"rows\":[]}\n");
+
+  // Stopped before its list was read, the browser's page may well show one: the line says the
+  // walk was cut short, still with nothing of the page.
+  desktop.output.printed.clear();
+  page->stopped = true;
+  run();
+  auto parsed = common::parseJsonObject(desktop.output.printed);
+  ASSERT_TRUE(parsed.has_value()) << desktop.output.printed;
+  EXPECT_EQ(common::stringMember(*parsed, "partial"), "application_stopped");
+  EXPECT_TRUE((*parsed)["items"].empty());
 }
 
 // A client's tree is read at once: nothing is switched on and nothing waited for.
