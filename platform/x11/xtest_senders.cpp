@@ -14,6 +14,11 @@
 
 #include "common/trace.h"
 
+// The connection's client base, which only Xlib's own header gives; last, for its macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace platform::linux_impl {
 
 namespace {
@@ -49,9 +54,19 @@ std::shared_ptr<XTestSenders> XTestSenders::start(std::shared_ptr<XConnection> x
   range->ext_requests.ext_major = {static_cast<unsigned char>(xtestOpcode), static_cast<unsigned char>(xtestOpcode)};
   range->ext_requests.ext_minor = {X_XTestFakeInput, X_XTestFakeInput};
   range->client_died = True;
+  // NoOperation too: the fence the run loop's connection sends (other clients' are ignored).
+  XRecordRange* marker = XRecordAllocRange();
+  if (marker == nullptr) {
+    XFree(range);
+    XCloseDisplay(data);
+    return nullptr;
+  }
+  marker->core_requests = {X_NoOperation, X_NoOperation};
+  XRecordRange* ranges[] = {range, marker};
   XRecordClientSpec clients = XRecordAllClients;
-  const XRecordContext context = XRecordCreateContext(data, 0, &clients, 1, &range, 1);
+  const XRecordContext context = XRecordCreateContext(data, 0, &clients, 1, ranges, 2);
   XFree(range);
+  XFree(marker);
   XSync(data, False);
   if (context == 0) {
     XCloseDisplay(data);
@@ -68,6 +83,8 @@ std::shared_ptr<XTestSenders> XTestSenders::start(std::shared_ptr<XConnection> x
 
 XTestSenders::XTestSenders(std::shared_ptr<XConnection> x, Display* data, unsigned long context)
     : x_(std::move(x)), data_(data), context_(context) {
+  // The client base the server gave the connection at set-up, which records carry as id_base.
+  ownBase_ = x_->display()->resource_base;
   int opcode = 0;
   int event = 0;
   int error = 0;
@@ -108,6 +125,16 @@ void XTestSenders::settle() {
   }
 }
 
+bool XTestSenders::fence() {
+  const uint64_t target = ++fencesSent_;
+  XNoOp(x_->display());
+  // A reply: the server hands what it recorded to the recording connection only when it has
+  // output to send, and a NoOperation has none.
+  XSync(x_->display(), False);
+  std::unique_lock<std::mutex> lock(fenceMutex_);
+  return fenceSeen_.wait_for(lock, std::chrono::duration<double>(fenceSec), [&] { return fencesRead_ >= target; });
+}
+
 void XTestSenders::expire(double now) {
   while (!pending_.empty() && now - pending_.front().at > keepSec) pending_.pop_front();
 }
@@ -124,9 +151,16 @@ void XTestSenders::record(XRecordInterceptData* data) {
     pids_.erase(data->id_base);
     return;
   }
-  if (data->category != XRecordFromClient || data->data == nullptr || data->data_len * 4 < sz_xXTestFakeInputReq) {
+  if (data->category != XRecordFromClient || data->data == nullptr || data->data_len == 0) return;
+  if (data->data[0] == X_NoOperation) {
+    if (data->id_base == ownBase_) {
+      std::lock_guard<std::mutex> lock(fenceMutex_);
+      ++fencesRead_;
+      fenceSeen_.notify_all();
+    }
     return;
   }
+  if (data->data_len * 4 < sz_xXTestFakeInputReq) return;
   const unsigned char* req = data->data;
   const int type = req[4];
   const int detail = req[5];
@@ -216,7 +250,14 @@ std::optional<std::optional<int64_t>> XTestSenders::takeSender(FakeKind kind, in
   // Taken for a device's own input only once the reader has caught up: the request behind it
   // may still be on its way. An XTEST device's input is software either way.
   if (!client && !xtestDevice) {
-    settle();
+    if (kind == FakeKind::ButtonDown) {
+      if (!fence()) {
+        common::trace("input", "the records behind a button press did not come in time: taken for software");
+        return std::optional<int64_t>{};
+      }
+    } else {
+      settle();
+    }
     client = take();
   }
   if (!client) return std::nullopt;

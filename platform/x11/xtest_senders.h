@@ -9,8 +9,13 @@
 // server records a request before it makes the event. The records are read by a thread of
 // their own on a connection of their own, so a flood of requests never holds up the run loop;
 // before an event is taken for a device's own, the reader is let catch up (at most settleSec).
+// A button press decides clicks: before it is taken for a device's own, a NoOperation of the
+// run loop's connection is recorded behind it and awaited (at most fenceSec), since the server
+// records in the order it runs requests, every request that made the press is read by then,
+// however late the server or the reader was scheduled.
 // A request is forgotten after keepSec.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -40,6 +45,10 @@ class XTestSenders {
   // Lets the reader catch up with what the server recorded so far, for at most settleSec.
   void settle();
   static constexpr double settleSec = 0.02;
+  // Records a marker behind everything the server ran so far and waits until the reader has
+  // read it; false when it did not come within fenceSec (a stalled server or reader).
+  bool fence();
+  static constexpr double fenceSec = 0.25;
 
   // A flood of requests (more than floodPerSec for half a second) costs the server more than
   // the run loop can wait for: recording stops for good, and the devices' rules decide again.
@@ -52,7 +61,7 @@ class XTestSenders {
   // detail is ignored) from the slave device `sourceId`, when one is waiting: it is taken.
   // `xtestDevice`: the event came through an XTEST device, where core requests land.
   // Outer nothing: no request behind it; inner nothing: a request whose sender has no local
-  // process (a TCP client) or is gone.
+  // process (a TCP client) or is gone, or a button press whose records could not be awaited.
   std::optional<std::optional<int64_t>> takeSender(FakeKind kind, int detail, int sourceId, bool xtestDevice);
 
   static constexpr double keepSec = 1.0;
@@ -98,6 +107,11 @@ class XTestSenders {
   std::atomic<uint64_t> seen_{0};
   std::atomic<uint64_t> records_{0};
   std::atomic<bool> flooded_{false};
+  unsigned long ownBase_ = 0;  // the run loop's connection, as records name its client
+  uint64_t fencesSent_ = 0;
+  std::mutex fenceMutex_;
+  std::condition_variable fenceSeen_;
+  uint64_t fencesRead_ = 0;  // guarded by fenceMutex_
   bool stopped_ = false;
   double windowStart_ = 0;   // the reader's: the flood count's half second
   uint64_t windowCount_ = 0;

@@ -600,8 +600,21 @@ TEST(WaylandOverlayScaleTest, PanelsFollowTheOutputsLogicalLayoutAndAreDrawnAtIt
   session.writeState({{"state", "active"}, {"step", "scaled"}});
   session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
   ASSERT_TRUE(session.waitReady());
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  Shot s = grimShot(desktop, session.dir());
+  // The output's scale reaches a surface after its first frame: the panels are drawn again at
+  // it, which a loaded machine may take a while to show.
+  auto edgeRamp = [](const Shot& shot) {
+    int ramp = 0;
+    for (int x = 2 * 108 - 6; x < 2 * 108 + 6; ++x) {
+      const auto p = shot.at(x, 2 * (10 + 19));
+      if (p.g > 45 && p.g < 130) ++ramp;
+    }
+    return ramp;
+  };
+  Shot s;
+  waitFor([&] {
+    s = grimShot(desktop, session.dir());
+    return s.width == kWidth && s.height == kHeight && edgeRamp(s) <= 3;
+  }, 5);
   ASSERT_EQ(s.width, kWidth);
   ASSERT_EQ(s.height, kHeight);
   for (auto [x, y] : {std::pair{1, 450}, {kWidth - 2, 450}, {720, 1}, {720, kHeight - 2}}) {
@@ -615,12 +628,7 @@ TEST(WaylandOverlayScaleTest, PanelsFollowTheOutputsLogicalLayoutAndAreDrawnAtIt
   EXPECT_FALSE(isAccent(s.at(190, 2 * 29))) << "the pill reaches past its left end";
   // Drawn at twice the density: the badge's edge goes from outside to inside within two
   // pixels, as sharp as at scale 1, rather than over four.
-  int ramp = 0;
-  for (int x = 2 * 108 - 6; x < 2 * 108 + 6; ++x) {
-    const auto p = s.at(x, 2 * (10 + 19));
-    if (p.g > 45 && p.g < 130) ++ramp;
-  }
-  EXPECT_LE(ramp, 3) << "the badge's edge is blurred: drawn at scale 1 and magnified";
+  EXPECT_LE(edgeRamp(s), 3) << "the badge's edge is blurred: drawn at scale 1 and magnified";
   // ... and not in blocks of two by two: along a row through the badge's letter and the step
   // text, neighbouring pixels of one pair differ here and there.
   int split = 0;
