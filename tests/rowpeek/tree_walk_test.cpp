@@ -476,6 +476,7 @@ TEST_F(TreeWalkTest, NothingOfAPaneBesideTheChatList) {
     const char* name;
     Layout layout;
     std::vector<std::string> listed;
+    bool conversationFirst = false;  // the tree gives the conversation's pane before the list's
   };
   const std::vector<std::string> chats{"HexChat", "Search", "Alice", "Bob", "Carol", "0"};
   const Case cases[] = {
@@ -485,6 +486,8 @@ TEST_F(TreeWalkTest, NothingOfAPaneBesideTheChatList) {
       // A list the tree does not show (drawn by the client): the split pane's left side is the
       // column's pane.
       {"a split pane, no list", Layout::SplitPaneWithoutList, {"HexChat", "Search", "Alice", "Bob", "Carol", "0"}},
+      {"the conversation first in the tree", Layout::Panels, {"HexChat", "Search", "Alice", "Bob", "Carol", "0"},
+       true},
   };
   const Rect window{0, 0, 1000, 700};
   for (const auto& c : cases) {
@@ -522,7 +525,9 @@ TEST_F(TreeWalkTest, NothingOfAPaneBesideTheChatList) {
     const char* containerRole =
         c.layout == Layout::SplitPane || c.layout == Layout::SplitPaneWithoutList ? "AXSplitGroup" : "AXGroup";
     auto container = element(containerRole, "", Rect{0, 100, 1000, 600});
-    setChildren(container, {c.layout == Layout::ScrollAreas ? Node(listScroll) : Node(listPane), conversation});
+    Node listSide = c.layout == Layout::ScrollAreas ? Node(listScroll) : Node(listPane);
+    setChildren(container, c.conversationFirst ? std::vector<Node>{conversation, listSide}
+                                               : std::vector<Node>{listSide, conversation});
     if (c.layout == Layout::ScrollAreas) setChildren(toolBar, {element("AXTextField", "Search", Rect{0, 30, 200, 30})});
     setChildren(root, {menuBar, toolBar, container});
 
