@@ -18,6 +18,9 @@ With --wall, only rowpeek runs, and its whole wall time per run (start to exit, 
 included) is printed: the figure a controller waits for. --compare OTHER/rowpeek alternates a
 second build with the first, run for run, so that both see the same load.
 
+With --stall MS (GTK 3 only), the fixture answers every request late: its main loop is blocked
+MS ms after each 20 ms of work; with --wall this measures the walk's time bound.
+
 With --stop, the application is stopped (SIGSTOP, or with --stop-signal USR2 the GTK fixture's
 main loop is hung) a random 0.6-0.9 s into each run, and the time from the stop to rowpeek's
 answer is printed, with the answer's "partial" key: the stop bound the manual promises.
@@ -48,6 +51,8 @@ FIXTURES = {
     "gtk4": ("chat_app_gtk4.py", {}),
 }
 PAGE = os.path.join(ROOT, "tests", "fixtures", "web", "chat.html")
+STALL_MS = []  # with --stall: the GTK fixture's main loop blocked this long after each 20 ms of work
+partials = set()  # the "partial" keys of the answers of one measurement ("none": no key)
 # Browsers: the command line for a fresh profile folder and a page address.
 BROWSERS = {
     "chromium": lambda profile, url: ["chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -179,19 +184,24 @@ def measure(rowpeek, toolkit, rows, runs, event, wall=None, stop=None):
             walk_args = ["Chromium" if toolkit == "chromium" else "Firefox"]
         else:
             script, extra = FIXTURES[toolkit]
-            chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)],
-                                    env={**env, **extra}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stall = ["--stall", str(STALL_MS[0])] if STALL_MS and toolkit == "gtk3" else []
+            chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)]
+                                    + stall, env={**env, **extra}, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
         for _ in range(600):
             if subprocess.run(["wmctrl", "-a", "WhatsApp"], env=env).returncode == 0:
                 break
             time.sleep(0.05)
         time.sleep(3.0 if walk_args else 1.0)
 
+        partials.clear()
+
         def run_rowpeek(binary=rowpeek, settle=SETTLE_SEC):
             t = time.monotonic()
             r = subprocess.run([binary], env=env, capture_output=True, text=True)
             wall = time.monotonic() - t
             doc = json.loads(r.stdout)
+            partials.add(doc.get("partial", "none"))
             return wall - settle, doc.get("visited_nodes", 0), len(doc.get("items", []))
 
         if stop is not None:
@@ -263,9 +273,12 @@ def main():
     p.add_argument("--wall", action="store_true", help="only rowpeek, whole wall time per run")
     p.add_argument("--compare", help="a second rowpeek build, alternated with the first (with --wall)")
     p.add_argument("--stop", action="store_true", help="stop the application 0.6-0.9 s into each run")
+    p.add_argument("--stall", type=int, help="a slow GTK fixture: its main loop blocked MS ms after each 20 ms")
     p.add_argument("--stop-signal", choices=("STOP", "USR2"), default="STOP",
                    help="STOP: the process stops; USR2: the GTK fixture's main loop hangs for 60 s")
     args = p.parse_args()
+    if args.stall:
+        STALL_MS.append(args.stall)
 
     if args.wall:
         report_wall(args)
@@ -290,7 +303,8 @@ def report_wall(args):
             for binary, runs in zip(binaries, times):
                 walls = [t for t, _, _ in runs]
                 print(f"  {binary}: median wall time of {args.runs}: {statistics.median(walls) * 1000:.0f} ms "
-                      f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}")
+                      f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}; "
+                      f"partial {', '.join(sorted(partials))}")
             sys.stdout.flush()
 
 
