@@ -47,8 +47,10 @@ def flood(display, rate, seconds_file):
             sign = -sign
             sent += 1
         x11.XFlush(d)
-        with open(seconds_file, "w") as f:
+        # Renamed into place: a reader never sees the file empty between truncation and write.
+        with open(seconds_file + ".tmp", "w") as f:
             f.write(f"{sent} {time.monotonic() - start}")
+        os.replace(seconds_file + ".tmp", seconds_file)
         time.sleep(0.001)
 
 

@@ -16,7 +16,9 @@
 # compositor spends on edge windows that change every tick, whoever draws them; --edges names
 # which of them (t, b, l, r). On Wayland (--wayland: sway; --wayland-with kwin: KWin --virtual)
 # the stand-in is bench_plain_panels: four plain layer-shell surfaces made through the platform's
-# own panels, all four edges, changing as often.
+# own panels, all four edges, changing as often. --wayland-with mutter: headless mutter with its
+# Xwayland, where GNOME's panels go (it has no layer shell), so the stand-in's panels are X
+# windows there too; the compositor's figure is mutter's and Xwayland's together.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,7 +61,9 @@ for size in "${sizes[@]}"; do
 for session in "${sessions[@]}"; do
   work=$(mktemp -d)
   if [ "$session" = wayland ]; then
-    session_out=$("$here/scripts/desktop-session" start --wayland-with "$with" --size "$size" --owner $$)
+    xwayland=()
+    [ "$with" != mutter ] || xwayland=(--xwayland)
+    session_out=$("$here/scripts/desktop-session" start --wayland-with "$with" "${xwayland[@]}" --size "$size" --owner $$)
   else
     session_out=$("$here/scripts/desktop-session" start --size "$size" --owner $$ "${extra[@]}")
   fi
@@ -67,10 +71,12 @@ for session in "${sessions[@]}"; do
   display=$(printf '%s\n' "$session_out" | sed -n 's/^DISPLAY=//p')
   wayland_display=$(printf '%s\n' "$session_out" | sed -n 's/^WAYLAND_DISPLAY=//p')
   runtime=$(printf '%s\n' "$session_out" | sed -n 's/^XDG_RUNTIME_DIR=//p')
+  xauthority=$(printf '%s\n' "$session_out" | sed -n 's/^XAUTHORITY=//p')
   # The session bus starts before the X server, so the server's pid is the one the session names.
   server_pid=$(printf '%s\n' "$session_out" | sed -n 's/^SERVER_PID=//p')
   bus=$(printf '%s\n' "$session_out" | sed -n 's/^DBUS_SESSION_BUS_ADDRESS=//p')
   compositor_pid=""
+  xwayland_pid=""
   if [ "$session" = x11 ] && [ "$mutter" = 1 ]; then
     DISPLAY=$display DBUS_SESSION_BUS_ADDRESS=$bus mutter --x11 --replace >/dev/null 2>&1 &
     compositor_pid=$!
@@ -85,23 +91,33 @@ for session in "${sessions[@]}"; do
   mkdir -p "$work/home/Library/Caches/KOVA/ui_action"
   printf '400,300' >"$work/home/Library/Caches/KOVA/ui_action/last_mark"
   printf '{"state":"active","step":"measuring","step_index":1,"total_steps":1}' >"$work/state.json"
+  # A Wayland session's overlay has the session bus (on GNOME it finds the desktop through it).
+  overlay_bus=""
+  [ "$session" = x11 ] || overlay_bus=$bus
   if [ "$plain" = 1 ] && [ "$session" = wayland ]; then
-    WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime DBUS_SESSION_BUS_ADDRESS=$bus \
-      "$panels_bin" $((warmup + seconds + 10)) >"$work/out" 2>&1 &
+    DISPLAY=$display XAUTHORITY=$xauthority WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime \
+      DBUS_SESSION_BUS_ADDRESS=$bus "$panels_bin" $((warmup + seconds + 10)) >"$work/out" 2>&1 &
   elif [ "$plain" = 1 ]; then
     DISPLAY=$display "$bin" "${size%x*}" "${size#*x}" "$edges" >"$work/out" 2>&1 &
   else
-    DISPLAY=$display WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
+    DISPLAY=$display XAUTHORITY=$xauthority WAYLAND_DISPLAY=$wayland_display XDG_RUNTIME_DIR=$runtime \
+      DBUS_SESSION_BUS_ADDRESS=$overlay_bus HOME=$work/home KOVA_OVERLAY_MAX_SILENCE_SEC=100000 \
       "$bin" overlay "$work/state.json" 0 >"$work/out" 2>&1 &
   fi
   overlay_pid=$!
   sleep "$warmup"  # start-up and first paints are not part of the steady state
+  if [ "$session" = wayland ] && [ -n "$display" ]; then
+    # The compositor's own X server for X clients: its work for the panels counts with the compositor's.
+    xwayland_pid=$(ps -o pid=,comm= --ppid "$server_pid" | awk '$2 == "Xwayland" {print $1}' | head -n 1)
+  fi
 
-  c0=0; c1=0
+  c0=0; c1=0; w0=0; w1=0
   o0=$(cpu_ticks "$overlay_pid"); x0=$(cpu_ticks "$server_pid"); t0=$(date +%s.%N)
+  [ -z "$xwayland_pid" ] || w0=$(cpu_ticks "$xwayland_pid")
   [ -z "$compositor_pid" ] || c0=$(cpu_ticks "$compositor_pid")
   sleep "$seconds"
   o1=$(cpu_ticks "$overlay_pid"); x1=$(cpu_ticks "$server_pid"); t1=$(date +%s.%N)
+  [ -z "$xwayland_pid" ] || w1=$(cpu_ticks "$xwayland_pid")
   [ -z "$compositor_pid" ] || c1=$(cpu_ticks "$compositor_pid")
   peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$overlay_pid/status")
 
@@ -116,6 +132,7 @@ for session in "${sessions[@]}"; do
 
   if [ "$session" = wayland ]; then
     label="$with (headless, software)"; server="compositor"
+    [ -z "$xwayland_pid" ] || { label="$with + Xwayland (headless, software)"; server="compositor + Xwayland"; }
     [ "$plain" = 0 ] || label="$label, plain panels"
   else
     label="X, no compositor"; server="X server"
@@ -126,7 +143,7 @@ for session in "${sessions[@]}"; do
   if [ -n "$compositor_pid" ]; then
     label="$label (its own $(awk -v c=$((c1 - c0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.2f", 100 * c / hz / (t1 - t0) }') %)"
   fi
-  awk -v peak="$peak_kb" -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
+  awk -v peak="$peak_kb" -v size="$size" -v o=$((o1 - o0)) -v x=$((x1 - x0 + w1 - w0)) -v hz="$hz" -v t0="$t0" -v t1="$t1" -v label="$label" -v server="$server" 'BEGIN {
     wall = t1 - t0; os = o / hz; xs = x / hz;
     printf "%-10s %-34s overlay %.2f s + %s %.2f s over %.1f s wall = %.2f %% of one core; overlay peak %.1f MB\n",
       size, label, os, server, xs, wall, 100 * (os + xs) / wall, peak / 1024 }'

@@ -257,6 +257,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("watchpane")
     parser.add_argument("--shot-command")
+    parser.add_argument("--answer-timeout", type=float, default=3, help="seconds to wait for the person's answer")
     args = parser.parse_args()
 
     def look(name, settle=0.6):
@@ -283,9 +284,9 @@ def main():
     ask(run, "send-1", "Send the message to Alex?", yes="Send", back="Not now")
     look("prompt")
     # Only the person's own click answers; a click another program synthesises is refused.
-    got = answers(run, timeout=3)
+    got = answers(run, timeout=args.answer_timeout)
     if not got:
-        print("no answer within 3 s: nobody clicked", file=sys.stderr)
+        print(f"no answer within {args.answer_timeout:g} s: nobody clicked", file=sys.stderr)
     for line in got:
         print(f"the person answered {line['answer']!r} to {line['ask']!r}", file=sys.stderr)
 

@@ -31,6 +31,7 @@ struct RemoteDesktopFacts {
     std::string name;
     int64_t pid = 0;
     bool trusted = false;
+    bool otherUser = false;  // runs as another user (root's service): its executable is hidden
   };
   std::vector<RelayClient> relayClients;
 };

@@ -103,17 +103,61 @@ std::optional<unsigned long long> LinuxRemoteRelays::startTicks(int64_t pid) con
   return ticks;
 }
 
+bool LinuxRemoteRelays::startedBeforeController(int64_t pid) const {
+  const int64_t reference = controller_ ? *controller_ : ::getpid();
+  const std::optional<unsigned long long> relayStart = startTicks(pid);
+  const std::optional<unsigned long long> referenceStart = startTicks(reference);
+  return relayStart && referenceStart && *relayStart < *referenceStart;
+}
+
+std::optional<RemoteRelay> LinuxRemoteRelays::hiddenRelay(int64_t pid, const std::optional<RelayConfig>& listed) const {
+  if (!listed || listed->programs.empty()) return std::nullopt;
+  const std::filesystem::path proc = root_ / "proc" / std::to_string(pid);
+  // Real, effective, saved and file-system user ids: all root's.
+  const std::optional<std::string> status = readText(proc / "status", 64 * 1024);
+  if (!status) return std::nullopt;
+  const auto at = status->find("\nUid:");
+  if (at == std::string::npos) return std::nullopt;
+  std::istringstream ids(status->substr(at + 5, status->find('\n', at + 1) - at - 5));
+  int count = 0;
+  long long id = 0;
+  while (ids >> id) {
+    if (id != 0) return std::nullopt;
+    ++count;
+  }
+  if (count != 4 || ownUid_ == 0) return std::nullopt;
+
+  const std::optional<std::string> cmdline = readText(proc / "cmdline", 64 * 1024);
+  const std::optional<std::string> comm = readText(proc / "comm", 256);
+  if (!cmdline || !comm) return std::nullopt;
+  const std::string argv0 = cmdline->substr(0, cmdline->find('\0'));
+  const std::string name = trimmed(comm->substr(0, comm->find('\n')));
+  for (const std::string& program : listed->programs) {
+    const std::string file = std::filesystem::path(program).filename();
+    // The kernel keeps the first 15 bytes of the executable's name as the process's name.
+    const bool called = argv0 == program || (argv0.find('/') == std::string::npos && argv0 == file);
+    if (!called || name != file.substr(0, 15)) continue;
+    if (!startedBeforeController(pid)) {
+      common::trace("input", "process " + std::to_string(pid) + " (root's " + file +
+                                 ") started after the controller: it relays the agent");
+      return std::nullopt;
+    }
+    return RemoteRelay{file, "root's, named in " + std::string(kRemoteRelaysConfig) + ", running before the controller"};
+  }
+  return std::nullopt;
+}
+
 std::optional<RemoteRelay> LinuxRemoteRelays::relayFor(int64_t pid) {
   if (pid < 1 || pid == ::getpid()) return std::nullopt;
+  const std::optional<RelayConfig> listed = config();
+  if (listed && listed->noneTrusted) return std::nullopt;
   std::error_code error;
   const std::filesystem::path exe =
       std::filesystem::read_symlink(root_ / "proc" / std::to_string(pid) / "exe", error);
-  // Another user's process hides its executable; the check cannot be made, so it is no relay.
-  if (error || exe.empty()) return std::nullopt;
+  // Another user's process hides its executable: only root's, named in the file, may count.
+  if (error || exe.empty()) return hiddenRelay(pid, listed);
   const std::string executable = exe.string();
 
-  const std::optional<RelayConfig> listed = config();
-  if (listed && listed->noneTrusted) return std::nullopt;
   if (listed) {
     for (const std::string& program : listed->programs) {
       if (program == executable) {
@@ -125,11 +169,7 @@ std::optional<RemoteRelay> LinuxRemoteRelays::relayFor(int64_t pid) {
   if (!name) return std::nullopt;
   // Started before the controller (or, without one, before this program): the agent did not
   // start it to pass for the person.
-  const int64_t reference = controller_ ? *controller_ : ::getpid();
-  const std::optional<unsigned long long> relayStart = startTicks(pid);
-  const std::optional<unsigned long long> referenceStart = startTicks(reference);
-  if (!relayStart || !referenceStart) return std::nullopt;
-  if (!(*relayStart < *referenceStart)) {
+  if (!startedBeforeController(pid)) {
     common::trace("input", "process " + std::to_string(pid) + " (" + *name +
                                ") is a packaged relay started after the controller: it relays the agent");
     return std::nullopt;

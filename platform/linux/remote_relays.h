@@ -6,11 +6,17 @@
 //   running before the controller started (an agent that starts its own relay and connects to
 //   it relays the agent), or
 // - it is named in the root-owned configuration file, which may also switch every relay off.
+// A relay run by root (a system service) hides its executable from other users. It counts only
+// when the configuration file names the program it calls itself (its command line and name, as
+// only root can set them for a process of root's own), every one of its user ids is root's, so
+// it is no program of ours (a set-user-id one keeps our real id), and it ran before the
+// controller (an agent that has a service start a relay for its own connection relays itself).
 // Servers that are the display themselves (Xvnc, xrdp) are told by their own devices instead.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/remote_relays.h"
@@ -42,7 +48,9 @@ std::optional<RelayConfig> parseRelayConfig(const std::string& text);
 class LinuxRemoteRelays : public RemoteRelays {
  public:
   // root: "/" on a real system; tests give a tree of their own (proc/, etc/, var/lib/dpkg/).
-  explicit LinuxRemoteRelays(std::filesystem::path root = "/") : root_(std::move(root)) {}
+  // ownUid: the user this program runs as (tests give another).
+  explicit LinuxRemoteRelays(std::filesystem::path root = "/", uid_t ownUid = ::getuid())
+      : root_(std::move(root)), ownUid_(ownUid) {}
 
   std::optional<RemoteRelay> relayFor(int64_t pid) override;
   void setController(pid_t controller) override { controller_ = controller; }
@@ -56,8 +64,12 @@ class LinuxRemoteRelays : public RemoteRelays {
   // Start time of a process in clock ticks since boot.
   std::optional<unsigned long long> startTicks(int64_t pid) const;
   bool rootOwned(const std::filesystem::path& file) const;
+  // The verdict for a process whose executable cannot be read: root's relay named in the file.
+  std::optional<RemoteRelay> hiddenRelay(int64_t pid, const std::optional<RelayConfig>& listed) const;
+  bool startedBeforeController(int64_t pid) const;
 
   std::filesystem::path root_;
+  uid_t ownUid_;
   std::optional<pid_t> controller_;
 };
 

@@ -75,7 +75,13 @@ class LinuxDiagnostics : public Diagnostics {
       std::getline(in, comm);
       if (comm != "x11vnc" && comm != "x0vncserver" && comm != "X0tigervnc") continue;
       const int64_t pid = std::stoll(name);
-      found.push_back({comm, pid, relays.relayFor(pid).has_value()});
+      std::ifstream status(entry.path() / "status");
+      std::string line;
+      bool otherUser = false;
+      while (std::getline(status, line)) {
+        if (line.rfind("Uid:", 0) == 0) otherUser = std::strtoll(line.c_str() + 4, nullptr, 10) != ::getuid();
+      }
+      found.push_back({comm, pid, relays.relayFor(pid).has_value(), otherUser});
     }
     return found;
   }

@@ -34,6 +34,7 @@ class X11Application : public Application {
       host_.depth = DefaultDepth(d, x_->screenNumber());
       host_.colormap = DefaultColormap(d, x_->screenNumber());
     }
+    findOpaqueFormat();
     host_.compositing = &compositing_;
     host_.clock = &clock_;
     if (int shapeError = 0; !XShapeQueryExtension(d, &host_.shapeEvent, &shapeError)) host_.shapeEvent = 0;
@@ -125,6 +126,30 @@ class X11Application : public Application {
       if (p->owns(w)) return p.get();
     }
     return nullptr;
+  }
+
+  // The screen's own format, when the painter's images fit it as they are: 24-bit true colour
+  // held in 32-bit pixels, red, green and blue where Cairo keeps them.
+  void findOpaqueFormat() {
+    Display* d = x_->display();
+    const int screen = x_->screenNumber();
+    Visual* v = DefaultVisual(d, screen);
+    if (DefaultDepth(d, screen) != 24 || v == nullptr || v->c_class != TrueColor || v->red_mask != 0xff0000 ||
+        v->green_mask != 0xff00 || v->blue_mask != 0xff) {
+      return;
+    }
+    int n = 0;
+    bool fits = false;
+    if (XPixmapFormatValues* formats = XListPixmapFormats(d, &n)) {
+      for (int i = 0; i < n; ++i) {
+        if (formats[i].depth == 24) fits = formats[i].bits_per_pixel == 32;
+      }
+      XFree(formats);
+    }
+    if (!fits) return;
+    host_.opaqueVisual = v;
+    host_.opaqueDepth = 24;
+    host_.opaqueColormap = DefaultColormap(d, screen);
   }
 
   // Whether a compositing manager runs, looked at about once a second.

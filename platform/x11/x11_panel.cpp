@@ -18,11 +18,11 @@ void writeProperties(const PanelHost& host, Window w);
 // The number of the request just sent: the events it causes carry it.
 unsigned long lastRequest(Display* d) { return NextRequest(d) - 1; }
 
-Window createWindow(const PanelHost& host, const XRect& r) {
+Window createWindow(const PanelHost& host, const XRect& r, bool opaque = false) {
   Display* d = host.x->display();
   XSetWindowAttributes a{};
   a.override_redirect = True;
-  a.colormap = host.colormap;
+  a.colormap = opaque ? host.opaqueColormap : host.colormap;
   a.border_pixel = 0;
   // No background: exposed parts keep what was there until the panel paints them, so nothing
   // flashes black before the first paint.
@@ -31,8 +31,8 @@ Window createWindow(const PanelHost& host, const XRect& r) {
   // re-property an override-redirect window, and the panel puts it back.
   a.event_mask = ExposureMask | StructureNotifyMask | PropertyChangeMask;
   Window w = XCreateWindow(d, host.x->root(), static_cast<int>(r.x), static_cast<int>(r.y),
-                           static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0, host.depth,
-                           InputOutput, host.visual,
+                           static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), 0,
+                           opaque ? host.opaqueDepth : host.depth, InputOutput, opaque ? host.opaqueVisual : host.visual,
                            CWOverrideRedirect | CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &a);
   writeProperties(host, w);
   // Nothing is drawn yet, so nothing of the window shows.
@@ -81,6 +81,8 @@ X11Panel::X11Panel(const PanelHost& host, std::string name, Rect contentRect)
       windowShown_(content_),
       painter_(host.x->display(), window_, host.visual, host.depth, host.screens->scale()) {
   painter_.setEdgeTargets([this](const EdgePieces& layout) { return placeEdges(layout); });
+  edgesOpaque_ = wantsOpaqueEdges();
+  if (edgesOpaque_) painter_.setEdgeFormat(host_.opaqueVisual, host_.opaqueDepth);
   // Click-through from the start, as every surface is.
   applyInputShape();
   watch_[0] = Watch::since(host_.x->display(), window_);
@@ -124,7 +126,7 @@ std::array<Drawable, 4> X11Panel::placeEdges(const EdgePieces& layout) {
     // X has no empty windows: an edge with nothing along it keeps a pixel and stays unmapped.
     const XRect want{content_.x + r.x, content_.y + r.y, std::max(1, r.width), std::max(1, r.height)};
     if (edges_[k] == 0) {
-      edges_[k] = createWindow(host_, want);
+      edges_[k] = createWindow(host_, want, edgesOpaque_);
       // In the stacking order the edge windows take the panel window's place, which the
       // overlay's panels keep among themselves from tick to tick.
       XWindowChanges above{};
@@ -259,7 +261,30 @@ void X11Panel::applyOpacity(Window w) {
   if (Watch* watch = watchOf(w)) watch->property = lastRequest(d);
 }
 
+bool X11Panel::wantsOpaqueEdges() const { return host_.opaqueVisual != nullptr && !compositing(); }
+
+void X11Panel::remakeEdgesIfNeeded() {
+  const bool opaque = wantsOpaqueEdges();
+  if (opaque == edgesOpaque_) return;
+  edgesOpaque_ = opaque;
+  Display* d = host_.x->display();
+  // A window's format is fixed when it is made: the edge windows go and come back in the other
+  // one at the next paint, where the old ones were.
+  for (size_t k = 0; k < edges_.size(); ++k) {
+    if (edges_[k]) XDestroyWindow(d, edges_[k]);
+    edges_[k] = 0;
+    edgesShown_[k] = {};
+    edgesMapped_[k] = false;
+    edgeShapes_[k] = {};
+    watch_[k + 1] = {};
+  }
+  painter_.setEdgeFormat(opaque ? host_.opaqueVisual : host_.visual, opaque ? host_.opaqueDepth : host_.depth);
+  trace(opaque ? "edge windows opaque: no compositor" : "edge windows blended: a compositor runs");
+  forced_ = true;
+}
+
 void X11Panel::refreshShape() {
+  remakeEdgesIfNeeded();
   const ShadowMargins want = wantedMargins();
   if (want != margins_) {
     margins_ = want;

@@ -32,6 +32,11 @@ struct PanelHost {
   // A compositing manager runs: it blends the transparent pixels itself, and a bounding shape
   // would only get in its way (it paints shaped ARGB windows as if their edges were opaque).
   const bool* compositing = nullptr;
+  // The screen's own opaque format, for edge windows while no compositor runs (null where it is
+  // not 24-bit true colour in 32-bit pixels, the layout the painter's images have).
+  Visual* opaqueVisual = nullptr;
+  int opaqueDepth = 0;
+  Colormap opaqueColormap = 0;
 };
 
 class X11Panel : public Panel {
@@ -119,6 +124,12 @@ class X11Panel : public Panel {
   // made, placed and sized for the layout, and mapped or unmapped with the panel.
   std::array<Drawable, 4> placeEdges(const EdgePieces& layout);
   void showWindows();
+  // Whether edge windows are to be opaque now: no compositor blends them, so the server need
+  // not either (an alpha channel makes it keep a copy of each window and blend it onto the
+  // screen at every change).
+  bool wantsOpaqueEdges() const;
+  // Makes the edge windows again in the format wanted now, when the compositor came or went.
+  void remakeEdgesIfNeeded();
   bool usesEdges() const { return painter_.edgeLayout().has_value(); }
   void moveResize(const XRect& content);
   bool compositing() const { return host_.compositing != nullptr && *host_.compositing; }
@@ -139,6 +150,7 @@ class X11Panel : public Panel {
   std::array<XRect, 4> edgesShown_{};  // each edge window's geometry as last sent
   std::array<bool, 4> edgesMapped_{};
   std::array<ShapeSent, 4> edgeShapes_;
+  bool edgesOpaque_ = false;  // the format the edge windows were made in
   PanelPainter painter_;
   std::array<Watch, 5> watch_{};  // the panel's window, then its edge windows
   double changedByOthersAt_ = 0;

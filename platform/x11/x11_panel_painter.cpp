@@ -92,13 +92,38 @@ void appendAlphaRuns(const unsigned char* data, int stride, int width, int heigh
 }
 
 PanelPainter::PanelPainter(Display* display, Window window, Visual* visual, int depth, double scale)
-    : display_(display), window_(window), visual_(visual), depth_(depth), scale_(scale) {
+    : display_(display),
+      window_(window),
+      visual_(visual),
+      depth_(depth),
+      scale_(scale),
+      edgeVisual_(visual),
+      edgeDepth_(depth) {
   gc_ = XCreateGC(display_, window_, 0, nullptr);
+  makeEdgeGcs();
+}
+
+void PanelPainter::makeEdgeGcs() {
+  if (edgeGc_) XFreeGC(display_, edgeGc_);
+  if (edgeTileGc_) XFreeGC(display_, edgeTileGc_);
+  // A GC serves drawables of one depth: made on a scrap pixmap of the edge windows' depth.
+  Pixmap scrap = XCreatePixmap(display_, window_, 1, 1, static_cast<unsigned>(edgeDepth_));
+  edgeGc_ = XCreateGC(display_, scrap, 0, nullptr);
   // Copies from kept frames never need exposures: without this each copy brings a NoExpose
   // event back every tick.
-  XSetGraphicsExposures(display_, gc_, False);
-  tileGc_ = XCreateGC(display_, window_, 0, nullptr);
-  XSetFillStyle(display_, tileGc_, FillTiled);
+  XSetGraphicsExposures(display_, edgeGc_, False);
+  edgeTileGc_ = XCreateGC(display_, scrap, 0, nullptr);
+  XSetFillStyle(display_, edgeTileGc_, FillTiled);
+  XFreePixmap(display_, scrap);
+}
+
+void PanelPainter::setEdgeFormat(Visual* visual, int depth) {
+  if (visual == edgeVisual_ && depth == edgeDepth_) return;
+  edgeVisual_ = visual;
+  edgeDepth_ = depth;
+  releaseFrames();
+  shownKey_.clear();
+  makeEdgeGcs();
 }
 
 namespace {
@@ -146,7 +171,8 @@ PanelPainter::~PanelPainter() {
   }
   releaseFrames();
   XFreeGC(display_, gc_);
-  XFreeGC(display_, tileGc_);
+  XFreeGC(display_, edgeGc_);
+  XFreeGC(display_, edgeTileGc_);
 }
 
 cairo_surface_t* PanelPainter::surfaceOf(cairo_surface_t*& cache, int w, int h) {
@@ -156,10 +182,13 @@ cairo_surface_t* PanelPainter::surfaceOf(cairo_surface_t*& cache, int w, int h) 
   return cache;
 }
 
-void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w,
-                            int h) {
+void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, Visual* visual, int depth, GC gc, int srcX,
+                            int srcY, int dstX, int dstY, int w, int h) {
   if (w <= 0 || h <= 0) return;
-  XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0,
+  // Into a window without an alpha channel the premultiplied pixels go as they are: their
+  // colour is the colour laid over black, which is what the screen shows of them without a
+  // compositor anyway.
+  XImage* image = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
                                reinterpret_cast<char*>(cairo_image_surface_get_data(surface)),
                                static_cast<unsigned>(cairo_image_surface_get_width(surface)),
                                static_cast<unsigned>(cairo_image_surface_get_height(surface)), 32,
@@ -169,7 +198,7 @@ void PanelPainter::putImage(cairo_surface_t* surface, Drawable target, int srcX,
   const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   image->byte_order = order;
   image->bitmap_bit_order = order;
-  XPutImage(display_, target, gc_, image, srcX, srcY, dstX, dstY, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XPutImage(display_, target, gc, image, srcX, srcY, dstX, dstY, static_cast<unsigned>(w), static_cast<unsigned>(h));
   image->data = nullptr;  // cairo owns the pixels
   XDestroyImage(image);
 }
@@ -208,7 +237,7 @@ void PanelPainter::paintWhole(const DrawList& list, int contentWidth, int conten
   appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), width, height, 0, 0, shape_);
   // Every pixel is sent, transparent ones too: a compositor shows the whole window, and what it
   // held before (a copy of what lay below it, or an earlier, larger drawing) must not show.
-  putImage(s, window_, 0, 0, 0, 0, width, height);
+  putImage(s, window_, visual_, depth_, gc_, 0, 0, 0, 0, width, height);
 }
 
 namespace {
@@ -271,10 +300,10 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   if (force || lastLayout_ != layout) {
     // What the windows held before is not ours (a compositor shows a new window's pixels as a
     // copy of what lay below it): what is never painted is made transparent once.
-    XSetForeground(display_, gc_, 0);
+    XSetForeground(display_, edgeGc_, 0);
     for (int k = 0; k < 4; ++k) {
       if (at[k].width <= 0 || at[k].height <= 0 || (k > 0 && target[k] == target[0])) continue;
-      XFillRectangle(display_, target[k], gc_, 0, 0, static_cast<unsigned>(at[k].width),
+      XFillRectangle(display_, target[k], edgeGc_, 0, 0, static_cast<unsigned>(at[k].width),
                      static_cast<unsigned>(at[k].height));
     }
   }
@@ -311,8 +340,8 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
         appendAlphaRuns(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), c, c, cornerX[i],
                         cornerY[i], shapes[i < 2 ? 0 : 1]);
       }
-      if (!frame.pieces[i]) frame.pieces[i] = XCreatePixmap(display_, window_, c, c, static_cast<unsigned>(depth_));
-      putImage(s, frame.pieces[i], 0, 0, 0, 0, c, c);
+      if (!frame.pieces[i]) frame.pieces[i] = XCreatePixmap(display_, window_, c, c, static_cast<unsigned>(edgeDepth_));
+      putImage(s, frame.pieces[i], edgeVisual_, edgeDepth_, edgeGc_, 0, 0, 0, 0, c, c);
     }
     for (int i = 0; i < 4; ++i) {
       const Edge& e = edges[i];
@@ -325,9 +354,9 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
       if (newShape) appendLines(s, e.horizontal, e.x, e.y, e.along, shapes[e.window]);
       if (!frame.pieces[4 + i]) {
         frame.pieces[4 + i] = XCreatePixmap(display_, window_, static_cast<unsigned>(tw), static_cast<unsigned>(th),
-                                            static_cast<unsigned>(depth_));
+                                            static_cast<unsigned>(edgeDepth_));
       }
-      putImage(s, frame.pieces[4 + i], 0, 0, 0, 0, tw, th);
+      putImage(s, frame.pieces[4 + i], edgeVisual_, edgeDepth_, edgeGc_, 0, 0, 0, 0, tw, th);
     }
     found = frames_.insert_or_assign(key, frame).first;
     if (newShape) {
@@ -344,15 +373,15 @@ void PanelPainter::paintBands(const DrawList& list, int width, int height, EdgeB
   const Frame& frame = found->second;
   for (int i = 0; i < 4; ++i) {
     const int k = i < 2 ? 0 : 1;  // the top or the bottom window
-    XCopyArea(display_, frame.pieces[i], target[k], gc_, 0, 0, c, c, cornerX[i] - at[k].x, cornerY[i] - at[k].y);
+    XCopyArea(display_, frame.pieces[i], target[k], edgeGc_, 0, 0, c, c, cornerX[i] - at[k].x, cornerY[i] - at[k].y);
   }
   for (int i = 0; i < 4; ++i) {
     const Edge& e = edges[i];
     if (e.along <= 0) continue;
     const PixelRect& w = at[e.window];
-    XSetTile(display_, tileGc_, frame.pieces[4 + i]);
-    XSetTSOrigin(display_, tileGc_, e.x - w.x, e.y - w.y);
-    XFillRectangle(display_, target[e.window], tileGc_, e.x - w.x, e.y - w.y,
+    XSetTile(display_, edgeTileGc_, frame.pieces[4 + i]);
+    XSetTSOrigin(display_, edgeTileGc_, e.x - w.x, e.y - w.y);
+    XFillRectangle(display_, target[e.window], edgeTileGc_, e.x - w.x, e.y - w.y,
                    static_cast<unsigned>(e.horizontal ? e.along : d), static_cast<unsigned>(e.horizontal ? d : e.along));
   }
   shownKey_ = std::move(key);

@@ -52,13 +52,21 @@ class PanelPainter {
   const std::vector<PixelRect>& edgeShape(int edge) const { return edgeShapes_[edge]; }
   const std::optional<EdgePieces>& edgeLayout() const { return lastLayout_; }
   void setEdgeTargets(EdgeTargets targets) { edgeTargets_ = std::move(targets); }
+  // The pixel format of the windows the edge bands go to (the panel window's until set): on a
+  // screen without a compositor they are opaque windows of the screen's own format, which the
+  // server draws straight onto the screen instead of blending a copy of them at each change.
+  // A new format drops the kept frames.
+  void setEdgeFormat(Visual* visual, int depth);
 
  private:
   void paintWhole(const DrawList& list, int width, int height, ShadowMargins shadow);
   void paintBands(const DrawList& list, int width, int height, EdgeBands bands, bool force);
   // Paints one region of an edge-band panel from the coverage masks of its strokes.
   void paintRegion(int region, cairo_surface_t* target, const DrawList& list, double panelHeight, int left, int top);
-  void putImage(cairo_surface_t* surface, Drawable target, int srcX, int srcY, int dstX, int dstY, int w, int h);
+  void putImage(cairo_surface_t* surface, Drawable target, Visual* visual, int depth, GC gc, int srcX, int srcY,
+                int dstX, int dstY, int w, int h);
+  // The GCs for drawables of the edge format.
+  void makeEdgeGcs();
   cairo_surface_t* surfaceOf(cairo_surface_t*& cache, int w, int h);
   void releaseFrames();
 
@@ -68,7 +76,10 @@ class PanelPainter {
   int depth_;
   double scale_;
   GC gc_ = nullptr;
-  GC tileGc_ = nullptr;
+  Visual* edgeVisual_;
+  int edgeDepth_;
+  GC edgeGc_ = nullptr;
+  GC edgeTileGc_ = nullptr;
   DrawList last_;
   int lastWidth_ = -1;
   int lastHeight_ = -1;

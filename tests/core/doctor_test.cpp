@@ -193,7 +193,7 @@ const DesktopCase kCases[] = {
      "scale_factor", CheckStatus::Ok, true,
      {"2 pixels per point (the scale of output HEADLESS-1, to which the compositor enlarges the X panels)"}, {}, {}},
     {"Wayland kernel devices", giveWayland, [](auto&) {}, "input_provenance", CheckStatus::Ok, true,
-     {"kernel devices: 3 of 3", "virtual keyboard and pointer"}, {}, {}},
+     {"kernel devices: 3 of 3", "virtual keyboard and pointer", "person at its viewer is not seen at all"}, {}, {}},
     {"Wayland composites", giveWayland, [](auto&) {}, "compositor", CheckStatus::Ok, true, {"composites"}, {}, {}},
     {"Wayland idle signal, devices unreadable", giveWayland,
      [](auto& d) {
@@ -201,7 +201,8 @@ const DesktopCase kCases[] = {
        d.sessionFacts.inputSignal = "ext-idle-notify-v1";
      },
      "input_provenance", CheckStatus::Note, true,
-     {"idle signal (ext-idle-notify-v1)", "none of the 6 event devices", "any source counts", "refuse every click"},
+     {"idle signal (ext-idle-notify-v1)", "none of the 6 event devices", "any source counts",
+      "a remote desktop's viewer's too", "refuse every click"},
      {"setfacl -m u:alice:r", "Not the input group"}, {}},
     {"Wayland idle signal, no devices at all", giveWayland,
      [](auto& d) {

@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <csignal>
+#include <algorithm>
+#include <sstream>
 #include <ctime>
 
 #include "tests/support/run_binary.h"
@@ -352,6 +356,72 @@ TEST(OverlayCompositedTest, WithACompositorTheGlowBlendsWithWhatLiesBelow) {
   const auto middle = s.at(720, 450);
   EXPECT_EQ(middle.r, before.at(720, 450).r);
   EXPECT_EQ(middle.b, before.at(720, 450).b);
+}
+
+
+// The pixel depth of each shown overlay window that runs along a whole edge of the screen (the
+// glow's edge windows), from xwininfo: 24 is the screen's own opaque format, 32 has alpha.
+std::vector<int> glowWindowDepths(testsupport::DesktopHarness& desktop) {
+  std::vector<int> depths;
+  std::istringstream lines(desktop.run({"xwininfo", "-root", "-children"}).out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("\"watchpane overlay\"") == std::string::npos) continue;
+    const auto id = line.substr(line.find("0x"), line.find(' ', line.find("0x")) - line.find("0x"));
+    const std::string info = desktop.run({"xwininfo", "-id", id}).out;
+    int width = 0, height = 0, x = 0, y = 0, depth = 0;
+    auto field = [&](const char* name, int& out) {
+      const auto at = info.find(name);
+      if (at != std::string::npos) out = std::atoi(info.c_str() + at + std::strlen(name));
+    };
+    field("Absolute upper-left X:", x);
+    field("Absolute upper-left Y:", y);
+    field("Width:", width);
+    field("Height:", height);
+    field("Depth:", depth);
+    const bool alongAnEdge = (x == 0 && width == kWidth) || (height > kHeight / 2 && (x == 0 || x + width == kWidth));
+    if (alongAnEdge && info.find("Map State: IsViewable") != std::string::npos) depths.push_back(depth);
+  }
+  return depths;
+}
+
+bool allOf(const std::vector<int>& depths, int depth) {
+  return depths.size() == 4 && std::all_of(depths.begin(), depths.end(), [&](int d) { return d == depth; });
+}
+
+// Without a compositor nothing blends, so the glow's edge windows are opaque (the server then
+// draws them straight onto the screen instead of blending a copy at each change) and look as
+// before: the accent over black. A compositor that comes later gets windows with alpha to blend;
+// when it goes, they are opaque again.
+TEST(OverlayCompositedTest, EdgeWindowsAreOpaqueWithoutACompositorAndBlendWhileOneRuns) {
+  if (!testsupport::DesktopHarness::xvfbInstalled()) GTEST_SKIP() << "Xvfb is not installed";
+  if (!testsupport::DesktopHarness::installed("picom")) GTEST_SKIP() << "picom is not installed";
+  testsupport::DesktopHarness desktop(testsupport::DesktopOptions{kWidth, kHeight, true, false, false, false});
+  ASSERT_TRUE(desktop.ok()) << desktop.error();
+  Session session(desktop, kWidth, kHeight);
+  session.writeState({{"state", "active"}, {"step", "formats"}});
+  session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
+  ASSERT_TRUE(session.waitReady());
+  auto glowShows = [&] {
+    const Shot s = session.screenshot();
+    return isAccent(s.at(1, kHeight / 2)) && isAccent(s.at(kWidth - 2, kHeight / 2)) && isAccent(s.at(kWidth / 2, 1)) &&
+           isAccent(s.at(kWidth / 2, kHeight - 2)) && isBlank(s.at(kWidth / 2, kHeight / 2));
+  };
+  std::vector<int> depths;
+  EXPECT_TRUE(waitFor([&] { return allOf(depths = glowWindowDepths(desktop), 24); }, 5)) << ::testing::PrintToString(depths);
+  EXPECT_TRUE(glowShows());
+
+  const pid_t compositor = desktop.spawn({"picom", "--config", "/dev/null", "--backend", "xrender"});
+  ASSERT_GT(compositor, 0);
+  EXPECT_TRUE(waitFor([&] { return allOf(depths = glowWindowDepths(desktop), 32); }, 10))
+      << "not made again with alpha for the compositor: " << ::testing::PrintToString(depths);
+
+  // Reaped by the harness when it ends.
+  ::kill(compositor, SIGTERM);
+  EXPECT_TRUE(waitFor([&] { return allOf(depths = glowWindowDepths(desktop), 24); }, 10))
+      << "not opaque again once the compositor went: " << ::testing::PrintToString(depths);
+  EXPECT_TRUE(waitFor(glowShows, 3)) << "the glow does not show as before";
+  EXPECT_TRUE(session.running());
 }
 
 

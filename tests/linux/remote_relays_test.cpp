@@ -51,8 +51,21 @@ class RelayTree : public testing::Test {
     stat += " " + std::to_string(startTicks) + " 0 0\n";
     std::ofstream(dir / "stat") << stat;
   }
-  std::optional<platform::RemoteRelay> ask(int64_t pid) {
-    LinuxRemoteRelays relays(root);
+  // A process of another user, as an ordinary user sees it: no executable to read, but its
+  // user ids, command line and name.
+  void hiddenProcess(int64_t pid, const std::string& uids, const std::string& argv0, const std::string& comm,
+                     unsigned long long startTicks) {
+    process(pid, "/unused", startTicks);
+    const fs::path dir = root / "proc" / std::to_string(pid);
+    fs::remove(dir / "exe");
+    std::ofstream(dir / "status") << "Name:\t" << comm << "\nUmask:\t0022\nState:\tS (sleeping)\nUid:\t" << uids
+                                  << "\nGid:\t0\t0\t0\t0\n";
+    std::ofstream(dir / "cmdline") << argv0 << std::string(1, '\0') << "-display" << std::string(1, '\0') << ":0"
+                                   << std::string(1, '\0');
+    std::ofstream(dir / "comm") << comm << "\n";
+  }
+  std::optional<platform::RemoteRelay> ask(int64_t pid, uid_t ownUid = ::getuid()) {
+    LinuxRemoteRelays relays(root, ownUid);
     relays.setController(kController);
     return relays.relayFor(pid);
   }
@@ -116,6 +129,56 @@ TEST_F(RelayTree, TheConfigurationFileAddsRelaysOrSwitchesThemAllOff) {
   write("etc/watchpane/remote-relays", "/opt/relay/bin/myrelay\n", 0666);
   EXPECT_FALSE(ask(kRelay));
   EXPECT_TRUE(ask(kRelay + 1));
+}
+
+TEST_F(RelayTree, RootsRelayHidingItsExecutableCountsOnlyWhenNamedAndRunningBefore) {
+  constexpr uid_t kUser = 1000;
+  const std::string root4 = "0\t0\t0\t0";
+  struct Case {
+    const char* what;
+    std::string config;  // empty: no file
+    std::string uids;
+    std::string argv0;
+    std::string comm;
+    unsigned long long start;
+    bool counts;
+  } cases[] = {
+      {"root's service, named, running before", "/usr/bin/x11vnc\n", root4, "/usr/bin/x11vnc", "x11vnc", 1000, true},
+      {"started by a shell from the PATH", "/usr/bin/x11vnc\n", root4, "x11vnc", "x11vnc", 1000, true},
+      {"a long program name, cut to 15 bytes", "/opt/r/bin/relay-for-remote-people\n", root4,
+       "/opt/r/bin/relay-for-remote-people", "relay-for-remot", 1000, true},
+      {"not named: its executable cannot be checked", "", root4, "/usr/bin/x11vnc", "x11vnc", 1000, false},
+      {"another program named", "/opt/relay/bin/myrelay\n", root4, "/usr/bin/x11vnc", "x11vnc", 1000, false},
+      {"every relay switched off", "none\n/usr/bin/x11vnc\n", root4, "/usr/bin/x11vnc", "x11vnc", 1000, false},
+      {"a set-user-id program we started keeps our real id", "/usr/bin/x11vnc\n", "1000\t0\t0\t0",
+       "/usr/bin/x11vnc", "x11vnc", 1000, false},
+      {"our own process that hides its executable", "/usr/bin/x11vnc\n", "1000\t1000\t1000\t1000",
+       "/usr/bin/x11vnc", "x11vnc", 1000, false},
+      {"another ordinary user's", "/usr/bin/x11vnc\n", "1001\t1001\t1001\t1001", "/usr/bin/x11vnc", "x11vnc",
+       1000, false},
+      {"calls itself by another path", "/usr/bin/x11vnc\n", root4, "/tmp/x11vnc", "x11vnc", 1000, false},
+      {"its name is another", "/usr/bin/x11vnc\n", root4, "/usr/bin/x11vnc", "python3", 1000, false},
+      {"started after the controller (a service started for the agent's connection)", "/usr/bin/x11vnc\n", root4,
+       "/usr/bin/x11vnc", "x11vnc", 3000, false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(root / "etc/watchpane/remote-relays");
+    if (!c.config.empty()) write("etc/watchpane/remote-relays", c.config, 0644);
+    hiddenProcess(kRelay, c.uids, c.argv0, c.comm, c.start);
+    const auto verdict = ask(kRelay, kUser);
+    EXPECT_EQ(verdict.has_value(), c.counts) << c.what;
+    if (verdict && c.counts) {
+      EXPECT_EQ(verdict->name, fs::path(c.argv0).filename()) << c.what;
+    }
+  }
+  // Gone between the request and the look: nothing to read, no relay.
+  write("etc/watchpane/remote-relays", "/usr/bin/x11vnc\n", 0644);
+  hiddenProcess(kRelay, root4, "/usr/bin/x11vnc", "x11vnc", 1000);
+  fs::remove(root / "proc" / std::to_string(kRelay) / "status");
+  EXPECT_FALSE(ask(kRelay, kUser));
+  // Running as root, a hidden executable is a process gone, not another user's.
+  hiddenProcess(kRelay, root4, "/usr/bin/x11vnc", "x11vnc", 1000);
+  EXPECT_FALSE(ask(kRelay, 0));
 }
 
 TEST(RelayConfig, LinesOfAbsolutePathsCommentsAndNone) {

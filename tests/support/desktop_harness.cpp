@@ -51,6 +51,7 @@ DesktopHarness::DesktopHarness(DesktopOptions o, const std::vector<std::string>&
   if (o.compositor) args.push_back("--compositor");
   if (o.accessibility) args.push_back("--accessibility");
   if (o.nested) args.push_back("--nested");
+  if (o.remote != Remote::Off) args.insert(args.end(), {"--remote-with", o.remote == Remote::Vnc ? "vnc" : "xrdp"});
   if (o.wayland) {
     const char* names[] = {"sway", "weston", "mutter", "kwin", "gnome-shell"};
     args.insert(args.end(), {"--wayland-with", names[static_cast<int>(o.waylandCompositor)]});

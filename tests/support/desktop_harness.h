@@ -11,6 +11,7 @@
 namespace testsupport {
 
 enum class Compositor { Sway, Weston, Mutter, KWin, GnomeShell };
+enum class Remote { Off, Vnc, Xrdp };  // not "None": X names a macro so
 
 struct DesktopOptions {
   int width = 1440;
@@ -26,6 +27,10 @@ struct DesktopOptions {
   bool shellExtension = false;
   // Another window manager than openbox: "icewm", "fluxbox", "i3" or "xfwm4".
   const char* windowManagerName = nullptr;
+  // A remote desktop as the display: Vnc (Xtigervnc, with noVNC on a local port: env() then
+  // holds VNC_SOCKET, VNC_PASSWORD_FILE and NOVNC_PORT) or Xrdp (Xorg with xorgxrdp, served by
+  // xrdp on RDP_SOCKET; outerDisplay() is then a display of its own for the person's viewer).
+  Remote remote = Remote::Off;
 };
 
 class DesktopHarness {

@@ -315,6 +315,11 @@ std::optional<DoctorCheck> remoteDesktop(const platform::DisplayFacts& display, 
     if (relay.trusted) {
       parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
                       ") relays a remote person: its input counts when it runs before the controller starts");
+    } else if (relay.otherUser) {
+      untrusted = true;
+      parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
+                      ") runs as another user, whose executable cannot be checked: its input counts only when it is "
+                      "root's, named in /etc/watchpane/remote-relays and running before the controller");
     } else {
       untrusted = true;
       parts.push_back(relay.name + " (pid " + std::to_string(relay.pid) +
@@ -335,7 +340,8 @@ DoctorCheck waylandInputProvenance(const platform::KernelInputFacts& k, const st
   if (signal == "kernel devices") {
     c.detail = kernelCounts(k) +
                ", so the agent's input (software devices, the compositor's virtual keyboard and pointer) is not taken "
-               "for the person's";
+               "for the person's; a remote desktop (wayvnc, GNOME's or KDE's) injects inside the compositor too, so a "
+               "person at its viewer is not seen at all and their clicks are refused: use an X session (Xvnc, xrdp)";
     return c;
   }
   const std::string why = k.authority      ? std::string("the kernel's devices are not read")
@@ -350,8 +356,8 @@ DoctorCheck waylandInputProvenance(const platform::KernelInputFacts& k, const st
   }
   c.status = CheckStatus::Note;
   c.detail = "the compositor's idle signal (" + shown(signal) + "), since " + why +
-             ": input of any source counts, the agent's own included, an idle inhibitor may hide the person's, and "
-             "the prompt's buttons refuse every click";
+             ": input of any source counts, the agent's own included (a remote desktop's viewer's too, not told from "
+             "it), an idle inhibitor may hide the person's, and the prompt's buttons refuse every click";
   if (k.devices > 0) c.fix = readOnlyRuleFix(k.user);
   return c;
 }
