@@ -5,6 +5,12 @@ Each platform room depends only downward: linux/ on the interfaces; evdev/ and a
 x11/ and wayland/ on those three, never on each other; session/ on every room. The programs'
 code sees the interfaces only, except the two entry points, which build the session and
 hold the standard streams.
+
+watchpane's own folders depend one way too: core/ (entry, overlay start-up and loop, hold,
+time-outs, state file, doctor) on the rest; display/ on input/ (the person's-click verdict) and
+files/; focus/ and input/ on nothing of watchpane's; files/ (what tells a file may have changed)
+on nothing. A folder missing from the order is refused until it is placed in it. Neither program
+includes the other's code.
 """
 import pathlib
 import re
@@ -22,12 +28,26 @@ ROOMS = {
                          "platform/wayland", "platform/session"},
     "platform/fake": {INTERFACES, "platform/fake"},
 }
+# watchpane's folders, each with the folders of watchpane it may include (itself among them).
+WATCHPANE = {
+    "watchpane": {"watchpane", "watchpane/core"},  # main.cpp
+    "watchpane/core": {"watchpane/core", "watchpane/display", "watchpane/focus", "watchpane/input",
+                       "watchpane/files"},
+    "watchpane/display": {"watchpane/display", "watchpane/input", "watchpane/files"},
+    "watchpane/focus": {"watchpane/focus"},
+    "watchpane/input": {"watchpane/input"},
+    "watchpane/files": {"watchpane/files"},
+}
 ENTRY_POINTS = {"watchpane/main.cpp", "rowpeek/main.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"((?:platform|common|watchpane|rowpeek)/[^"]+)"', re.M)
 
 
 def folder_of(path: str) -> str:
     return path.rsplit("/", 1)[0] if "/" in path else ""
+
+
+def program_of(folder: str) -> str:
+    return folder.split("/", 1)[0]
 
 
 def allowed(source: str, target: str) -> bool:
@@ -39,12 +59,24 @@ def allowed(source: str, target: str) -> bool:
     # watchpane/ and rowpeek/: the interfaces, never a backend, but for the entry points.
     if dst_dir.startswith("platform/") and dst_dir != "platform":
         return source in ENTRY_POINTS and dst_dir in ("platform/session", "platform/linux")
+    if program_of(dst_dir) in ("watchpane", "rowpeek") and program_of(dst_dir) != program_of(src_dir):
+        return False
+    if program_of(src_dir) == "watchpane" and program_of(dst_dir) == "watchpane":
+        return dst_dir in WATCHPANE.get(src_dir, set())
     return True
+
+
+def unplaced_folders(root: pathlib.Path) -> list:
+    """watchpane folders that hold sources but have no place in the order."""
+    top = root / "watchpane"
+    found = {folder_of(p.relative_to(root).as_posix()) for p in top.rglob("*") if p.suffix in (".h", ".cpp")}
+    return sorted(found - WATCHPANE.keys())
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
-    wrong = []
+    wrong = [f"{folder}/: a watchpane folder with no place in the order of cmake/check_layers.py"
+             for folder in unplaced_folders(root)]
     for top in ("platform", "common", "watchpane", "rowpeek"):
         for path in sorted((root / top).rglob("*")):
             if path.suffix not in (".h", ".cpp"):

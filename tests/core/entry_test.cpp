@@ -81,14 +81,14 @@ TEST_F(StartupTest, SetsUpTheOverlayInOrder) {
   EXPECT_EQ(overlay->statePath, kPath);
   EXPECT_EQ(overlay->controllerPid, 4242);
   EXPECT_DOUBLE_EQ(overlay->maxSilenceSec, 100);
-  EXPECT_FALSE(overlay->testInvisible);
-  EXPECT_EQ(overlay->overlayScreen, desk.application.screenList.front());
+  EXPECT_FALSE(overlay->display.testInvisible);
+  EXPECT_EQ(overlay->display.overlayScreen, desk.application.screenList.front());
   EXPECT_EQ(desk.application.activationPolicy, platform::ActivationPolicy::Accessory);
   EXPECT_TRUE(desk.application.launched);
   // The grace period starts when the tap is armed, not when the process started.
   EXPECT_EQ(process->monitor.monitorStartedAt, processStart + 3);
   EXPECT_TRUE(process->monitor.tapInstalled);
-  EXPECT_TRUE(overlay->prompt.promptLabel);
+  EXPECT_TRUE(overlay->display.prompt.promptLabel);
   EXPECT_EQ(overlay->hold.countdownShown, -99);
   EXPECT_EQ(overlay->glowPhase, 0);
   EXPECT_EQ(desk.application.panels.size(), 4u);
@@ -153,8 +153,8 @@ TEST_F(StartupTest, InvisibleTestModeOnlyForExactlyOne) {
     ASSERT_EQ(watchpane::startOverlay(o), std::nullopt);
     ASSERT_EQ(d.output.unbufferedWrites.size(), 1u) << c.value;
     EXPECT_EQ(d.output.unbufferedWrites[0], c.line);
-    EXPECT_EQ(o.panels.glowPanel->alpha(), c.alpha);
-    EXPECT_EQ(o.panels.statusPanel->alpha(), c.alpha);
+    EXPECT_EQ(o.display.panels.glowPanel->alpha(), c.alpha);
+    EXPECT_EQ(o.display.panels.statusPanel->alpha(), c.alpha);
   }
 }
 

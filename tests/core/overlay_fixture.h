@@ -61,9 +61,9 @@ class OverlayFixture : public ::testing::Test {
     return watchpane::waitAfterTick(*overlay, result.wait);
   }
 
-  std::string holdBadge() const { return overlay->panels.holdBadge->stringValue(); }
-  std::string holdLabel() const { return overlay->panels.holdLabel->stringValue(); }
-  bool holdPillShown() const { return overlay->panels.holdPanel->isShown(); }
+  std::string holdBadge() const { return overlay->display.panels.holdBadge->stringValue(); }
+  std::string holdLabel() const { return overlay->display.panels.holdLabel->stringValue(); }
+  bool holdPillShown() const { return overlay->display.panels.holdPanel->isShown(); }
 
   watchpane::TickWait lastWait = watchpane::TickWait::RunLoop;
 };

@@ -12,7 +12,7 @@ class OverlayLoopTest : public OverlayFixture {
  protected:
   platform::InputOrigin hardwareClick() const { return platform::InputOrigin::person("test"); }
   void clickStatusPanel(platform::Point at) {
-    desk.application.queueLeftMouseDown(desk.clock.absoluteTime() + 0.01, *overlay->panels.statusPanel, at,
+    desk.application.queueLeftMouseDown(desk.clock.absoluteTime() + 0.01, *overlay->display.panels.statusPanel, at,
                                         hardwareClick());
   }
 };
@@ -69,20 +69,20 @@ TEST_F(OverlayLoopTest, PidBelowOneOrUnparsableHasNoLivenessCheck) {
 TEST_F(OverlayLoopTest, EveryTickAdvancesTheGlowAndOrdersItsPanelsFront) {
   start();
   putState({{"state", "active"}});
-  auto& glowPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->panels.glowPanel);
-  auto& statusPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->panels.statusPanel);
+  auto& glowPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->display.panels.glowPanel);
+  auto& statusPanel = dynamic_cast<platform::fake::FakePanel&>(*overlay->display.panels.statusPanel);
   const int glowFronts = glowPanel.showOnTopCount;
   const int statusFronts = statusPanel.showOnTopCount;
   for (int i = 0; i < 3; ++i) ASSERT_EQ(tick(), std::nullopt);
   EXPECT_NEAR(overlay->glowPhase, 0.78, 1e-12);
-  EXPECT_NEAR(overlay->panels.glowView->phase, 0.78, 1e-12);
-  EXPECT_FALSE(overlay->panels.glowView->paused);
+  EXPECT_NEAR(overlay->display.panels.glowView->phase, 0.78, 1e-12);
+  EXPECT_FALSE(overlay->display.panels.glowView->paused);
   EXPECT_EQ(glowPanel.showOnTopCount, glowFronts + 3);
   EXPECT_EQ(statusPanel.showOnTopCount, statusFronts + 3);
 
   putState({{"state", "paused"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_TRUE(overlay->panels.glowView->paused);
+  EXPECT_TRUE(overlay->display.panels.glowView->paused);
 }
 
 TEST_F(OverlayLoopTest, ATickReadsTheScreenOnceForAllItsPlacements) {
@@ -109,7 +109,7 @@ TEST_F(OverlayLoopTest, MissingOrMalformedFileRunsWithTheActiveLook) {
   EXPECT_EQ(lastWait, TickWait::RunLoop);
   desk.files.put(kPath, "[\"state\",\"done\"]");
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_EQ(overlay->panels.stepLabel->stringValue(),
+  EXPECT_EQ(overlay->display.panels.stepLabel->stringValue(),
             watchpane::display::composeStepLine(common::emptyObject(), false));
   EXPECT_EQ(desk.files.writeCount, 0);
 }
@@ -137,7 +137,7 @@ TEST_F(OverlayLoopTest, WaitFollowsWhatCanBeClicked) {
     EXPECT_EQ(lastWait, c.wait) << c.name;
     EXPECT_EQ(desk.application.runUntilCount - runs, c.wait == TickWait::RunLoop ? 1 : 0) << c.name;
     EXPECT_EQ(desk.application.pumpCount > pumps, c.wait == TickWait::PumpEvents) << c.name;
-    EXPECT_EQ(overlay->prompt.closeButton != nullptr, c.closeButton) << c.name;
+    EXPECT_EQ(overlay->display.prompt.closeButton != nullptr, c.closeButton) << c.name;
   }
 }
 
@@ -145,37 +145,37 @@ TEST_F(OverlayLoopTest, PromptFollowsTheAskIdUnderPausedOnly) {
   start();
   putState({{"state", "active"}, {"ask", {{"id", "q1"}, {"prompt", "Pay now?"}}}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_EQ(overlay->prompt.currentAskId, "");
+  EXPECT_EQ(overlay->display.prompt.currentAskId, "");
 
   putState({{"state", "paused"}, {"ask", {{"id", "q1"}, {"prompt", "Pay now?"}}}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_EQ(overlay->prompt.currentAskId, "q1");
-  ASSERT_EQ(overlay->prompt.promptButtons.size(), 2u);
-  const auto firstButton = overlay->prompt.promptButtons[0];
-  const std::string stepText = overlay->panels.stepLabel->stringValue();
+  EXPECT_EQ(overlay->display.prompt.currentAskId, "q1");
+  ASSERT_EQ(overlay->display.prompt.promptButtons.size(), 2u);
+  const auto firstButton = overlay->display.prompt.promptButtons[0];
+  const std::string stepText = overlay->display.panels.stepLabel->stringValue();
 
   // Only the prompt text changes: the prompt is not rebuilt, the step line is left alone.
   putState({{"state", "paused"}, {"step", "Other"}, {"ask", {{"id", "q1"}, {"prompt", "Changed"}}}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_EQ(overlay->prompt.promptButtons[0], firstButton);
-  EXPECT_EQ(overlay->prompt.promptLabel->stringValue(), "Pay now?");
-  EXPECT_EQ(overlay->panels.stepLabel->stringValue(), stepText);
+  EXPECT_EQ(overlay->display.prompt.promptButtons[0], firstButton);
+  EXPECT_EQ(overlay->display.prompt.promptLabel->stringValue(), "Pay now?");
+  EXPECT_EQ(overlay->display.panels.stepLabel->stringValue(), stepText);
 
   // The ask removed while paused: the prompt goes, the step line comes back.
   JsonObject paused{{"state", "paused"}, {"step", "Other"}};
   putState(paused);
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_EQ(overlay->prompt.currentAskId, "");
-  EXPECT_TRUE(overlay->prompt.promptButtons.empty());
-  EXPECT_EQ(overlay->panels.stepLabel->stringValue(), watchpane::display::composeStepLine(paused, true));
+  EXPECT_EQ(overlay->display.prompt.currentAskId, "");
+  EXPECT_TRUE(overlay->display.prompt.promptButtons.empty());
+  EXPECT_EQ(overlay->display.panels.stepLabel->stringValue(), watchpane::display::composeStepLine(paused, true));
 }
 
 TEST_F(OverlayLoopTest, CloseClickDuringTheWaitWritesDoneAndEndsTheRun) {
   start();
   putState({{"state", "paused"}, {"controller_key", 7}});
   ASSERT_EQ(tick(), std::nullopt);
-  ASSERT_TRUE(overlay->prompt.closeButton);
-  const platform::Rect close = overlay->prompt.closeButton->frame();
+  ASSERT_TRUE(overlay->display.prompt.closeButton);
+  const platform::Rect close = overlay->display.prompt.closeButton->frame();
   clickStatusPanel({close.midX(), close.midY()});
   EXPECT_EQ(watchpane::runOverlayLoop(*overlay), 0);
   EXPECT_EQ(fileState(), JsonObject({{"state", "done"},
@@ -189,8 +189,8 @@ TEST_F(OverlayLoopTest, PromptAnswerIsWrittenOnceFromTheClickPoint) {
   start();
   putState({{"state", "paused"}, {"ask", {{"id", "q7"}, {"prompt", "Send it?"}}}});
   ASSERT_EQ(tick(), std::nullopt);
-  ASSERT_EQ(overlay->prompt.promptButtons.size(), 2u);
-  const platform::Rect yes = overlay->prompt.promptButtons[0]->frame();
+  ASSERT_EQ(overlay->display.prompt.promptButtons.size(), 2u);
+  const platform::Rect yes = overlay->display.prompt.promptButtons[0]->frame();
   clickStatusPanel({yes.x + 10.75, yes.y + 5.5});
   ASSERT_EQ(tick(), std::nullopt);
   clickStatusPanel({yes.x + 20, yes.y + 5});
@@ -208,21 +208,21 @@ TEST_F(OverlayLoopTest, PointerFollowsTheMarkFileOnlyWhileActive) {
   desk.files.put(mark, "300,200");
   putState({{"state", "active"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_TRUE(overlay->panels.pointerPanel->isShown());
-  const platform::Rect placed = overlay->panels.pointerPanel->frame();
+  EXPECT_TRUE(overlay->display.panels.pointerPanel->isShown());
+  const platform::Rect placed = overlay->display.panels.pointerPanel->frame();
 
   putState({{"state", "paused"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_FALSE(overlay->panels.pointerPanel->isShown());
+  EXPECT_FALSE(overlay->display.panels.pointerPanel->isShown());
 
   desk.files.remove(mark);
   putState({{"state", "active"}});
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_FALSE(overlay->panels.pointerPanel->isShown());  // nothing to place it at
+  EXPECT_FALSE(overlay->display.panels.pointerPanel->isShown());  // nothing to place it at
   desk.files.put(mark, "300,200");
   ASSERT_EQ(tick(), std::nullopt);
-  EXPECT_TRUE(overlay->panels.pointerPanel->isShown());
-  EXPECT_EQ(overlay->panels.pointerPanel->frame(), placed);
+  EXPECT_TRUE(overlay->display.panels.pointerPanel->isShown());
+  EXPECT_EQ(overlay->display.panels.pointerPanel->frame(), placed);
 }
 
 }  // namespace

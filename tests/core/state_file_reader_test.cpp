@@ -44,7 +44,7 @@ TEST(StateFileReader, ParsesAgainOnlyWhenTheFileChanged) {
   EXPECT_EQ(state(), "active");
   desk.files.overwriteInPlace(path, R"({"state":"paused"})");
   EXPECT_EQ(state(), "active");
-  desk.clock.advance(watchpane::FileWatch::kFullReadEverySec);
+  desk.clock.advance(watchpane::files::FileWatch::kFullReadEverySec);
   EXPECT_EQ(state(), "paused");
 
   // Another path is another file.

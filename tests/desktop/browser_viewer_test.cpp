@@ -5,8 +5,7 @@
 // does neither; and without the session's password the relay lets no viewer in.
 #include <sys/stat.h>
 
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/remote_person_fixture.h"
 
 namespace {
 
@@ -15,10 +14,7 @@ using overlayinput::kFirstButton;
 using overlayinput::Overlay;
 using testsupport::InputTree;
 
-bool paused(const Overlay& overlay) {
-  const Json state = overlay.state();
-  return state.is_object() && state.value("state", "") == "paused" && state.value("paused_by", "") == "human_hold";
-}
+using remoteperson::pausedByHold;
 
 class BrowserViewerTest : public testsupport::SharedDesktopTest<testsupport::DesktopOptions{.remote = testsupport::Remote::Vnc}> {
  protected:
@@ -66,15 +62,7 @@ class BrowserViewerModes : public BrowserViewerTest, public testing::WithParamIn
     tree_->addDevice(1, InputTree::Kind::Physical);
   }
 
-  std::unique_ptr<Overlay> start(const Json& state) {
-    auto overlay = std::make_unique<Overlay>(desktop(), state, tree_ ? tree_->root() : "");
-    EXPECT_TRUE(overlay->waitReady()) << overlay->errors();
-    if (tree_) {
-      for (int d : {0, 1}) EXPECT_TRUE(tree_->connect(d));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return overlay;
-  }
+  std::unique_ptr<Overlay> start(const Json& state) { return remoteperson::startOverlay(desktop(), state, tree_.get()); }
 
   std::unique_ptr<InputTree> tree_;
 };
@@ -114,13 +102,13 @@ TEST_P(BrowserViewerModes, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
     agent({"mousemove_relative", "--", "40", "30"});
     agent({"key", "a"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_FALSE(paused(*overlay)) << "the agent's input paused the run";
+    EXPECT_FALSE(pausedByHold(*overlay)) << "the agent's input paused the run";
     person({"move", "700", "450"});
-    EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the person's move did not pause";
+    EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << "the person's move did not pause";
   }
   auto overlay = start({{"state", "active"}, {"idle_settle_sec", 0}, {"hold_countdown_sec", 0.2}});
   person({"key", "61"});
-  EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the person's key did not pause";
+  EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << "the person's key did not pause";
 }
 
 TEST_P(BrowserViewerModes, ThePersonsClickOnSendAnswersTheAgentsDoesNot) {

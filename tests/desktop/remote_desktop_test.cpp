@@ -4,8 +4,7 @@
 // pause, the person's click answers, and the agent's input does neither.
 #include <sys/wait.h>
 
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/remote_person_fixture.h"
 
 namespace {
 
@@ -14,10 +13,7 @@ using overlayinput::kFirstButton;
 using overlayinput::Overlay;
 using testsupport::InputTree;
 
-bool paused(const Overlay& overlay) {
-  const Json state = overlay.state();
-  return state.is_object() && state.value("state", "") == "paused" && state.value("paused_by", "") == "human_hold";
-}
+using remoteperson::pausedByHold;
 
 class RemoteDesktopTest : public overlayinput::OverlayInputTest, public testing::WithParamInterface<bool> {
  protected:
@@ -59,14 +55,7 @@ class RemoteDesktopTest : public overlayinput::OverlayInputTest, public testing:
   }
 
   std::unique_ptr<Overlay> start(const Json& state) {
-    auto overlay = std::make_unique<Overlay>(desktop(), state, tree_ ? tree_->root() : "",
-                                             overlayinput::Launch{.env = {{"DISPLAY", display_}}});
-    EXPECT_TRUE(overlay->waitReady()) << overlay->errors();
-    if (tree_) {
-      for (int d : {0, 1}) EXPECT_TRUE(tree_->connect(d));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return overlay;
+    return remoteperson::startOverlay(desktop(), state, tree_.get(), overlayinput::Launch{.env = {{"DISPLAY", display_}}});
   }
 
   std::string display_;
@@ -86,13 +75,13 @@ TEST_P(RemoteDesktopTest, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
     agent({"/usr/bin/python3", std::string(WP_SOURCE_DIR) + "/tests/fixtures/device_xtest.py", "TigerVNC pointer",
            "motion", "40", "30"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_FALSE(paused(*overlay)) << "the agent's input paused the run";
+    EXPECT_FALSE(pausedByHold(*overlay)) << "the agent's input paused the run";
     person({"move", "700", "450"});
-    EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 2)) << "the person's move did not pause";
+    EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 2)) << "the person's move did not pause";
   }
   auto overlay = start(kActive);
   person({"key", "61"});
-  EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 2)) << "the person's key did not pause";
+  EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 2)) << "the person's key did not pause";
 }
 
 TEST_P(RemoteDesktopTest, ThePersonsClickAnswersTheAgentsDoesNot) {

@@ -2,8 +2,7 @@
 // and keyboard), where no client sees the sender. What doctor and the manual say of it must
 // hold: with the compositor's idle signal the viewer's move pauses the run (as any input
 // does), and with idle kernel devices it is not seen at all.
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/remote_person_fixture.h"
 
 namespace {
 
@@ -11,10 +10,7 @@ using overlayinput::Json;
 using overlayinput::Overlay;
 using testsupport::InputTree;
 
-bool paused(const Overlay& overlay) {
-  const Json state = overlay.state();
-  return state.is_object() && state.value("state", "") == "paused" && state.value("paused_by", "") == "human_hold";
-}
+using remoteperson::pausedByHold;
 
 using SwayDesktop = testsupport::SharedDesktopTest<testsupport::DesktopOptions{.windowManager = false, .wayland = true}>;
 
@@ -52,9 +48,9 @@ TEST_F(WaylandRemoteTest, TheIdleSignalSeesTheViewerKernelDevicesDoNot) {
                                              overlayinput::Launch{.env = {{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}}});
     ASSERT_TRUE(overlay->waitReady()) << overlay->errors();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_FALSE(paused(*overlay)) << overlay->stateText();
+    ASSERT_FALSE(pausedByHold(*overlay)) << overlay->stateText();
     viewerMoves();
-    EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the idle signal missed the viewer's move";
+    EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << "the idle signal missed the viewer's move";
   }
   InputTree tree;
   tree.addDevice(0, InputTree::Kind::Physical);
@@ -65,10 +61,10 @@ TEST_F(WaylandRemoteTest, TheIdleSignalSeesTheViewerKernelDevicesDoNot) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   viewerMoves();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  EXPECT_FALSE(paused(*overlay)) << "kernel devices saw the viewer's move, which doctor says they cannot";
+  EXPECT_FALSE(pausedByHold(*overlay)) << "kernel devices saw the viewer's move, which doctor says they cannot";
   // The kernel's devices still count: the same run pauses for the hardware.
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(tree.move(0, 8, 0));
-  EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << overlay->stateText();
+  EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << overlay->stateText();
 }
 
 }  // namespace

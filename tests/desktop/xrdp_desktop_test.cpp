@@ -3,8 +3,7 @@
 // the person's hands). In X mode and in kernel mode with idle local devices (a virtual
 // machine's), the person's move and key pause and their click answers; the agent's xdotool and
 // XTEST aimed at the server's own pointer, xrdpMouse, do neither.
-#include "tests/desktop/input_overlay_fixture.h"
-#include "tests/support/input_tree.h"
+#include "tests/desktop/remote_person_fixture.h"
 
 namespace {
 
@@ -13,10 +12,7 @@ using overlayinput::kFirstButton;
 using overlayinput::Overlay;
 using testsupport::InputTree;
 
-bool paused(const Overlay& overlay) {
-  const Json state = overlay.state();
-  return state.is_object() && state.value("state", "") == "paused" && state.value("paused_by", "") == "human_hold";
-}
+using remoteperson::pausedByHold;
 
 using XrdpDesktop = testsupport::SharedDesktopTest<testsupport::DesktopOptions{.remote = testsupport::Remote::Xrdp}>;
 
@@ -73,15 +69,7 @@ class XrdpDesktopTest : public XrdpDesktop, public testing::WithParamInterface<b
     EXPECT_EQ(r.status, 0) << r.err;
   }
 
-  std::unique_ptr<Overlay> start(const Json& state) {
-    auto overlay = std::make_unique<Overlay>(desktop(), state, tree_ ? tree_->root() : "");
-    EXPECT_TRUE(overlay->waitReady()) << overlay->errors();
-    if (tree_) {
-      for (int d : {0, 1}) EXPECT_TRUE(tree_->connect(d));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return overlay;
-  }
+  std::unique_ptr<Overlay> start(const Json& state) { return remoteperson::startOverlay(desktop(), state, tree_.get()); }
 
   std::unique_ptr<InputTree> tree_;
 };
@@ -96,13 +84,13 @@ TEST_P(XrdpDesktopTest, ThePersonsMoveAndKeyPauseTheAgentsDoNot) {
     agent({"xdotool", "key", "a"});
     agent({"/usr/bin/python3", forge, "xrdpMouse", "motion", "40", "30"});
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_FALSE(paused(*overlay)) << "the agent's input paused the run";
+    EXPECT_FALSE(pausedByHold(*overlay)) << "the agent's input paused the run";
     personMoves(700, 450);
-    EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the person's move did not pause";
+    EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << "the person's move did not pause";
   }
   auto overlay = start(kActive);
   hands({"key", "a"});
-  EXPECT_TRUE(Overlay::waitFor([&] { return paused(*overlay); }, 3)) << "the person's key did not pause";
+  EXPECT_TRUE(Overlay::waitFor([&] { return pausedByHold(*overlay); }, 3)) << "the person's key did not pause";
 }
 
 TEST_P(XrdpDesktopTest, ThePersonsClickAnswersTheAgentsDoesNot) {

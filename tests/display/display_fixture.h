@@ -10,6 +10,7 @@
 #include "platform/fake/fake_desktop.h"
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/process_state.h"
+#include "watchpane/display/display_state.h"
 #include "watchpane/display/overlay_panels.h"
 #include "watchpane/display/pointer_view.h"
 #include "watchpane/display/prompt.h"
@@ -59,7 +60,10 @@ class OverlayFixture : public ::testing::Test {
   platform::fake::FakeDesktop desk;
   std::shared_ptr<platform::fake::FakeScreen> screen;
   watchpane::ProcessState process{desk.platform(), {"watchpane", "overlay", "/tmp/s.json", "0"}};
-  watchpane::OverlayState overlay{process};
+  // The overlay as the program holds it: the person's answers reach the answer lines and the
+  // state file through the handlers it gives the display.
+  watchpane::OverlayState overlayState{process};
+  watchpane::display::DisplayState& overlay = overlayState.display;
 };
 
 }  // namespace display_test

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "display_fixture.h"
 #include "watchpane/core/overlay_loop.h"
@@ -39,6 +41,7 @@ class PromptTest : public display_test::OverlayFixture {
   void SetUp() override {
     OverlayFixture::SetUp();
     build();
+    overlayState.statePath = kStatePath;
     desk.remoteRelays.relays[kAgentPid] = {"x0vncserver", "test"};
   }
 
@@ -259,7 +262,7 @@ TEST_F(PromptTest, ClearingBringsBackTheStatusPill) {
 
 TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   const JsonObject state = ask(R"({"state":"paused"})");
-  display::updateCloseButton(overlay, true, kStatePath, state);
+  display::updateCloseButton(overlay, true, state);
   ASSERT_TRUE(prompt().closeButton);
   const PersonButton& close = *prompt().closeButton;
   EXPECT_EQ(close.title(), "Close");
@@ -273,28 +276,28 @@ TEST_F(PromptTest, CloseButtonSitsAtTheRightEndOfThePill) {
   // Made once, then only moved with the pill's width.
   const auto same = prompt().closeButton;
   overlay.panels.statusView->setFrame({0, 0, 600, 38});
-  display::updateCloseButton(overlay, true, kStatePath, state);
+  display::updateCloseButton(overlay, true, state);
   EXPECT_EQ(prompt().closeButton, same);
   EXPECT_EQ(prompt().closeButton->frame(), (Rect{532, 6, 60, 26}));
 
-  display::updateCloseButton(overlay, false, kStatePath, state);
+  display::updateCloseButton(overlay, false, state);
   EXPECT_FALSE(prompt().closeButton);
   EXPECT_EQ(same->superview(), nullptr);
   EXPECT_TRUE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, HidingTheCloseButtonLeavesThePromptsMouseHandling) {
-  display::updateCloseButton(overlay, true, kStatePath, common::emptyObject());
+  display::updateCloseButton(overlay, true, common::emptyObject());
   display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
-  display::updateCloseButton(overlay, false, kStatePath, common::emptyObject());
+  display::updateCloseButton(overlay, false, common::emptyObject());
   EXPECT_FALSE(prompt().closeButton);
   EXPECT_FALSE(statusPanel().clickThrough());
 }
 
 TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused","step":"old"})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused","step":"old"})"));
   // Re-bound on the next tick: the press writes back that tick's state.
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused","step":"typing","n":2})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused","step":"typing","n":2})"));
   EXPECT_EQ(click(kOnClose, hardware()), HandlerExit{0});
   EXPECT_EQ(desk.files.contents(kStatePath),
             std::optional<std::string>(
@@ -304,7 +307,7 @@ TEST_F(PromptTest, AnAcceptedCloseWritesTheTicksStateAndEndsTheRun) {
 
 TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   const std::string before = overlay.panels.stepLabel->stringValue();
-  display::updateCloseButton(overlay, true, kStatePath, ask(R"({"state":"paused"})"));
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused"})"));
   for (const auto& origin : {std::optional<InputOrigin>(postedBy(991)), std::optional<InputOrigin>(ourOwn()),
                              std::optional<InputOrigin>()}) {
     EXPECT_EQ(click(kOnClose, origin), std::nullopt);
@@ -317,17 +320,60 @@ TEST_F(PromptTest, ARefusedCloseDoesNothing) {
   EXPECT_FALSE(statusPanel().clickThrough());
 }
 
+// The display writes nothing itself: every accepted click goes back to whoever set the answers,
+// refused ones nowhere, and Close hands back the state of the tick that showed it.
+TEST_F(PromptTest, ThePromptHandsThePersonsAnswersBackToItsCaller) {
+  std::vector<std::pair<std::string, std::string>> answered;
+  std::vector<JsonObject> closed;
+  overlay.answers.answered = [&](const std::string& askId, const std::string& answer) {
+    answered.emplace_back(askId, answer);
+  };
+  overlay.answers.closed = [&](const JsonObject& state) -> HandlerExit {
+    closed.push_back(state);
+    return 7;
+  };
+
+  const JsonObject tickState = ask(R"({"state":"paused","step":"typing","n":2})");
+  display::updateCloseButton(overlay, true, tickState);
+  EXPECT_EQ(click(kOnClose, postedBy(991)), std::nullopt);
+  EXPECT_TRUE(closed.empty());
+  EXPECT_EQ(click(kOnClose, hardware()), HandlerExit{7});
+  EXPECT_EQ(closed, std::vector<JsonObject>{tickState});
+  display::updateCloseButton(overlay, false, tickState);
+
+  display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
+  click(kOnSecond, hardware());
+  click(kOnFirst, postedBy(991));
+  click(kOnFirst, hardware());
+  display::showPrompt(overlay, ask(R"({"prompt":"Again?"})"), "a2");
+  click(kOnFirst, InputOrigin::remotePerson("Xvnc", "test"));
+  const std::vector<std::pair<std::string, std::string>> expected = {{"a1", "back"}, {"a1", "yes"}, {"a2", "yes"}};
+  EXPECT_EQ(answered, expected);
+
+  EXPECT_TRUE(answers().empty());
+  EXPECT_EQ(desk.files.writeCount, 0);
+}
+
+// With nobody to hand them to, accepted clicks end nothing and write nothing.
+TEST_F(PromptTest, WithoutAnswerHandlersClicksEndNothing) {
+  overlay.answers = {};
+  display::updateCloseButton(overlay, true, ask(R"({"state":"paused"})"));
+  EXPECT_EQ(click(kOnClose, hardware()), std::nullopt);
+  display::updateCloseButton(overlay, false, ask(R"({"state":"paused"})"));
+  display::showPrompt(overlay, ask(R"({"prompt":"Send?"})"), "a1");
+  EXPECT_EQ(click(kOnFirst, hardware()), std::nullopt);
+  EXPECT_EQ(process.personClick.lastPersonClickPoint, kOnFirst);
+  EXPECT_TRUE(answers().empty());
+  EXPECT_EQ(desk.files.writeCount, 0);
+}
+
 // The loop decides when to rebuild; these run whole ticks to show the prompt follows the ask id.
 class PromptTicks : public PromptTest {
  protected:
-  void SetUp() override {
-    PromptTest::SetUp();
-    overlay.statePath = kStatePath;
-  }
   void writeState(const std::string& json) { desk.files.put(kStatePath, json); }
   watchpane::TickResult tick() {
     desk.clock.advance(0.1);
-    return watchpane::runTick(overlay);
+    return watchpane::runTick(overlayState);
   }
 };
 

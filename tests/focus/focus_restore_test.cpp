@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/focus/focus_desktop.h"
-#include "watchpane/core/process_state.h"
 #include "watchpane/focus/focus_modes.h"
-#include "watchpane/input/human_input_monitor.h"
 
 namespace focustest {
 namespace {
@@ -43,7 +41,7 @@ class Restore : public ::testing::Test {
   }
 
   int restore(const std::string& json, std::optional<std::string> flag = std::nullopt) {
-    return watchpane::runRestore(process, json, flag);
+    return watchpane::runRestore(d.platform(), json, flag);
   }
   const std::string& printed() { return d.desktop.output.printed; }
   static std::string result(const std::string& frontmost, bool hadError, bool restored, const std::string& title) {
@@ -52,7 +50,6 @@ class Restore : public ::testing::Test {
   }
 
   FocusDesktop d;
-  watchpane::ProcessState process{d.platform(), {"watchpane", "restore"}};
   RunningApplication mail, editor;
   Node mailDrafts, mailInbox, editorOther, editorNotes;
   const std::string full = R"({"bundle":"com.example.Mail","name":"Mail","window_title":"Inbox",)"
@@ -106,7 +103,6 @@ TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
   EXPECT_EQ(d.writesTo(mailInbox), kRaised);
 
   FocusDesktop other;
-  watchpane::ProcessState state{other.platform(), {"watchpane", "restore"}};
   other.runApp(kMailPid, kMail, "Mail");
   other.addWindow(kMailPid, "Drafts");
   Node replaced = other.addWindow(kMailPid, "Caf\xEF\xBF\xBD");
@@ -115,7 +111,8 @@ TEST_F(Restore, IllFormedBytesInTheRecordReadAsReplacementCharacters) {
   other.ax().onAction = [&](const platform::fake::FakeCall& call) {
     if (call.op == "activateWindow" && call.nodeId == FocusDesktop::idOf(replaced)) other.setFront(kMailPid, replaced);
   };
-  EXPECT_EQ(watchpane::runRestore(state, "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}", std::nullopt),
+  EXPECT_EQ(watchpane::runRestore(other.platform(), "{\"bundle\":\"com.example.Mail\",\"window_title\":\"Caf\xE9\"}",
+                                  std::nullopt),
             0);
   EXPECT_EQ(other.writesTo(replaced), kRaised);
 }
@@ -179,9 +176,9 @@ TEST_F(Restore, ErrorFlagIsOnlyTheExactTextOne) {
     fresh.desktop.workspace.frontmost = front;
     fresh.openMenu(kEditorPid);
     Node notes = fresh.addWindow(kEditorPid, "Notes.txt");
-    watchpane::ProcessState state{fresh.platform(), {"watchpane", "restore"}};
 
-    EXPECT_EQ(watchpane::runRestore(state, R"({"target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})",
+    EXPECT_EQ(watchpane::runRestore(fresh.platform(),
+                                    R"({"target_bundle":"com.example.Editor","target_window_title":"Notes.txt"})",
                                     c.flag),
               0);
     EXPECT_EQ(fresh.desktop.output.printed, result(kEditor, c.set, false, "Notes.txt"));
@@ -295,10 +292,9 @@ TEST_F(Restore, ResultReadsTheDesktopAfresh) {
   EXPECT_EQ(printed(), result(kEditor, false, false, "Other.txt"));
 
   FocusDesktop empty;
-  watchpane::ProcessState state{empty.platform(), {"watchpane", "restore"}};
   empty.runApp(kMailPid, kMail, "Mail");
   empty.desktop.workspace.onActivate = [&](const RunningApplication&) {};
-  EXPECT_EQ(watchpane::runRestore(state, R"({"bundle":"com.example.Mail"})", std::nullopt), 1);
+  EXPECT_EQ(watchpane::runRestore(empty.platform(), R"({"bundle":"com.example.Mail"})", std::nullopt), 1);
   EXPECT_EQ(empty.desktop.output.printed, result("", false, false, ""));
 }
 

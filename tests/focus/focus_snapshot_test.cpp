@@ -3,7 +3,6 @@
 #include "common/json.h"
 
 #include "tests/focus/focus_desktop.h"
-#include "watchpane/core/process_state.h"
 #include "watchpane/focus/focus_modes.h"
 
 namespace focustest {
@@ -12,9 +11,8 @@ namespace {
 class Snapshot : public ::testing::Test {
  protected:
   FocusDesktop d;
-  watchpane::ProcessState process{d.platform(), {"watchpane", "snapshot"}};
 
-  int snapshot(const std::string& target = {}) { return watchpane::runSnapshot(process, target); }
+  int snapshot(const std::string& target = {}) { return watchpane::runSnapshot(d.platform(), target); }
   const std::string& printed() { return d.desktop.output.printed; }
 };
 
@@ -62,8 +60,7 @@ TEST_F(Snapshot, TheChatApplicationsIdentifierFindsItsLinuxClientInFront) {
     fresh.desktop.workspace.frontmost = front;
     if (c.instance != nullptr) fresh.desktop.workspace.frontInstance = c.instance;
     fresh.setFront(20, fresh.addWindow(20, "WhatsApp"));
-    watchpane::ProcessState state{fresh.platform(), {"watchpane", "snapshot"}};
-    EXPECT_EQ(watchpane::runSnapshot(state, "net.whatsapp.WhatsApp"), 0);
+    EXPECT_EQ(watchpane::runSnapshot(fresh.platform(), "net.whatsapp.WhatsApp"), 0);
     auto parsed = common::parseJsonObject(fresh.desktop.output.printed);
     ASSERT_TRUE(parsed.has_value()) << c.name;
     EXPECT_EQ(common::stringMember(*parsed, "target_window_title"), c.targetTitle) << c.name;

@@ -7,7 +7,7 @@
 
 #include "common/trace.h"
 #include "platform/fake/fake_desktop.h"
-#include "watchpane/core/process_state.h"
+#include "watchpane/input/person_input.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ class MonitorTest : public testing::Test {
   double sinceStart(double offset) const { return start + offset; }
 
   platform::fake::FakeDesktop desk;
-  watchpane::ProcessState process{desk.platform(), {"watchpane", "overlay"}};
-  watchpane::input::HumanInputMonitor& monitor = process.monitor;
+  watchpane::input::PersonInput personInput{desk.platform()};
+  watchpane::input::HumanInputMonitor& monitor = personInput.monitor;
   double start = 0;
 };
 
@@ -54,7 +54,7 @@ InputEvent event(K kind, InputOrigin origin = person(), double dx = 0, double dy
 // ---- installing the watch -----------------------------------------------------------------
 
 TEST_F(MonitorTest, InstallWatchesThePersonsKindsOfInput) {
-  installHumanInputTap(process);
+  installHumanInputTap(personInput);
   auto watch = desk.input.watch.lock();
   ASSERT_TRUE(watch);
   EXPECT_TRUE(monitor.tapInstalled);
@@ -75,7 +75,7 @@ TEST_F(MonitorTest, InstallWatchesThePersonsKindsOfInput) {
 
 TEST_F(MonitorTest, InstallWithoutPermissionLeavesNothingInstalled) {
   desk.input.watchAvailable = false;
-  installHumanInputTap(process);
+  installHumanInputTap(personInput);
   EXPECT_FALSE(monitor.tapInstalled);
   EXPECT_FALSE(monitor.inputWatch);
 }
@@ -96,7 +96,7 @@ class ClassifyTest : public MonitorTest, public testing::WithParamInterface<Even
 TEST_P(ClassifyTest, RecordsOnlyThePersonsInput) {
   const EventCase& c = GetParam();
   at(c.offset);
-  onTappedEvent(process, event(c.kind, c.origin, c.dx, c.dy));
+  onTappedEvent(personInput, event(c.kind, c.origin, c.dx, c.dy));
   EXPECT_EQ(monitor.lastHumanInputAt, c.recorded ? sinceStart(c.offset) : 0.0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(MonitorTest, ASlowSteadyMoveIsSeenWhileARestingHandsJitterIsNot) {
       {"the move of a hand resting on the other axis", {1, -1}, {1, -1}, 3, false},
   };
   for (const Case& c : cases) {
-    watchpane::ProcessState fresh{desk.platform(), {"watchpane", "overlay"}};
+    watchpane::input::PersonInput fresh{desk.platform()};
     fresh.monitor.monitorStartedAt = start;
     const double from = 1;
     double firstRecorded = 0;
@@ -172,7 +172,7 @@ TEST_F(MonitorTest, ASlowDriftInOneDirectionPausesWithinASecond) {
       {"2 points a second", 2, false, false},
   };
   for (const Case& c : cases) {
-    watchpane::ProcessState fresh{desk.platform(), {"watchpane", "overlay"}};
+    watchpane::input::PersonInput fresh{desk.platform()};
     fresh.monitor.monitorStartedAt = start;
     double firstRecorded = 0;
     for (int step = 0; step < 40 && firstRecorded == 0; ++step) {
@@ -192,27 +192,27 @@ TEST_F(MonitorTest, ASlowDriftInOneDirectionPausesWithinASecond) {
 
 TEST_F(MonitorTest, MovesOlderThanTheWindowAddNothing) {
   at(1);
-  onTappedEvent(process, event(K::PointerMoved, person(), 2, 0));
+  onTappedEvent(personInput, event(K::PointerMoved, person(), 2, 0));
   at(1.2);
-  onTappedEvent(process, event(K::PointerMoved, person(), 2, 0));
+  onTappedEvent(personInput, event(K::PointerMoved, person(), 2, 0));
   EXPECT_EQ(monitor.lastHumanInputAt, 0) << "two moves 0.2 s apart are no steady move";
   at(1.25);
-  onTappedEvent(process, event(K::PointerMoved, person(), 1, 0));
+  onTappedEvent(personInput, event(K::PointerMoved, person(), 1, 0));
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1.25));
 }
 
 TEST_F(MonitorTest, RelaysAreAskedOnlyAfterGraceAndOncePerProcess) {
   at(0.1);
-  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
+  onTappedEvent(personInput, event(K::KeyDown, sentBy(kAutomationPid)));
   at(1);
-  onTappedEvent(process, event(K::KeyDown, InputOrigin::software("test")));
-  onTappedEvent(process, event(K::KeyDown));
+  onTappedEvent(personInput, event(K::KeyDown, InputOrigin::software("test")));
+  onTappedEvent(personInput, event(K::KeyDown));
   EXPECT_TRUE(desk.remoteRelays.asked.empty());
 
-  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
-  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));
+  onTappedEvent(personInput, event(K::KeyDown, sentBy(kAutomationPid)));
+  onTappedEvent(personInput, event(K::KeyDown, sentBy(kAutomationPid)));
   EXPECT_EQ(desk.remoteRelays.asked, std::vector<int64_t>{kAutomationPid});
-  EXPECT_EQ(process.remoteControl.verdicts.size(), 1u);
+  EXPECT_EQ(personInput.remoteControl.verdicts.size(), 1u);
 }
 
 TEST_F(MonitorTest, EachDecisionIsTracedWithItsReason) {
@@ -221,8 +221,8 @@ TEST_F(MonitorTest, EachDecisionIsTracedWithItsReason) {
     lines.push_back(std::string(area) + ": " + std::string(text));
   });
   at(1);
-  onTappedEvent(process, event(K::KeyDown, InputOrigin::software("an XTEST device")));
-  onTappedEvent(process, event(K::KeyDown, InputOrigin::person("a physical kernel device")));
+  onTappedEvent(personInput, event(K::KeyDown, InputOrigin::software("an XTEST device")));
+  onTappedEvent(personInput, event(K::KeyDown, InputOrigin::person("a physical kernel device")));
   common::setTraceSink({});
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "input: input ignored: software (an XTEST device)");
@@ -231,12 +231,12 @@ TEST_F(MonitorTest, EachDecisionIsTracedWithItsReason) {
 
 TEST_F(MonitorTest, LastInputMovesToTheLatestAcceptedEvent) {
   at(1);
-  onTappedEvent(process, event(K::KeyDown));
+  onTappedEvent(personInput, event(K::KeyDown));
   at(2);
-  onTappedEvent(process, event(K::KeyDown, sentBy(kAutomationPid)));  // ignored: keeps the first
+  onTappedEvent(personInput, event(K::KeyDown, sentBy(kAutomationPid)));  // ignored: keeps the first
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(1));
   at(3);
-  onTappedEvent(process, event(K::Scrolled, sentBy(kAgentPid)));
+  onTappedEvent(personInput, event(K::Scrolled, sentBy(kAgentPid)));
   EXPECT_EQ(monitor.lastHumanInputAt, sinceStart(3));
 }
 
@@ -244,19 +244,19 @@ TEST_F(MonitorTest, LastInputMovesToTheLatestAcceptedEvent) {
 
 class TapAgeTest : public MonitorTest {
  protected:
-  TapAgeTest() { installHumanInputTap(process); }
+  TapAgeTest() { installHumanInputTap(personInput); }
 };
 
 TEST_F(TapAgeTest, NoInputYetIs999) {
   at(10);
-  EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), noHumanInputSeconds);
 }
 
 TEST_F(TapAgeTest, AgeOfTheLastAcceptedInput) {
   at(10);
   desk.input.deliverNow(event(K::KeyDown));
   at(13);
-  EXPECT_NEAR(secondsSinceHumanInput(process), 3.0, 1e-6);
+  EXPECT_NEAR(secondsSinceHumanInput(personInput), 3.0, 1e-6);
 }
 
 TEST_F(TapAgeTest, InputNearThePersonsPromptClickIs999) {
@@ -268,8 +268,8 @@ TEST_F(TapAgeTest, InputNearThePersonsPromptClickIs999) {
   desk.input.deliverNow(event(K::LeftDown));
   at(13);
   for (const auto& c : cases) {
-    process.personClick.lastPersonClickAt = sinceStart(10 + c.clickOffset);
-    double age = secondsSinceHumanInput(process);
+    personInput.personClick.lastPersonClickAt = sinceStart(10 + c.clickOffset);
+    double age = secondsSinceHumanInput(personInput);
     if (c.echo) EXPECT_EQ(age, noHumanInputSeconds) << c.clickOffset;
     else EXPECT_NEAR(age, 3.0, 1e-6) << c.clickOffset;
   }
@@ -279,16 +279,16 @@ TEST_F(TapAgeTest, ClockBeforeTheStartIs999) {
   at(10);
   desk.input.deliverNow(event(K::KeyDown));
   at(-1);
-  EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), noHumanInputSeconds);
   at(0.1);  // within the grace
-  EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), noHumanInputSeconds);
 }
 
 TEST_F(TapAgeTest, ClockBehindTheLastInputGivesZero) {
   at(10);
   desk.input.deliverNow(event(K::KeyDown));
   at(8);
-  EXPECT_EQ(secondsSinceHumanInput(process), 0.0);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), 0.0);
 }
 
 // ---- the idle question from the idle counters --------------------------------------------
@@ -297,7 +297,7 @@ class IdleCounterTest : public MonitorTest {
  protected:
   IdleCounterTest() {
     desk.input.watchAvailable = false;
-    installHumanInputTap(process);
+    installHumanInputTap(personInput);
   }
   // An input of the kind `offset` seconds after the monitor started, as the counters see it.
   void counterSaw(K kind, double offset) { desk.input.lastInputAt[kind] = sinceStart(offset); }
@@ -309,7 +309,7 @@ TEST_F(IdleCounterTest, TakesTheNewestOfThePersonsKinds) {
   counterSaw(K::OtherDown, 4);
   counterSaw(K::KeyUp, 9);  // not a human input type
   at(10);
-  EXPECT_NEAR(secondsSinceHumanInput(process), 4.0, 1e-6);
+  EXPECT_NEAR(secondsSinceHumanInput(personInput), 4.0, 1e-6);
   EXPECT_EQ(desk.input.idleQueries, std::vector<platform::InputKinds>{watchpane::input::humanInputKinds});
 }
 
@@ -322,7 +322,7 @@ TEST_F(IdleCounterTest, InputAtOrBeforeTheGraceIs999) {
     desk.input.lastInputAt.clear();
     counterSaw(K::LeftDragged, c.inputOffset);
     at(10);
-    double age = secondsSinceHumanInput(process);
+    double age = secondsSinceHumanInput(personInput);
     if (c.usable) EXPECT_NEAR(age, 10 - c.inputOffset, 1e-6) << c.inputOffset;
     else EXPECT_EQ(age, noHumanInputSeconds) << c.inputOffset;
   }
@@ -330,14 +330,14 @@ TEST_F(IdleCounterTest, InputAtOrBeforeTheGraceIs999) {
 
 TEST_F(IdleCounterTest, NoInputEverIs999) {
   at(10);
-  EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), noHumanInputSeconds);
 }
 
 TEST_F(IdleCounterTest, ThePersonsPromptClickIsNoTakeover) {
   counterSaw(K::LeftDown, 5);
-  process.personClick.lastPersonClickAt = sinceStart(5.1);
+  personInput.personClick.lastPersonClickAt = sinceStart(5.1);
   at(8);
-  EXPECT_EQ(secondsSinceHumanInput(process), noHumanInputSeconds);
+  EXPECT_EQ(secondsSinceHumanInput(personInput), noHumanInputSeconds);
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ int watchpaneMain(platform::Platform& platform, std::vector<std::string> argumen
     return 0;
   }
   if (mode == "doctor") return runDoctor(platform, {args.begin() + 2, args.end()});
-  if (mode == "snapshot") return runSnapshot(process, args.size() > 2 ? args[2] : std::string());
+  if (mode == "snapshot") return runSnapshot(platform, args.size() > 2 ? args[2] : std::string());
   if (mode == "restore") {
     if (args.size() < 3) return kUsageError;
-    return runRestore(process, args[2], args.size() > 3 ? std::optional<std::string>(args[3]) : std::nullopt);
+    return runRestore(platform, args[2], args.size() > 3 ? std::optional<std::string>(args[3]) : std::nullopt);
   }
   if (args.size() < 4) return kUsageError;
   if (mode == "overlay") return runOverlay(process);

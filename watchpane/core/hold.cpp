@@ -15,15 +15,11 @@ namespace {
 
 double pauseDeadline(double cd) { return std::max(cd + 10, 15.0); }
 
-void hideHoldPill(OverlayState& overlay) {
-  if (overlay.panels.holdPanel) overlay.panels.holdPanel->hide();
-}
+void hideHoldPill(OverlayState& overlay) { display::hideHoldPill(overlay.display); }
 
 void showHoldPill(OverlayState& overlay, platform::Rect visibleFrame, const std::string& badge,
                   const std::string& label) {
-  if (overlay.panels.holdBadge) overlay.panels.holdBadge->setStringValue(badge);
-  if (overlay.panels.holdLabel) overlay.panels.holdLabel->setStringValue(label);
-  display::placeHoldPill(overlay, visibleFrame);
+  display::showHoldPill(overlay.display, visibleFrame, badge, label);
 }
 
 // A decisive write's first arrival in the file starts the moment in which writes that raced it

@@ -4,6 +4,7 @@
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/state_file.h"
 #include "watchpane/core/timeouts.h"
+#include "watchpane/display/display_state.h"
 #include "watchpane/display/glow_view.h"
 #include "watchpane/display/overlay_panels.h"
 #include "watchpane/display/pointer_view.h"
@@ -14,7 +15,8 @@ namespace watchpane {
 
 TickResult runTick(OverlayState& overlay) {
   platform::Platform& p = overlay.platform();
-  display::OverlayPanels& panels = overlay.panels;
+  display::DisplayState& shown = overlay.display;
+  display::OverlayPanels& panels = shown.panels;
 
   overlay.glowPhase += kGlowPhaseStep;
 
@@ -42,22 +44,22 @@ TickResult runTick(OverlayState& overlay) {
   if (auto status = silenceCheck(overlay, now, waiting)) return {status};
 
   // Read once; every placement of this tick uses the same reading.
-  const platform::Rect screenFrame = overlay.overlayScreen ? overlay.overlayScreen->frame() : platform::Rect{};
-  const platform::Rect visibleFrame = overlay.overlayScreen ? overlay.overlayScreen->visibleFrame() : platform::Rect{};
-  display::fitGlowToScreen(overlay, screenFrame);
+  const platform::Rect screenFrame = shown.overlayScreen ? shown.overlayScreen->frame() : platform::Rect{};
+  const platform::Rect visibleFrame = shown.overlayScreen ? shown.overlayScreen->visibleFrame() : platform::Rect{};
+  display::fitGlowToScreen(shown, screenFrame);
 
   common::JsonObject ask = common::emptyObject();
   if (state == "paused") {
     if (const common::JsonObject* member = common::objectMember(stateDict, "ask")) ask = *member;
   }
   const std::string askId = common::stringMember(ask, "id").value_or("");
-  if (!askId.empty() && askId != overlay.prompt.currentAskId) {
-    display::showPrompt(overlay, ask, askId);
-  } else if (askId.empty() && !overlay.prompt.currentAskId.empty()) {
-    display::clearPrompt(overlay);
+  if (!askId.empty() && askId != shown.prompt.currentAskId) {
+    display::showPrompt(shown, ask, askId);
+  } else if (askId.empty() && !shown.prompt.currentAskId.empty()) {
+    display::clearPrompt(shown);
   }
-  const platform::Size pill = display::layoutStatusPill(overlay, !askId.empty(), overlay.prompt.biometricAsk,
-                                                             screenFrame, visibleFrame);
+  const platform::Size pill =
+      display::layoutStatusPill(shown, !askId.empty(), shown.prompt.biometricAsk, screenFrame, visibleFrame);
 
   holdStep(overlay, stateDict, HoldInputs{now, nowAbs, waiting, askId, visibleFrame});
 
@@ -65,8 +67,8 @@ TickResult runTick(OverlayState& overlay) {
       overlay.hold.holding || common::stringMember(stateDict, "state") == "paused";
   const bool closeShown = pausedDisplay && askId.empty();
 
-  display::placeStepLabel(overlay, pill.width, closeShown);
-  display::updateCloseButton(overlay, closeShown, overlay.statePath, stateDict);
+  display::placeStepLabel(shown, pill.width, closeShown);
+  display::updateCloseButton(shown, closeShown, stateDict);
 
   if (panels.glowView) {
     panels.glowView->phase = overlay.glowPhase;
@@ -78,18 +80,18 @@ TickResult runTick(OverlayState& overlay) {
 
   if (pausedDisplay) {
     if (panels.pointerPanel) panels.pointerPanel->hide();
-    display::applyStatusLook(overlay, true);
+    display::applyStatusLook(shown, true);
     // While a prompt shows, it covers the step line.
     if (askId.empty() && panels.stepLabel) {
       panels.stepLabel->setStringValue(display::composeStepLine(stateDict, true));
     }
   } else {
-    display::placePointer(overlay, screenFrame);
-    display::applyStatusLook(overlay, false);
+    display::placePointer(shown, screenFrame);
+    display::applyStatusLook(shown, false);
     if (panels.stepLabel) panels.stepLabel->setStringValue(display::composeStepLine(stateDict, false));
   }
 
-  const bool buttonsShown = !askId.empty() && !overlay.prompt.biometricAsk;
+  const bool buttonsShown = !askId.empty() && !shown.prompt.biometricAsk;
   return {std::nullopt, (closeShown || buttonsShown) ? TickWait::PumpEvents : TickWait::RunLoop};
 }
 

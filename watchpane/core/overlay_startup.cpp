@@ -22,11 +22,11 @@ bool panelShown(const platform::Panel* panel, bool testInvisible) {
 // time to do it. The readiness line due then; nothing when they could not be kept on top.
 std::optional<std::string_view> settleAndCheck(OverlayState& overlay) {
   platform::Platform& p = overlay.platform();
-  display::OverlayPanels& panels = overlay.panels;
+  display::OverlayPanels& panels = overlay.display.panels;
   const double graceEnds = overlay.process.monitor.monitorStartedAt + input::kStartupGraceSec;
   p.application.runUntilDate(graceEnds);
   for (int attempt = 0;; ++attempt) {
-    if (auto line = readinessLine(panels.glowPanel.get(), panels.statusPanel.get(), overlay.testInvisible)) {
+    if (auto line = readinessLine(panels.glowPanel.get(), panels.statusPanel.get(), overlay.display.testInvisible)) {
       return line;
     }
     if (attempt == kSettleAttempts) break;
@@ -61,16 +61,16 @@ std::optional<int> startOverlay(OverlayState& overlay) {
 
   std::vector<std::shared_ptr<platform::Screen>> screens = p.application.screens();
   if (screens.empty() || !screens.front()) return 0;
-  overlay.overlayScreen = screens.front();
+  overlay.display.overlayScreen = screens.front();
   // Nothing could ever pause the agent: the overlay does not claim to stand watch, and ends as
   // on a desktop without screens.
   if (!p.input.seesPersonInput()) return 0;
 
-  overlay.testInvisible = parseTestInvisible(p.processes.environment("KOVA_OVERLAY_TEST_INVISIBLE"));
+  overlay.display.testInvisible = parseTestInvisible(p.processes.environment("KOVA_OVERLAY_TEST_INVISIBLE"));
   overlay.maxSilenceSec = parseMaxSilenceSec(p.processes.environment("KOVA_OVERLAY_MAX_SILENCE_SEC"));
 
-  display::buildOverlayPanels(overlay);
-  display::buildPointerPanel(overlay);
+  display::buildOverlayPanels(overlay.display);
+  display::buildPointerPanel(overlay.display);
 
   // A relay that the controller's side started relays the agent, not a person.
   if (overlay.controllerPid >= 1) p.remoteRelays.setController(overlay.controllerPid);
@@ -82,13 +82,13 @@ std::optional<int> startOverlay(OverlayState& overlay) {
   // grace is over, so that a touch right after the line is always seen.
   if (std::optional<std::string_view> line = settleAndCheck(overlay)) p.output.writeUnbuffered(*line);
 
-  overlay.prompt.currentAskId.clear();
+  overlay.display.prompt.currentAskId.clear();
   overlay.lastAnsweredAskId.clear();
-  overlay.prompt.biometricAsk = false;
-  overlay.prompt.promptButtons.clear();
-  overlay.prompt.closeButton.reset();
-  overlay.prompt.closeBoundDict.reset();
-  display::preparePrompt(overlay);
+  overlay.display.prompt.biometricAsk = false;
+  overlay.display.prompt.promptButtons.clear();
+  overlay.display.prompt.closeButton.reset();
+  overlay.display.prompt.closeBoundDict.reset();
+  display::preparePrompt(overlay.display);
   p.application.finishLaunching();
 
   overlay.hold = HoldState{};

@@ -9,8 +9,7 @@
 #include "platform/application.h"
 #include "watchpane/core/process_state.h"
 #include "watchpane/core/state_file_reader.h"
-#include "watchpane/display/overlay_panels.h"
-#include "watchpane/display/prompt.h"
+#include "watchpane/display/display_state.h"
 
 namespace watchpane {
 
@@ -45,7 +44,11 @@ struct SilenceState {
 };
 
 struct OverlayState {
-  explicit OverlayState(ProcessState& p) : process(p) {}
+  // The display gets the process's start-up values, and hands the person's answers back here:
+  // an answer line for a question, the closed run written to the state file for Close.
+  explicit OverlayState(ProcessState& p);
+  OverlayState(const OverlayState&) = delete;
+  OverlayState& operator=(const OverlayState&) = delete;
 
   platform::Platform& platform() const { return process.platform; }
 
@@ -54,11 +57,9 @@ struct OverlayState {
   int32_t controllerPid = 0;
   // The controller as one process, made on the first tick.
   std::unique_ptr<platform::ProcessWatch> controllerWatch;
-  bool testInvisible = false;
   double maxSilenceSec = 15;
-  std::shared_ptr<platform::Screen> overlayScreen;
-  display::OverlayPanels panels;
-  display::PromptState prompt;
+  // What the overlay shows (the screen, the panels, the prompt), owned by the display part.
+  display::DisplayState display;
   std::string lastAnsweredAskId;
   // Every ask id answered in this run: an id comes back after another (A, B, A) and still gets
   // no second answer.

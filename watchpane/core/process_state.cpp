@@ -18,17 +18,9 @@ std::string markFileUnder(const std::string& home) {
 }  // namespace
 
 ProcessState::ProcessState(platform::Platform& p, std::vector<std::string> args)
-    : platform(p),
+    : input::PersonInput(p),
       accentColor(kAccentColor),
       markFilePath(markFileUnder(p.files.homeDirectory())),
-      monitor{.monitorStartedAt = p.clock.absoluteTime(),
-              .lastHumanInputAt = 0,
-              .inputWatch = nullptr,
-              .tapInstalled = false,
-              .recentMoves = {0.1, 0.01},
-              .driftMoves = {input::kDriftWindowSec, 0.05}},
-      remoteControl{},
-      personClick{},
       arguments(std::move(args)) {}
 
 }  // namespace watchpane

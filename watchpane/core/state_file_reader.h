@@ -6,7 +6,7 @@
 
 #include "common/json.h"
 #include "platform/system.h"
-#include "watchpane/core/file_watch.h"
+#include "watchpane/files/file_watch.h"
 
 namespace watchpane {
 
@@ -19,7 +19,7 @@ class StateFileReader {
   const std::optional<platform::FileStamp>& stamp() const { return watch_.stamp(); }
 
  private:
-  FileWatch watch_;
+  files::FileWatch watch_;
   common::JsonObject last_ = common::emptyObject();
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/system.h"
-#include "watchpane/core/file_watch.h"
+#include "watchpane/files/file_watch.h"
 
 namespace watchpane::display {
 
@@ -15,10 +15,10 @@ class MarkFileReader {
   const std::optional<std::string>& read(platform::Files& files, const std::string& path, size_t maxBytes,
                                          double now);
 
-  static constexpr double kFullReadEverySec = FileWatch::kFullReadEverySec;
+  static constexpr double kFullReadEverySec = files::FileWatch::kFullReadEverySec;
 
  private:
-  FileWatch watch_;
+  files::FileWatch watch_;
   std::optional<std::string> text_;
 };
 

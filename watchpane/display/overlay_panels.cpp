@@ -1,7 +1,7 @@
 #include "watchpane/display/overlay_panels.h"
 
 #include "platform/drawing.h"
-#include "watchpane/core/overlay_state.h"
+#include "watchpane/display/display_state.h"
 #include "watchpane/display/glow_view.h"
 
 namespace watchpane::display {
@@ -21,7 +21,7 @@ constexpr Size kHoldPillSize{172, 44};
 constexpr double kPillTopGap = 10;
 constexpr double kHoldPillInset = 20;
 
-std::shared_ptr<platform::Panel> createOverlayPanel(OverlayState& overlay, const std::string& name, Rect contentRect,
+std::shared_ptr<platform::Panel> createOverlayPanel(DisplayState& overlay, const std::string& name, Rect contentRect,
                                                     bool hasShadow) {
   auto panel = overlay.platform().application.createPanel(name, contentRect);
   if (panel) applySharedPanelSettings(*panel, hasShadow, overlay.testInvisible);
@@ -56,10 +56,10 @@ void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testI
   if (testInvisible) panel.setAlpha(0);
 }
 
-void buildOverlayPanels(OverlayState& overlay) {
+void buildOverlayPanels(DisplayState& overlay) {
   if (!overlay.overlayScreen) return;
   OverlayPanels& p = overlay.panels;
-  const Color accent = overlay.process.accentColor;
+  const Color accent = overlay.accentColor;
   const Rect screenFrame = overlay.overlayScreen->frame();
 
   // 1. The glow over the whole screen.
@@ -120,7 +120,7 @@ void buildOverlayPanels(OverlayState& overlay) {
   if (p.holdPanel) p.holdPanel->setContentView(p.holdView);
 }
 
-void fitGlowToScreen(OverlayState& overlay, Rect screenFrame) {
+void fitGlowToScreen(DisplayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.glowPanel) return;
   if (p.glowPanel->frame() == screenFrame) return;
@@ -128,7 +128,7 @@ void fitGlowToScreen(OverlayState& overlay, Rect screenFrame) {
   if (p.glowView) p.glowView->setFrame({0, 0, screenFrame.width, screenFrame.height});
 }
 
-Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, Rect screenFrame, Rect visibleFrame) {
+Size layoutStatusPill(DisplayState& overlay, bool promptShown, bool biometric, Rect screenFrame, Rect visibleFrame) {
   const Size size = !promptShown ? kStatusPillSize : (biometric ? kBiometricPillSize : kPromptPillSize);
   OverlayPanels& p = overlay.panels;
   if (p.statusPanel) p.statusPanel->setFrame(statusPillFrame(screenFrame, visibleFrame, size));
@@ -136,16 +136,16 @@ Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, R
   return size;
 }
 
-void placeStepLabel(OverlayState& overlay, double pillWidth, bool closeShown) {
+void placeStepLabel(DisplayState& overlay, double pillWidth, bool closeShown) {
   if (!overlay.panels.stepLabel) return;
   // The close button takes the right end of the pill.
   const double width = closeShown ? pillWidth - 114 : pillWidth - 52;
   overlay.panels.stepLabel->setFrame({40, 9, width, 20});
 }
 
-void applyStatusLook(OverlayState& overlay, bool paused) {
+void applyStatusLook(DisplayState& overlay, bool paused) {
   OverlayPanels& p = overlay.panels;
-  const Color accent = overlay.process.accentColor;
+  const Color accent = overlay.accentColor;
   if (p.statusView) {
     p.statusView->setBoxFill(paused ? p.pausedFillColor : p.activeFillColor);
     p.statusView->setBoxBorderColor(paused ? Color::systemOrange().withAlphaComponent(0.9)
@@ -154,11 +154,22 @@ void applyStatusLook(OverlayState& overlay, bool paused) {
   if (p.statusBadge) p.statusBadge->setBoxFill(paused ? Color::systemOrange() : accent);
 }
 
-void placeHoldPill(OverlayState& overlay, Rect visibleFrame) {
+void placeHoldPill(DisplayState& overlay, Rect visibleFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.holdPanel) return;
   p.holdPanel->setFrame(holdPillFrame(visibleFrame));
   p.holdPanel->showOnTop();
+}
+
+void showHoldPill(DisplayState& overlay, Rect visibleFrame, const std::string& badge, const std::string& label) {
+  OverlayPanels& p = overlay.panels;
+  if (p.holdBadge) p.holdBadge->setStringValue(badge);
+  if (p.holdLabel) p.holdLabel->setStringValue(label);
+  placeHoldPill(overlay, visibleFrame);
+}
+
+void hideHoldPill(DisplayState& overlay) {
+  if (overlay.panels.holdPanel) overlay.panels.holdPanel->hide();
 }
 
 }  // namespace watchpane::display

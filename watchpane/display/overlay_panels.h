@@ -2,6 +2,7 @@
 // The overlay's panels and their views: glow, status pill, hold pill (the pointer panel is
 // built by pointer_view).
 #include <memory>
+#include <string>
 
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -9,12 +10,9 @@
 #include "platform/view.h"
 #include "watchpane/display/mark_file_reader.h"
 
-namespace watchpane {
-struct OverlayState;
-}
-
 namespace watchpane::display {
 
+struct DisplayState;
 class ScopedGlowView;
 class PointerView;
 
@@ -44,14 +42,18 @@ struct OverlayPanels {
 // alpha 0 in the invisible test mode.
 void applySharedPanelSettings(platform::Panel& panel, bool hasShadow, bool testInvisible);
 
-void buildOverlayPanels(OverlayState& overlay);
+void buildOverlayPanels(DisplayState& overlay);
 // The screen rectangles are the tick's own reading of the overlay screen.
-void fitGlowToScreen(OverlayState& overlay, platform::Rect screenFrame);
+void fitGlowToScreen(DisplayState& overlay, platform::Rect screenFrame);
 // Sizes and places the status pill; returns its size (W, H).
-platform::Size layoutStatusPill(OverlayState& overlay, bool promptShown, bool biometric, platform::Rect screenFrame,
+platform::Size layoutStatusPill(DisplayState& overlay, bool promptShown, bool biometric, platform::Rect screenFrame,
                                 platform::Rect visibleFrame);
-void placeStepLabel(OverlayState& overlay, double pillWidth, bool closeShown);
-void applyStatusLook(OverlayState& overlay, bool paused);
-void placeHoldPill(OverlayState& overlay, platform::Rect visibleFrame);
+void placeStepLabel(DisplayState& overlay, double pillWidth, bool closeShown);
+void applyStatusLook(DisplayState& overlay, bool paused);
+void placeHoldPill(DisplayState& overlay, platform::Rect visibleFrame);
+// What the hold decided, shown: the pill with its badge and label, placed and on top; or gone.
+void showHoldPill(DisplayState& overlay, platform::Rect visibleFrame, const std::string& badge,
+                  const std::string& label);
+void hideHoldPill(DisplayState& overlay);
 
 }  // namespace watchpane::display

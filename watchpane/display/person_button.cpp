@@ -5,17 +5,16 @@
 #include "common/trace.h"
 #include "platform/drawing.h"
 #include "platform/panel.h"
-#include "watchpane/core/process_state.h"
 #include "watchpane/input/remote_control.h"
 
 namespace watchpane::display {
 
 using platform::Color;
 
-PersonButton::PersonButton(ProcessState& process, std::string title, std::string answer, bool strong,
+PersonButton::PersonButton(input::PersonInput& person, std::string title, std::string answer, bool strong,
                            platform::Rect frame)
     : platform::View(frame),
-      process_(process),
+      person_(person),
       title_(std::move(title)),
       strong_(strong),
       answer_(std::move(answer)) {}
@@ -41,7 +40,7 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
   // Only the person's own clicks count: from a device of the machine, or relayed from a remote
   // desktop by a recognised relay. Our own synthetic events and other posters are refused, and
   // so is a click with no input event behind it.
-  bool accepted = event.origin && input::isPersonsInput(process_.platform.remoteRelays, process_.remoteControl,
+  bool accepted = event.origin && input::isPersonsInput(person_.platform.remoteRelays, person_.remoteControl,
                                                               *event.origin, "click");
 
   // Another program moved, hid or restacked the button's surface a moment ago: the person
@@ -49,16 +48,16 @@ platform::HandlerExit PersonButton::mouseDown(const platform::MouseEvent& event)
   if (accepted) {
     const platform::Panel* panel = window();
     const double changedAt = panel != nullptr ? panel->changedByOthersAt() : 0;
-    if (changedAt > 0 && process_.platform.clock.absoluteTime() - changedAt < kAimSec) {
+    if (changedAt > 0 && person_.platform.clock.absoluteTime() - changedAt < kAimSec) {
       common::trace("input", "click refused: its surface was changed by another program " +
-                                 std::to_string(process_.platform.clock.absoluteTime() - changedAt) + " s before");
+                                 std::to_string(person_.platform.clock.absoluteTime() - changedAt) + " s before");
       accepted = false;
     }
   }
 
   if (accepted) {
-    process_.personClick.lastPersonClickPoint = event.locationInWindow;
-    process_.personClick.lastPersonClickAt = process_.platform.clock.absoluteTime();
+    person_.personClick.lastPersonClickPoint = event.locationInWindow;
+    person_.personClick.lastPersonClickAt = person_.platform.clock.absoluteTime();
     // Copies: an action may rebind the button's actions while it runs.
     if (auto action = said) {
       const std::string answer = answer_;

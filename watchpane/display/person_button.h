@@ -5,10 +5,7 @@
 
 #include "platform/geometry.h"
 #include "platform/view.h"
-
-namespace watchpane {
-struct ProcessState;
-}
+#include "watchpane/input/person_input.h"
 
 namespace watchpane::display {
 
@@ -16,15 +13,10 @@ namespace watchpane::display {
 // changed the button's surface was aimed at something else.
 inline constexpr double kAimSec = 0.3;
 
-// Time and window location of the person's last accepted button click.
-struct PersonClick {
-  double lastPersonClickAt = 0;
-  platform::Point lastPersonClickPoint{-1, -1};
-};
-
 class PersonButton : public platform::View {
  public:
-  PersonButton(ProcessState& process, std::string title, std::string answer, bool strong, platform::Rect frame);
+  // person: what judges the click, and where an accepted one is recorded.
+  PersonButton(input::PersonInput& person, std::string title, std::string answer, bool strong, platform::Rect frame);
 
   const std::string& title() const { return title_; }
   bool strong() const { return strong_; }
@@ -40,7 +32,7 @@ class PersonButton : public platform::View {
   bool takesClicks() const override;
 
  private:
-  ProcessState& process_;
+  input::PersonInput& person_;
   std::string title_;
   bool strong_;
   std::string answer_;

@@ -10,7 +10,7 @@
 
 #include "common/text.h"
 #include "platform/drawing.h"
-#include "watchpane/core/overlay_state.h"
+#include "watchpane/display/display_state.h"
 #include "watchpane/display/overlay_panels.h"
 
 namespace watchpane::display {
@@ -113,22 +113,22 @@ std::optional<platform::Point> parseMarkFile(std::string_view text) {
   return Point{numbers[0], numbers[1]};
 }
 
-void buildPointerPanel(OverlayState& overlay) {
+void buildPointerPanel(DisplayState& overlay) {
   OverlayPanels& p = overlay.panels;
   p.pointerPanel = overlay.platform().application.createPanel("pointer", {0, 0, kPointerPanelSide, kPointerPanelSide});
   p.pointerView = std::make_shared<PointerView>(Rect{0, 0, kPointerPanelSide, kPointerPanelSide},
-                                                overlay.process.accentColor);
+                                                overlay.accentColor);
   if (!p.pointerPanel) return;
   applySharedPanelSettings(*p.pointerPanel, true, overlay.testInvisible);
   p.pointerPanel->setContentView(p.pointerView);
 }
 
-void placePointer(OverlayState& overlay, Rect screenFrame) {
+void placePointer(DisplayState& overlay, Rect screenFrame) {
   OverlayPanels& p = overlay.panels;
   if (!p.pointerPanel) return;
   platform::Platform& platform = overlay.platform();
   const std::optional<std::string>& text =
-      p.markFile.read(platform.files, overlay.process.markFilePath, kMarkFileMaxBytes, platform.clock.absoluteTime());
+      p.markFile.read(platform.files, overlay.markFilePath, kMarkFileMaxBytes, platform.clock.absoluteTime());
   if (!text || !common::isWellFormedUtf8(*text)) return;
   auto point = parseMarkFile(*text);
   if (!point) return;

@@ -7,11 +7,9 @@
 #include "platform/geometry.h"
 #include "platform/view.h"
 
-namespace watchpane {
-struct OverlayState;
-}
-
 namespace watchpane::display {
+
+struct DisplayState;
 
 class PointerView : public platform::View {
  public:
@@ -25,8 +23,8 @@ class PointerView : public platform::View {
 // The point a mark file's text names (top-left origin), or nothing.
 std::optional<platform::Point> parseMarkFile(std::string_view text);
 
-void buildPointerPanel(OverlayState& overlay);
+void buildPointerPanel(DisplayState& overlay);
 // screenFrame: the tick's reading of the overlay screen.
-void placePointer(OverlayState& overlay, platform::Rect screenFrame);
+void placePointer(DisplayState& overlay, platform::Rect screenFrame);
 
 }  // namespace watchpane::display

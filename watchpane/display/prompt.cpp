@@ -1,8 +1,7 @@
 #include "watchpane/display/prompt.h"
 
 #include "platform/drawing.h"
-#include "watchpane/core/overlay_state.h"
-#include "watchpane/core/state_file.h"
+#include "watchpane/display/display_state.h"
 #include "watchpane/display/one_line.h"
 #include "watchpane/display/person_button.h"
 
@@ -23,7 +22,7 @@ std::shared_ptr<platform::Label> makePromptLabel() {
   return label;
 }
 
-platform::Label& promptLabel(OverlayState& overlay) {
+platform::Label& promptLabel(DisplayState& overlay) {
   if (!overlay.prompt.promptLabel) overlay.prompt.promptLabel = makePromptLabel();
   return *overlay.prompt.promptLabel;
 }
@@ -33,27 +32,27 @@ void removePromptButtons(PromptState& prompt) {
   prompt.promptButtons.clear();
 }
 
-void setStatusDetailsHidden(OverlayState& overlay, bool hidden) {
+void setStatusDetailsHidden(DisplayState& overlay, bool hidden) {
   if (overlay.panels.stepLabel) overlay.panels.stepLabel->setHidden(hidden);
   if (overlay.panels.statusBadge) overlay.panels.statusBadge->setHidden(hidden);
 }
 
-void setStatusPanelClickThrough(OverlayState& overlay, bool through) {
+void setStatusPanelClickThrough(DisplayState& overlay, bool through) {
   if (overlay.panels.statusPanel) overlay.panels.statusPanel->setClickThrough(through);
 }
 
-void addToStatusView(OverlayState& overlay, const std::shared_ptr<platform::View>& view) {
+void addToStatusView(DisplayState& overlay, const std::shared_ptr<platform::View>& view) {
   if (overlay.panels.statusView) overlay.panels.statusView->addSubview(view);
 }
 
 }  // namespace
 
-void preparePrompt(OverlayState& overlay) {
+void preparePrompt(DisplayState& overlay) {
   overlay.prompt = PromptState{};
   overlay.prompt.promptLabel = makePromptLabel();
 }
 
-void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std::string& askId) {
+void showPrompt(DisplayState& overlay, const common::JsonObject& ask, const std::string& askId) {
   PromptState& prompt = overlay.prompt;
   prompt.currentAskId = askId;
   prompt.biometricAsk = common::stringMember(ask, "mode") == "biometric";
@@ -73,12 +72,12 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
   const double m = (kPromptPillWidth - 60) / 2;
   const std::string yes = oneLine(common::stringMember(ask, "yes").value_or("Submit"));
   const std::string back = oneLine(common::stringMember(ask, "back").value_or("Cancel"));
-  auto first = std::make_shared<PersonButton>(overlay.process, yes, "yes", true, platform::Rect{20, 12, m, 32});
-  auto second = std::make_shared<PersonButton>(overlay.process, back, "back", false, platform::Rect{m + 40, 12, m, 32});
+  auto first = std::make_shared<PersonButton>(overlay.person, yes, "yes", true, platform::Rect{20, 12, m, 32});
+  auto second = std::make_shared<PersonButton>(overlay.person, back, "back", false, platform::Rect{m + 40, 12, m, 32});
   prompt.promptButtons = {first, second};
   for (auto& button : prompt.promptButtons) {
     button->said = [&overlay, askId](const std::string& answer) -> platform::HandlerExit {
-      reportAnswer(overlay, askId, answer);
+      if (overlay.answers.answered) overlay.answers.answered(askId, answer);
       return std::nullopt;
     };
     button->refused = [&overlay] { promptLabel(overlay).setStringValue(kRefusalText); };
@@ -92,7 +91,7 @@ void showPrompt(OverlayState& overlay, const common::JsonObject& ask, const std:
   setStatusPanelClickThrough(overlay, false);
 }
 
-void clearPrompt(OverlayState& overlay) {
+void clearPrompt(DisplayState& overlay) {
   PromptState& prompt = overlay.prompt;
   prompt.currentAskId.clear();
   prompt.biometricAsk = false;
@@ -102,24 +101,23 @@ void clearPrompt(OverlayState& overlay) {
   setStatusPanelClickThrough(overlay, true);
 }
 
-void updateCloseButton(OverlayState& overlay, bool shown, const std::string& statePath,
-                       const common::JsonObject& stateDict) {
+void updateCloseButton(DisplayState& overlay, bool shown, const common::JsonObject& stateDict) {
   PromptState& prompt = overlay.prompt;
   if (shown) {
     if (!prompt.closeButton) {
-      prompt.closeButton = std::make_shared<PersonButton>(overlay.process, "Close", "close", true,
+      prompt.closeButton = std::make_shared<PersonButton>(overlay.person, "Close", "close", true,
                                                           platform::Rect{kStatusPillWidth - 68, 6, 60, 26});
       addToStatusView(overlay, prompt.closeButton);
     }
     const double pillWidth = overlay.panels.statusView ? overlay.panels.statusView->bounds().width : kStatusPillWidth;
     prompt.closeButton->setFrame({pillWidth - 68, 6, 60, 26});
-    // Bound to this tick's state, so a press writes back what the waiting tick read.
-    if (!prompt.closeBoundDict || prompt.closeBoundPath != statePath || *prompt.closeBoundDict != stateDict) {
+    // Bound to this tick's state, so a press hands back what the waiting tick read.
+    if (!prompt.closeBoundDict || *prompt.closeBoundDict != stateDict) {
       prompt.closeBoundDict = std::make_shared<const common::JsonObject>(stateDict);
-      prompt.closeBoundPath = statePath;
-      platform::Files& files = overlay.platform().files;
-      prompt.closeButton->said = [&files, dict = prompt.closeBoundDict, statePath](const std::string&) {
-        return platform::HandlerExit{closeByPerson(files, *dict, statePath)};
+      prompt.closeButton->said = [&answers = overlay.answers,
+                                  dict = prompt.closeBoundDict](const std::string&) -> platform::HandlerExit {
+        if (!answers.closed) return std::nullopt;
+        return answers.closed(*dict);
       };
     }
     setStatusPanelClickThrough(overlay, false);

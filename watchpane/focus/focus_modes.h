@@ -3,11 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
+
 namespace watchpane {
 
-struct ProcessState;
-
-int runSnapshot(ProcessState& process, const std::string& targetBundle);
-int runRestore(ProcessState& process, const std::string& snapshotJson, const std::optional<std::string>& errorFlag);
+int runSnapshot(platform::Platform& platform, const std::string& targetBundle);
+int runRestore(platform::Platform& platform, const std::string& snapshotJson,
+               const std::optional<std::string>& errorFlag);
 
 }  // namespace watchpane

@@ -2,7 +2,6 @@
 
 #include "common/json.h"
 #include "common/text.h"
-#include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
 #include "watchpane/focus/focus_modes.h"
 #include "watchpane/focus/restore_requests.h"
@@ -151,10 +150,11 @@ int restoreExitStatus(const RestoreOutcome& outcome) {
 
 namespace watchpane {
 
-int runRestore(ProcessState& process, const std::string& snapshotJson, const std::optional<std::string>& errorFlag) {
+int runRestore(platform::Platform& platform, const std::string& snapshotJson,
+               const std::optional<std::string>& errorFlag) {
   focus::RestoreOutcome outcome =
-      focus::restoreFocus(process.platform, snapshotJson, focus::errorFlagFrom(errorFlag));
-  process.platform.output.print(focus::restoreResultLine(outcome.result));
+      focus::restoreFocus(platform, snapshotJson, focus::errorFlagFrom(errorFlag));
+  platform.output.print(focus::restoreResultLine(outcome.result));
   return focus::restoreExitStatus(outcome);
 }
 

@@ -2,7 +2,6 @@
 
 #include "common/chat_clients.h"
 #include "common/json.h"
-#include "watchpane/core/process_state.h"
 #include "watchpane/focus/element_access.h"
 #include "watchpane/focus/focus_modes.h"
 #include "watchpane/focus/window_titles.h"
@@ -49,13 +48,13 @@ std::string focusSnapshotLine(const FocusSnapshot& snapshot) {
 
 namespace watchpane {
 
-int runSnapshot(ProcessState& process, const std::string& targetBundle) {
+int runSnapshot(platform::Platform& platform, const std::string& targetBundle) {
   // A display that goes away meanwhile still gets the record, with nothing known of the desktop.
   focus::FocusSnapshot nothingKnown;
   nothingKnown.targetBundle = targetBundle;
-  process.platform.output.setOutcomeIfDisplayLost(focus::focusSnapshotLine(nothingKnown), 0);
-  focus::FocusSnapshot snapshot = focus::takeFocusSnapshot(process.platform, targetBundle);
-  process.platform.output.print(focus::focusSnapshotLine(snapshot));
+  platform.output.setOutcomeIfDisplayLost(focus::focusSnapshotLine(nothingKnown), 0);
+  focus::FocusSnapshot snapshot = focus::takeFocusSnapshot(platform, targetBundle);
+  platform.output.print(focus::focusSnapshotLine(snapshot));
   return 0;
 }
 

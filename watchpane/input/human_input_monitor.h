@@ -7,11 +7,9 @@
 #include "platform/input.h"
 #include "watchpane/input/move_window.h"
 
-namespace watchpane {
-struct ProcessState;
-}
-
 namespace watchpane::input {
+
+struct PersonInput;
 
 // The kinds of input that tell of the person's hands: pointer moves, drags, the wheel, key
 // presses and button presses. Releases and modifiers alone do not. Tampering with the person's
@@ -42,8 +40,8 @@ struct HumanInputMonitor {
   MoveWindow driftMoves{kDriftWindowSec, 0.05};
 };
 
-void installHumanInputTap(ProcessState& process);
-void onTappedEvent(ProcessState& process, const platform::InputEvent& event);
-double secondsSinceHumanInput(ProcessState& process);
+void installHumanInputTap(PersonInput& person);
+void onTappedEvent(PersonInput& person, const platform::InputEvent& event);
+double secondsSinceHumanInput(PersonInput& person);
 
 }  // namespace watchpane::input

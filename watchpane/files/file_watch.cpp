@@ -1,6 +1,6 @@
-#include "watchpane/core/file_watch.h"
+#include "watchpane/files/file_watch.h"
 
-namespace watchpane {
+namespace watchpane::files {
 
 bool FileWatch::needsRead(platform::Files& files, const std::string& path, double now) {
   std::optional<platform::FileStamp> stamp = files.stamp(path);
@@ -15,4 +15,4 @@ bool FileWatch::needsRead(platform::Files& files, const std::string& path, doubl
   return true;
 }
 
-}  // namespace watchpane
+}  // namespace watchpane::files

@@ -8,7 +8,7 @@
 
 #include "platform/system.h"
 
-namespace watchpane {
+namespace watchpane::files {
 
 class FileWatch {
  public:
@@ -28,4 +28,4 @@ class FileWatch {
   double readAt_ = 0;
 };
 
-}  // namespace watchpane
+}  // namespace watchpane::files
