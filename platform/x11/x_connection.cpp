@@ -69,10 +69,13 @@ std::shared_ptr<XConnection> XConnection::open() {
     d = openWithDeadline(kOpenDeadline);
   }
   if (d == nullptr) return nullptr;
-  return std::shared_ptr<XConnection>(new XConnection(d));
+  // Watched from before the first round trip on: every later wait on the server has a deadline.
+  auto watch = XServerWatch::start(DisplayString(d), ConnectionNumber(d));
+  return std::shared_ptr<XConnection>(new XConnection(d, std::move(watch)));
 }
 
-XConnection::XConnection(Display* d) : display_(d), screen_(DefaultScreen(d)), root_(RootWindow(d, DefaultScreen(d))) {
+XConnection::XConnection(Display* d, std::unique_ptr<XServerWatch> watch)
+    : display_(d), watch_(std::move(watch)), screen_(DefaultScreen(d)), root_(RootWindow(d, DefaultScreen(d))) {
   int event = 0;
   int error = 0;
   int opcode = 0;
@@ -83,7 +86,11 @@ XConnection::XConnection(Display* d) : display_(d), screen_(DefaultScreen(d)), r
   }
 }
 
-XConnection::~XConnection() { XCloseDisplay(display_); }
+XConnection::~XConnection() {
+  // Still watched: closing waits for the server's answer. The watch goes after it.
+  XCloseDisplay(display_);
+  watch_.reset();
+}
 
 Atom XConnection::atom(const char* name) {
   auto it = atoms_.find(name);

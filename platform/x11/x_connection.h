@@ -17,6 +17,7 @@ inline constexpr int XSuccess = Success;
 #undef Success
 
 #include "platform/events.h"
+#include "platform/x11/x_server_watch.h"
 
 namespace platform::linux_impl {
 
@@ -92,8 +93,10 @@ class XConnection {
   bool syncFailed();
 
  private:
-  XConnection(Display* d);
+  XConnection(Display* d, std::unique_ptr<XServerWatch> watch);
   Display* display_;
+  // Ends the process through the lost-connection handler when the server falls silent.
+  std::unique_ptr<XServerWatch> watch_;
   int screen_;
   Window root_;
   int xiOpcode_ = -1;

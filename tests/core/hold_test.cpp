@@ -372,6 +372,140 @@ TEST_F(HoldTest, AnActiveFromAnEarlierHoldsReadIsAStaleWrite) {
   EXPECT_EQ(fileState()["state"], "paused");
 }
 
+// The controller took a hold back (it kept the hold's mark), and the person touches the machine
+// again before the overlay has seen that: the touch is a hold of its own, with a mark the
+// controller has not seen, whether the taken-back hold still showed "Holding…" or a figure.
+TEST_F(HoldTest, ATouchAfterTheControllerTookTheRunBackPausesAgain) {
+  for (const bool counting : {false, true}) {
+    SCOPED_TRACE(counting ? "during the countdown" : "during Holding\u2026");
+    start();
+    putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 8}, {"mine", 1}});
+    touch();
+    ASSERT_EQ(tick(), std::nullopt);
+    if (counting) {
+      for (int i = 0; i < 40 && !fileState()["countdown_remaining"].is_number(); ++i) ASSERT_EQ(tick(), std::nullopt);
+    }
+    JsonObject takenBack = fileState();
+    ASSERT_EQ(takenBack["state"], "paused");
+    ASSERT_EQ(takenBack["countdown_remaining"].is_number(), counting);
+    const common::JsonValue firstMark = takenBack[watchpane::kHoldMarkKey];
+    takenBack["state"] = "active";
+    takenBack["paused_by"] = "controller";
+    takenBack["mine"] = 2;
+    putState(takenBack);
+    desk.clock.advance(0.01);
+    touch();
+    ASSERT_EQ(tick(), std::nullopt);
+
+    const JsonObject now = fileState();
+    EXPECT_EQ(now["state"], "paused");
+    EXPECT_EQ(now["paused_by"], "human_hold");
+    EXPECT_TRUE(now["countdown_remaining"].is_null());
+    EXPECT_EQ(now["mine"], 2) << "the controller's keys are kept";
+    ASSERT_TRUE(now[watchpane::kHoldMarkKey].is_number());
+    EXPECT_NE(now[watchpane::kHoldMarkKey], firstMark) << "a renewal of the hold the controller took back";
+    EXPECT_TRUE(overlay->hold.holding);
+    EXPECT_EQ(holdLabel(), "Holding\u2026");
+
+    // The controller takes this one back too, and the person stays still: it stays taken back.
+    JsonObject again = now;
+    again["state"] = "active";
+    again["paused_by"] = "controller";
+    putState(again);
+    const int writesBefore = desk.files.writeCount;
+    ASSERT_EQ(tick(), std::nullopt);
+    EXPECT_EQ(desk.files.writeCount, writesBefore);
+    EXPECT_FALSE(overlay->hold.holding);
+  }
+}
+
+// What the controller writes while the overlay waits between two ticks of a hold. A write made
+// from what it read before the pause (no mark of this hold) gets the pause back within the wait,
+// merged into it; what the next tick decides on is left for it.
+struct BetweenTicksCase {
+  const char* name;
+  JsonObject write;  // besides the controller's own key, "mine": 2
+  bool withMark;     // the write carries this hold's human_hold_at
+  bool pausedAgain;
+};
+
+class BetweenTicksTest : public HoldTest, public ::testing::WithParamInterface<BetweenTicksCase> {};
+
+TEST_P(BetweenTicksTest, AStaleWriteGetsThePauseBackBeforeTheNextTick) {
+  const BetweenTicksCase& c = GetParam();
+  start();
+  putState({{"state", "active"}, {"mine", 1}, {"idle_settle_sec", 10.0}});
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  const JsonObject pause = fileState();
+  ASSERT_EQ(pause["state"], "paused");
+
+  // The controller's write lands in the first moment of the wait.
+  JsonObject write = c.write;
+  write["mine"] = 2;
+  if (c.withMark) write[watchpane::kHoldMarkKey] = pause[watchpane::kHoldMarkKey];
+  bool written = false;
+  desk.application.onWait = [&](double) {
+    if (written) return;
+    written = true;
+    putState(write);
+  };
+  const int writesBefore = desk.files.writeCount;
+  ASSERT_EQ(watchpane::waitAfterTick(*overlay, lastWait), std::nullopt);
+  desk.application.onWait = nullptr;
+  ASSERT_TRUE(written);
+
+  const JsonObject now = fileState();
+  EXPECT_EQ(now["mine"], 2) << "the controller's change is kept";
+  if (!c.pausedAgain) {
+    EXPECT_EQ(desk.files.writeCount, writesBefore);
+    return;
+  }
+  EXPECT_EQ(desk.files.writeCount, writesBefore + 1);
+  EXPECT_EQ(now["state"], "paused");
+  EXPECT_EQ(now["paused_by"], "human_hold");
+  EXPECT_TRUE(now["countdown_remaining"].is_null());
+  EXPECT_EQ(now[watchpane::kHoldMarkKey], pause[watchpane::kHoldMarkKey]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BetweenTicksTest,
+    ::testing::Values(
+        BetweenTicksCase{"stale_active", {{"state", "active"}}, false, true},
+        BetweenTicksCase{"stale_active_of_an_earlier_hold", {{"state", "active"}, {"paused_by", "controller"}}, false,
+                         true},
+        BetweenTicksCase{"the_controllers_own_pause", {{"state", "paused"}, {"paused_by", "agent"}}, false, true},
+        BetweenTicksCase{"taken_back_with_the_mark", {{"state", "active"}, {"paused_by", "controller"}}, true, false},
+        BetweenTicksCase{"done", {{"state", "done"}}, false, false},
+        BetweenTicksCase{"waiting_for_the_person", {{"state", "active"}, {"waiting_user", true}}, false, false},
+        BetweenTicksCase{"a_question", {{"state", "paused"}, {"ask", {{"id", "q1"}}}}, false, false},
+        BetweenTicksCase{"the_pause_kept", {{"state", "paused"}, {"paused_by", "human_hold"}}, true, false}),
+    [](const ::testing::TestParamInfo<BetweenTicksCase>& tp) { return std::string(tp.param.name); });
+
+// SIGTERM during a hold's wait, with a stale write of the controller's beside it: the run ends
+// on the next tick and nothing more is written.
+TEST_F(HoldTest, AStopDuringTheWaitWritesNothingMore) {
+  start();
+  putState({{"state", "active"}, {"idle_settle_sec", 10.0}});
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  bool written = false;
+  desk.application.onWait = [&](double) {
+    if (written) return;
+    written = true;
+    putState({{"state", "active"}, {"mine", 2}});
+    desk.processes.stopSent = true;
+  };
+  const int writesBefore = desk.files.writeCount;
+  EXPECT_EQ(tick(), std::nullopt);
+  desk.application.onWait = nullptr;
+  ASSERT_TRUE(written);
+  EXPECT_EQ(desk.files.writeCount, writesBefore);
+  EXPECT_EQ(tick(), 0);
+  EXPECT_EQ(desk.files.writeCount, writesBefore);
+  EXPECT_EQ(fileState(), JsonObject({{"state", "active"}, {"mine", 2}}));
+}
+
 TEST_F(HoldTest, AFailedPauseOrResumeIsWrittenOnTheNextTick) {
   start();
   putState({{"state", "active"}, {"idle_settle_sec", 0.15}, {"hold_countdown_sec", 1}});

@@ -1,4 +1,5 @@
 #include "overlay_fixture.h"
+#include "watchpane/display/glow_view.h"
 #include "watchpane/core/state_file.h"
 
 namespace coretest {
@@ -72,6 +73,54 @@ TEST(CloseByPerson, WritesDoneKeepingOtherKeysAndReturnsZero) {
   desk.files.failWrites = true;
   EXPECT_EQ(watchpane::closeByPerson(desk.files, state, "/other.json"), 0);
   EXPECT_EQ(desk.files.contents("/other.json"), std::nullopt);
+}
+
+// Text of the controller's that is not a JSON object is never replaced: no write-back (the
+// pause, the close) leaves the controller's bytes lost. A file with nothing in it is written.
+TEST(StateFileWrite, NeverReplacesTextThatIsNotAnObject) {
+  platform::fake::FakeDesktop desk;
+  const std::string path = "/s.json";
+  const JsonObject pause{{"state", "paused"}, {"paused_by", "human_hold"}};
+  const std::string deep = R"({"history":)" + std::string(watchpane::kStateFileMaxDepth, '[') +
+                           std::string(watchpane::kStateFileMaxDepth, ']') + "}";
+  for (const std::string& text : {std::string("not json"), std::string("[1,2]"), std::string("\"text\""),
+                                  std::string("null"), std::string(R"({"state":"active","mine":)"),
+                                  std::string("{\"a\":\"\xff\"}"), deep}) {
+    SCOPED_TRACE(text.substr(0, 40));
+    desk.files.put(path, text);
+    EXPECT_FALSE(writeStateFile(desk.files, pause, path));
+    EXPECT_EQ(watchpane::closeByPerson(desk.files, common::emptyObject(), path), 0);
+    EXPECT_EQ(desk.files.contents(path), text);
+  }
+  for (const char* nothing : {"", " \n"}) {
+    desk.files.put(path, nothing);
+    EXPECT_TRUE(writeStateFile(desk.files, pause, path));
+    EXPECT_EQ(desk.files.contents(path), R"({"state":"paused","paused_by":"human_hold"})");
+  }
+}
+
+class UnparseableFileTest : public OverlayFixture {};
+
+// The person's touch on a file the overlay cannot read: the hold shows, the file is left as the
+// controller wrote it, and the pause lands (with the controller's keys) on the first tick that
+// finds an object there again.
+TEST_F(UnparseableFileTest, TheHoldShowsAndThePauseLandsOnceTheFileIsAnObject) {
+  start();
+  const std::string torn = R"({"state":"active","mine":{"kept":tr)";
+  desk.files.put(kPath, torn);
+  touch();
+  ASSERT_EQ(tick(), std::nullopt);
+  EXPECT_EQ(desk.files.contents(kPath), torn);
+  EXPECT_TRUE(overlay->hold.holding);
+  EXPECT_EQ(holdLabel(), "Holding\u2026");
+  EXPECT_TRUE(overlay->display.panels.glowView->paused);
+
+  putState({{"state", "active"}, {"mine", {{"kept", true}}}});
+  ASSERT_EQ(tick(), std::nullopt);
+  JsonObject state = fileState();
+  EXPECT_EQ(state["state"], "paused");
+  EXPECT_EQ(state["paused_by"], "human_hold");
+  EXPECT_EQ(state["mine"], JsonObject({{"kept", true}}));
 }
 
 class AnswerTest : public OverlayFixture {};

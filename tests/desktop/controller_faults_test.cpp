@@ -216,11 +216,9 @@ TEST_F(ControllerFaultsTest, ABusyControllerSeesEveryTouchAsAPauseAndEveryResume
 // pause, takes the run back keeping the hold's mark) and rewrites the file as fast as it can, a
 // thousand times a second and more, without reading again before its rename: most of the
 // overlay's pauses are undone by a write made from an older reading, again and again. Every
-// touch still reaches it as a pause before the hold ends.
-// Off for now: on a loaded machine about one touch in forty is still lost, a touch that comes
-// while the hold the controller took back still shows "Holding…" (the hold is renewed, not
-// started again). Run it with --gtest_also_run_disabled_tests.
-TEST_F(ControllerFaultsTest, DISABLED_AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
+// touch still reaches it as a pause before the hold ends, a touch that comes before the overlay
+// has seen the controller take the last hold back included.
+TEST_F(ControllerFaultsTest, AMergingControllerAtFullSpeedSeesEveryTouchAsAPause) {
   auto overlay = launch({{"controller_writes", "0000000000"},
                          {"state", "active"},
                          {"idle_settle_sec", 0.15},
@@ -235,22 +233,31 @@ TEST_F(ControllerFaultsTest, DISABLED_AMergingControllerAtFullSpeedSeesEveryTouc
     for (std::string line; std::getline(in, line);) ++lines;
     return lines;
   };
+  // Running, and writing: a controller still starting (slow on a busy machine or in the
+  // sanitizer build) would miss the first touch's hold whatever the overlay did.
+  ASSERT_TRUE(Overlay::waitFor(
+      [&] { return overlay->stateText().find("\"controller_writes\":\"0000000000\"") == std::string::npos; }, 10));
   pause(0.3);
   constexpr int kTouches = 40;
   int lost = 0;
+  std::string lostAt;  // which touches, and the file as the test last saw it then
   for (int i = 0; i < kTouches; ++i) {
     const int before = pausesSeen();
     touch();
     // The hold lasts the settle time and the 8 s countdown from the touch; a pause the
     // controller has not read by its end is lost.
-    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 8)) ++lost;
+    if (!Overlay::waitFor([&] { return pausesSeen() > before; }, 8)) {
+      ++lost;
+      lostAt += "\ntouch " + std::to_string(i + 1) + ": " + head(overlay->stateText());
+    }
     // The controller has taken the run back; the person's input is old by the next touch.
     pause(0.4);
   }
   ::kill(controller, SIGKILL);
   ::waitpid(controller, nullptr, 0);
-  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches; " << head(overlay->stateText());
-  EXPECT_TRUE(overlay->running());
+  EXPECT_EQ(lost, 0) << "of " << kTouches << " touches" << lostAt;
+  EXPECT_TRUE(overlay->running()) << "signal " << overlay->exitSignal() << "; " << head(overlay->stateText()) << "\n"
+                                  << overlay->errors();
 }
 
 TEST_F(ControllerFaultsTest, AFullPipeNobodyReadsStallsNothingAndGetsItsLinesInOrderOnceRead) {

@@ -1,6 +1,7 @@
 // The state file as the controller (or anyone who can write beside it) leaves it: whatever the
 // bytes, the read gives an object, and writing that object back and reading it again loses
-// nothing (the overlay carries the controller's keys over every write-back). The same bytes
+// nothing (the overlay carries the controller's keys over every write-back); text that is not an
+// object is never written over. The same bytes
 // padded with white space to about the size bound read as before while within it, and as an
 // empty object beyond it.
 #include <cstddef>
@@ -21,11 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const common::JsonObject first = watchpane::readStateFile(files, path);
   FUZZ_CHECK(first.is_object());
-  watchpane::writeStateFile(files, first, path);
+  const bool wrote = watchpane::writeStateFile(files, first, path);
   const std::string written = *files.contents(path);
   const common::JsonObject second = watchpane::readStateFile(files, path);
   FUZZ_CHECK(second == first);
-  FUZZ_CHECK(common::writeJson(second, common::KeyOrder::AsStored) == written);
+  if (wrote) {
+    FUZZ_CHECK(common::writeJson(second, common::KeyOrder::AsStored) == written);
+  } else {
+    // Text that is not an object is the controller's, left byte for byte.
+    FUZZ_CHECK(first.empty());
+    FUZZ_CHECK(written == bytes);
+  }
 
   // Padded to 16 bytes either side of the bound, as the first byte says.
   if (size > 0 && size <= watchpane::kStateFileMaxBytes - 16) {

@@ -8,6 +8,8 @@
 #include "watchpane/core/process_state.h"
 #include "watchpane/core/usage.h"
 #include "watchpane/focus/focus_modes.h"
+#include "watchpane/focus/focus_restore.h"
+#include "watchpane/focus/focus_snapshot.h"
 
 namespace watchpane {
 
@@ -35,6 +37,22 @@ int watchpaneMain(platform::Platform& platform, std::vector<std::string> argumen
   if (args.size() < 4) return kUsageError;
   if (mode == "overlay") return runOverlay(process);
   return kUsageError;
+}
+
+std::optional<std::pair<std::string, int>> lostDisplayOutcome(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) return std::nullopt;
+  const std::string& mode = arguments[1];
+  if (mode == "snapshot") {
+    focus::FocusSnapshot nothingKnown;
+    nothingKnown.targetBundle = arguments.size() > 2 ? arguments[2] : std::string();
+    return std::pair{focus::focusSnapshotLine(nothingKnown), 0};
+  }
+  if (mode == "restore" && arguments.size() > 2) {
+    const std::optional<std::string> errorFlag =
+        arguments.size() > 3 ? std::optional<std::string>(arguments[3]) : std::nullopt;
+    return focus::restoreLostDisplayOutcome(arguments[2], focus::errorFlagFrom(errorFlag));
+  }
+  return std::nullopt;
 }
 
 }  // namespace watchpane

@@ -64,6 +64,12 @@ bool carriesHoldMark(const HoldState& hold, const common::JsonObject& stateDict)
   return common::numberMember(stateDict, kHoldMarkKey) == hold.holdMark;
 }
 
+// The controller read this hold's pause (it kept the mark) and took the run back.
+bool takenBack(const HoldState& hold, const common::JsonObject& stateDict) {
+  return common::stringMember(stateDict, "state") == "active" &&
+         common::stringMember(stateDict, "paused_by") != "human_hold" && carriesHoldMark(hold, stateDict);
+}
+
 // After this hold's resume, the file holding its pause again is a write that raced the resume
 // (or the resume never got there): the resume is written again.
 void resumeAgainIfLost(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in) {
@@ -135,6 +141,11 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
     }
   }
 
+  // A touch made after the hold's own, on a tick that also finds the controller has taken that
+  // hold back: the controller decided without knowing of it, so it is a new hold with a mark of
+  // its own, never a renewal that the take-back then cancels.
+  if (start && hold.holding && startAt > hold.holdStartedAt && takenBack(hold, stateDict)) hold.holding = false;
+
   bool pauseWritten = false;
   if (start) {
     hold.holdStartedAt = startAt;
@@ -154,8 +165,7 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   if (!pauseWritten) {
     const std::optional<std::string> state = common::stringMember(stateDict, "state");
     const bool pausedByHold = common::stringMember(stateDict, "paused_by") == "human_hold";
-    if (state == "active" && !pausedByHold && carriesHoldMark(hold, stateDict)) {
-      // The controller read this hold's pause (it kept the mark) and took the run back.
+    if (takenBack(hold, stateDict)) {
       hold.holding = false;
       hold.countdownShown = -99;
       hideHoldPill(overlay);
@@ -191,6 +201,29 @@ void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldIn
   hold.countdownShown = 0;
   hideHoldPill(overlay);
   writeResume(overlay, stateDict, in);
+}
+
+bool reassertPause(OverlayState& overlay) {
+  HoldState& hold = overlay.hold;
+  if (!hold.holding) return false;
+  platform::Platform& p = overlay.platform();
+  const double nowAbs = p.clock.absoluteTime();
+  common::JsonObject stateDict = overlay.stateFile.read(p.files, overlay.statePath, nowAbs);
+  const std::optional<std::string> state = common::stringMember(stateDict, "state");
+  // What the next tick decides on: the end of the run, the person asked or waited for, the
+  // controller taking this hold back; and the pause in place needs nothing.
+  if (state == "done" || common::boolMember(stateDict, "waiting_user").value_or(false)) return false;
+  if (state == "paused") {
+    const common::JsonObject* ask = common::objectMember(stateDict, "ask");
+    if (ask != nullptr && !common::stringMember(*ask, "id").value_or("").empty()) return false;
+    if (common::stringMember(stateDict, "paused_by") == "human_hold") return false;
+  }
+  if (takenBack(hold, stateDict)) return false;
+  HoldInputs in;
+  in.now = p.clock.wallTime();
+  in.nowAbs = nowAbs;
+  writePause(overlay, stateDict, in, countdownSeconds(stateDict), shownFigure(hold));
+  return true;
 }
 
 }  // namespace watchpane

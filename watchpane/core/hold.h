@@ -49,4 +49,11 @@ int64_t countdownFigure(double cd, double quietBeyondSettle);
 // One hold step of the tick; may rewrite stateDict (and the file) in place.
 void holdStep(OverlayState& overlay, common::JsonObject& stateDict, const HoldInputs& in);
 
+// Between two ticks of a hold: the file as it is now, and the hold's pause written into it again
+// when a write of the controller's has taken it out (made from what it read before the pause:
+// neither a take-back of this hold nor a decision the next tick acts on). A controller that reads,
+// works and writes a thousand times a second undoes a pause written once a tick nearly every
+// time; answered within moments, the pause reaches it. True when it wrote.
+bool reassertPause(OverlayState& overlay);
+
 }  // namespace watchpane

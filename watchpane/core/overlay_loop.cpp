@@ -1,5 +1,9 @@
 #include "watchpane/core/overlay_loop.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include "watchpane/core/hold.h"
 #include "watchpane/core/overlay_state.h"
 #include "watchpane/core/state_file.h"
@@ -95,17 +99,43 @@ TickResult runTick(OverlayState& overlay) {
   return {std::nullopt, (closeShown || buttonsShown) ? TickWait::PumpEvents : TickWait::RunLoop};
 }
 
-std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
-  platform::Platform& p = overlay.platform();
-  const double deadline = p.clock.absoluteTime() + kTickInterval;
+namespace {
+
+// A slice between the contested bounds, at random.
+double contestedSlice(double seed) {
+  static std::minstd_rand random(static_cast<std::minstd_rand::result_type>(std::fabs(std::fmod(seed * 1e6, 2147483647.0))));
+  std::uniform_real_distribution<double> slice(kContestedHoldSliceMinSec, kContestedHoldSliceMaxSec);
+  return slice(random);
+}
+
+std::optional<int> waitUntil(platform::Platform& p, TickWait wait, double until) {
   if (wait == TickWait::RunLoop) {
-    p.application.runUntilDate(deadline);
+    p.application.runUntilDate(until);
     return std::nullopt;
   }
-  while (std::optional<platform::AppEvent> event = p.application.nextEventUntilDate(deadline)) {
+  while (std::optional<platform::AppEvent> event = p.application.nextEventUntilDate(until)) {
     if (platform::HandlerExit status = p.application.sendEvent(*event)) return status;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> waitAfterTick(OverlayState& overlay, TickWait wait) {
+  platform::Platform& p = overlay.platform();
+  const double deadline = p.clock.absoluteTime() + kTickInterval;
+  if (!overlay.hold.holding) return waitUntil(p, wait, deadline);
+  double slice = kHoldWatchSliceSec;
+  for (;;) {
+    if (std::optional<int> status = waitUntil(p, wait, std::min(deadline, p.clock.absoluteTime() + slice))) {
+      return status;
+    }
+    // A stop asked for meanwhile: nothing more is written, the next tick ends the run.
+    if (p.clock.absoluteTime() >= deadline || !overlay.hold.holding || p.processes.stopRequested()) {
+      return std::nullopt;
+    }
+    slice = reassertPause(overlay) ? contestedSlice(p.clock.wallTime()) : kHoldWatchSliceSec;
+  }
 }
 
 int runOverlayLoop(OverlayState& overlay) {

@@ -8,6 +8,16 @@ namespace watchpane {
 struct OverlayState;
 
 inline constexpr double kTickInterval = 0.08;
+// While a hold runs, the wait is cut into slices of this length, each followed by a look at the
+// state file (a stat, a read when it changed) that puts the pause back if a controller's write
+// took it out; the shorter one after a slice that had to. A controller that writes from an older
+// reading sees the pause only when it lands between its rename and its next read, a moment of a
+// few microseconds in each of its cycles: the more often it is put back, the sooner it is seen.
+// The shorter slice varies at random between its two bounds, so that the pause does not land at
+// the same moment of such a controller's cycle (its work, where it is undone) time after time.
+inline constexpr double kHoldWatchSliceSec = 0.005;
+inline constexpr double kContestedHoldSliceMinSec = 0.0003;
+inline constexpr double kContestedHoldSliceMaxSec = 0.0017;
 inline constexpr double kGlowPhaseStep = 0.26;
 
 enum class TickWait {

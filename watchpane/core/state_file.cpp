@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/trace.h"
 #include "watchpane/core/overlay_state.h"
 
 namespace watchpane {
@@ -17,6 +18,16 @@ int64_t truncatedCoordinate(double v) {
   return static_cast<int64_t>(std::trunc(v));
 }
 
+// Whether the file holds text of the controller's that the overlay cannot read as an object
+// (not JSON, JSON but not an object, nested beyond the bound): an object written in its place
+// would keep none of it. A missing, empty or unreadable file, or one beyond the size bound, holds
+// nothing the overlay could keep.
+bool holdsTextNotAnObject(platform::Files& files, const std::string& path) {
+  std::optional<std::string> bytes = files.readFileUpTo(path, kStateFileMaxBytes);
+  if (!bytes || bytes->find_first_not_of(" \t\r\n") == std::string::npos) return false;
+  return !common::parseJsonObject(*bytes, kStateFileMaxDepth);
+}
+
 }  // namespace
 
 common::JsonObject readStateFile(platform::Files& files, const std::string& path) {
@@ -28,6 +39,12 @@ common::JsonObject readStateFile(platform::Files& files, const std::string& path
 }
 
 bool writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path) {
+  // Looked at just before the write, so that text the controller put there since the tick's read
+  // is kept as well.
+  if (holdsTextNotAnObject(files, path)) {
+    common::trace("state file", "holds text that is not a JSON object: left as it is, nothing written");
+    return false;
+  }
   return files.writeAtomically(path, common::writeJson(object, common::KeyOrder::AsStored));
 }
 

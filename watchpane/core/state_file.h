@@ -21,8 +21,10 @@ inline constexpr int kStateFileMaxDepth = 4096;
 // The file's object; an empty object when missing, unreadable, larger than kStateFileMaxBytes,
 // nested deeper than kStateFileMaxDepth, malformed or not an object.
 common::JsonObject readStateFile(platform::Files& files, const std::string& path);
-// Compact, keys in their stored order, atomic; true when the file now holds it. Most callers
-// ignore failures: the next tick reads the file as it really is.
+// Compact, keys in their stored order, atomic; true when the file now holds it. A file that
+// holds text which is not a JSON object (within the bounds above) is the controller's and is
+// never replaced: nothing is written and the result is false. Most callers ignore failures: the
+// next tick reads the file as it really is.
 bool writeStateFile(platform::Files& files, const common::JsonObject& object, const std::string& path);
 // Marks the run closed by the person and returns the exit status 0, written or not.
 int closeByPerson(platform::Files& files, common::JsonObject object, const std::string& path);

@@ -115,9 +115,8 @@ RestoreOutcome restoreFocus(platform::Platform& platform, const std::string& sna
   std::string targetWindowTitle = common::stringMember(snapshot, "target_window_title").value_or("");
 
   // A display that goes away meanwhile: nothing was given back, and the result says so.
-  RestoreResult lost;
-  lost.hadError = errorFlag;
-  platform.output.setOutcomeIfDisplayLost(restoreResultLine(lost), bundle.empty() ? 0 : 1);
+  auto [lostLine, lostStatus] = restoreLostDisplayOutcome(snapshotJson, errorFlag);
+  platform.output.setOutcomeIfDisplayLost(std::move(lostLine), lostStatus);
 
   if (errorFlag && !targetBundle.empty()) tidyTarget(platform, targetBundle, targetWindowTitle);
 
@@ -131,6 +130,14 @@ RestoreOutcome restoreFocus(platform::Platform& platform, const std::string& sna
   outcome.result.windowTitle = frontWindowTitle(platform, front);
   outcome.result.hadError = errorFlag;
   return outcome;
+}
+
+std::pair<std::string, int> restoreLostDisplayOutcome(const std::string& snapshotJson, bool errorFlag) {
+  const std::string text = common::fromScalars(common::toScalars(snapshotJson));
+  const common::JsonObject snapshot = common::parseJsonObject(text).value_or(common::emptyObject());
+  RestoreResult lost;
+  lost.hadError = errorFlag;
+  return {restoreResultLine(lost), common::stringMember(snapshot, "bundle").value_or("").empty() ? 0 : 1};
 }
 
 std::string restoreResultLine(const RestoreResult& result) {

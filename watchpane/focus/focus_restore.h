@@ -3,6 +3,7 @@
 // person's application and window to the front, and say whether that worked.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -34,6 +35,9 @@ RestoreOutcome restoreFocus(platform::Platform& platform, const std::string& sna
 
 // Compact JSON with sorted keys and one line feed.
 std::string restoreResultLine(const RestoreResult& result);
+// The line and exit status of a restore whose display goes away before it is done: nothing was
+// given back (status 1 when the record names an application).
+std::pair<std::string, int> restoreLostDisplayOutcome(const std::string& snapshotJson, bool errorFlag);
 
 // 1 when the person's application was named and is not in front at the end, else 0.
 int restoreExitStatus(const RestoreOutcome& outcome);
