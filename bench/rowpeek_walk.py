@@ -18,12 +18,22 @@ With --wall, only rowpeek runs, and its whole wall time per run (start to exit, 
 included) is printed: the figure a controller waits for. --compare OTHER/rowpeek alternates a
 second build with the first, run for run, so that both see the same load.
 
+With --stall MS (GTK 3 only), the fixture answers every request late: its main loop is blocked
+MS ms after each 20 ms of work; with --wall this measures the walk's time bound.
+
+With --stop, the application is stopped (SIGSTOP, or with --stop-signal USR2 the GTK fixture's
+main loop is hung) a random 0.6-0.9 s into each run, and the time from the stop to rowpeek's
+answer is printed, with the answer's "partial" key: the stop bound the manual promises.
+
   bench/rowpeek_walk.py PATH/TO/rowpeek [--runs N] [--rows N ...] [--toolkits gtk3 qt gtk4 chromium firefox]
   bench/rowpeek_walk.py PATH/TO/rowpeek --wall [--compare OTHER/rowpeek] [--runs N] [--rows 600] [--toolkits gtk3]
+  bench/rowpeek_walk.py PATH/TO/rowpeek --stop [--stop-signal STOP|USR2] [--runs N] [--rows 5000] [--toolkits gtk3]
 """
 import argparse
 import json
 import os
+import random
+import signal
 import statistics
 import subprocess
 import sys
@@ -41,6 +51,8 @@ FIXTURES = {
     "gtk4": ("chat_app_gtk4.py", {}),
 }
 PAGE = os.path.join(ROOT, "tests", "fixtures", "web", "chat.html")
+STALL_MS = []  # with --stall: the GTK fixture's main loop blocked this long after each 20 ms of work
+partials = set()  # the "partial" keys of the answers of one measurement ("none": no key)
 # Browsers: the command line for a fresh profile folder and a page address.
 BROWSERS = {
     "chromium": lambda profile, url: ["chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
@@ -153,7 +165,7 @@ def counted(event, argv, env):
     return r.stdout, calls
 
 
-def measure(rowpeek, toolkit, rows, runs, event, wall=None):
+def measure(rowpeek, toolkit, rows, runs, event, wall=None, stop=None):
     env = dict(os.environ)
     env.update(tl.session_start("--accessibility"))
     session = env["SESSION_DIR"]
@@ -172,20 +184,52 @@ def measure(rowpeek, toolkit, rows, runs, event, wall=None):
             walk_args = ["Chromium" if toolkit == "chromium" else "Firefox"]
         else:
             script, extra = FIXTURES[toolkit]
-            chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)],
-                                    env={**env, **extra}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            stall = ["--stall", str(STALL_MS[0])] if STALL_MS and toolkit == "gtk3" else []
+            chat = subprocess.Popen([PYTHON, os.path.join(ROOT, "tests", "fixtures", script), "--rows", str(rows)]
+                                    + stall, env={**env, **extra}, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
         for _ in range(600):
             if subprocess.run(["wmctrl", "-a", "WhatsApp"], env=env).returncode == 0:
                 break
             time.sleep(0.05)
         time.sleep(3.0 if walk_args else 1.0)
 
+        partials.clear()
+
         def run_rowpeek(binary=rowpeek, settle=SETTLE_SEC):
             t = time.monotonic()
             r = subprocess.run([binary], env=env, capture_output=True, text=True)
             wall = time.monotonic() - t
             doc = json.loads(r.stdout)
+            partials.add(doc.get("partial", "none"))
             return wall - settle, doc.get("visited_nodes", 0), len(doc.get("items", []))
+
+        if stop is not None:
+            # Stopped a random 0.6-0.9 s into each run: from the stop to the answer.
+            run_rowpeek(rowpeek, 0)  # the application builds its accessible objects once
+            runs_seen = []
+            for _ in range(runs):
+                started = time.monotonic()
+                reader = subprocess.Popen([rowpeek], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                          text=True)
+                into = random.uniform(0.6, 0.9)
+                time.sleep(max(0.0, started + into - time.monotonic()))
+                stopped_at = time.monotonic()
+                chat.send_signal(stop)
+                out, _ = reader.communicate(timeout=120)
+                answered = time.monotonic() - stopped_at
+                if stop == signal.SIGSTOP:
+                    chat.send_signal(signal.SIGCONT)
+                else:
+                    time.sleep(62)  # the hung main loop comes back
+                try:
+                    doc = json.loads(out)
+                except ValueError:
+                    doc = {"error": out.strip()}
+                runs_seen.append((into, answered, doc.get("partial", doc.get("error", "none")),
+                                  doc.get("visited_nodes", 0)))
+                time.sleep(0.5)
+            return runs_seen, None, None, None, chat.poll() is None
 
         if wall is not None:
             # Whole wall times, the builds alternating run for run.
@@ -228,10 +272,19 @@ def main():
     p.add_argument("--toolkits", nargs="+", default=["gtk3", "qt"], choices=sorted(FIXTURES) + sorted(BROWSERS))
     p.add_argument("--wall", action="store_true", help="only rowpeek, whole wall time per run")
     p.add_argument("--compare", help="a second rowpeek build, alternated with the first (with --wall)")
+    p.add_argument("--stop", action="store_true", help="stop the application 0.6-0.9 s into each run")
+    p.add_argument("--stall", type=int, help="a slow GTK fixture: its main loop blocked MS ms after each 20 ms")
+    p.add_argument("--stop-signal", choices=("STOP", "USR2"), default="STOP",
+                   help="STOP: the process stops; USR2: the GTK fixture's main loop hangs for 60 s")
     args = p.parse_args()
+    if args.stall:
+        STALL_MS.append(args.stall)
 
     if args.wall:
         report_wall(args)
+        return 0
+    if args.stop:
+        report_stop(args)
         return 0
     event = add_call_probe()
     try:
@@ -250,7 +303,24 @@ def report_wall(args):
             for binary, runs in zip(binaries, times):
                 walls = [t for t, _, _ in runs]
                 print(f"  {binary}: median wall time of {args.runs}: {statistics.median(walls) * 1000:.0f} ms "
-                      f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}")
+                      f"[{', '.join(f'{t * 1000:.0f}' for t in walls)}]; visited {runs[0][1]}, items {runs[0][2]}; "
+                      f"partial {', '.join(sorted(partials))}")
+            sys.stdout.flush()
+
+
+def report_stop(args):
+    stop = signal.SIGSTOP if args.stop_signal == "STOP" else signal.SIGUSR2
+    for toolkit in args.toolkits:
+        for rows in args.rows:
+            runs, _, _, _, alive = measure(args.rowpeek, toolkit, rows, args.runs, None, stop=stop)
+            answers = [a for _, a, _, _ in runs]
+            print(f"{toolkit}, {rows} rows, SIG{args.stop_signal} 0.6-0.9 s into the run; application alive "
+                  f"afterwards: {alive}")
+            print(f"  from the stop to the answer: median {statistics.median(answers) * 1000:.0f} ms, "
+                  f"{min(answers) * 1000:.0f}-{max(answers) * 1000:.0f} ms over {len(runs)} runs")
+            for into, answered, partial, visited in runs:
+                print(f"    stopped at {into * 1000:.0f} ms: answer {answered * 1000:.0f} ms later, partial {partial}, "
+                      f"visited {visited}")
             sys.stdout.flush()
 
 

@@ -102,6 +102,10 @@ class Accessibility {
   virtual Node application(pid_t pid) = 0;
   // How long an application may take to answer (seconds; 0: the backend's default).
   virtual void setAnswerTimeout(const Node& application, double seconds) = 0;
+  // From `seconds` from now on, reads of the application's nodes give nothing at once, without
+  // its counting as stopped: a reader's own time is up. A backend whose reads never wait long
+  // may ignore it.
+  virtual void setReadDeadline(const Node& /*application*/, double /*seconds*/) {}
 
   // ---- what a node says; nothing when it cannot be read or has no such thing ----
   virtual std::optional<Role> role(const Node& node) = 0;

@@ -144,6 +144,10 @@ void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleAr
   }
   if (depth > kMaxDepth) return;
   if (!element) return;  // nothing to visit behind an empty reference
+  if (state.pastTimeLimit || (walk.now && walk.now() > walk.deadline)) {
+    state.pastTimeLimit = true;
+    return;
+  }
 
   if (!state.visitedHashes.insert(walk.accessibility.hash(element)).second) return;
   ++state.visitedCount;
@@ -165,11 +169,12 @@ void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleAr
 
   const int self = static_cast<int>(state.elements.size());
   state.elements.push_back({parent, r.role, frame, false});
-  // A row the person sees marks its list (directly above, or above a row group).
-  if (r.role == Role::Row) {
+  // A row or cell the person sees marks its list (directly above, or above a row group).
+  if (r.role == Role::Row || r.role == Role::Cell) {
     for (int up = parent, level = 0; up >= 0 && level < 2; up = state.elements[up].parent, ++level) {
       if (isListRole(state.elements[up].role)) {
-        state.elements[up].holdsRows = true;
+        if (r.role == Role::Row) state.elements[up].holdsRows = true;
+        state.elements[up].holdsEntries = true;
         break;
       }
     }
@@ -220,6 +225,7 @@ void visit(TreeWalk& walk, const Node& element, int depth, const Rect& visibleAr
       if (i + 1 < children->size()) state.cutShort = true;
       break;
     }
+    if (state.pastTimeLimit) break;
   }
 }
 
@@ -295,20 +301,107 @@ void keepTheChatListsPane(WalkState& state) {
   });
 }
 
+bool hasSize(const std::optional<Rect>& frame) {
+  return frame && finite(*frame) && frame->width > kFilterExemptSize && frame->height > kFilterExemptSize;
+}
+
+// Beside each other: sharing some height, and at most a border's width sharing any width.
+bool sideBySide(const Rect& a, const Rect& b) {
+  constexpr double kBorder = 4;
+  const bool sharedHeight = a.minY() < b.maxY() && b.minY() < a.maxY();
+  const bool apart = b.minX() >= a.maxX() - kBorder || b.maxX() <= a.minX() + kBorder;
+  return sharedHeight && apart;
+}
+
+// A pane of its own beside `branch` (which holds the chat list) under `parent`: a split pane's
+// other side, or a container that holds a view of its own (a scroll area, a split pane, a
+// list, a text view, a page) or is a panel at least half as high as the branch. Controls beside
+// the list (a scroll bar, a tool bar, a button) belong to the list's pane.
+bool isOtherPane(const VisitedElement& sibling, const VisitedElement& branch, const VisitedElement& parent) {
+  if (!hasSize(sibling.frame) || !hasSize(branch.frame) || !sideBySide(*branch.frame, *sibling.frame)) return false;
+  const std::optional<Role>& role = sibling.role;
+  if (role == Role::ScrollBar || role == Role::Separator) return false;
+  if (parent.role == Role::SplitPane) return true;
+  if (role == Role::ScrollArea || role == Role::SplitPane || isListRole(role) || role == Role::TextArea ||
+      role == Role::WebDocument) {
+    return true;
+  }
+  const bool panel = !role || role == Role::Group || role == Role::Unknown;
+  return panel && sibling.frame->height >= branch.frame->height / 2;
+}
+
+// The element the column's pane grows from (see walkWindow); -1 when the tree shows none.
+int columnAnchor(const WalkState& state, const Rect& windowFrame, double columnEdge) {
+  // In the column's left half: a list further right is the conversation's (its messages).
+  const double leftHalf = windowFrame.minX() + (columnEdge - windowFrame.minX()) / 2;
+  int list = -1;
+  for (size_t i = 0; i < state.elements.size(); ++i) {
+    const VisitedElement& e = state.elements[i];
+    if (!e.holdsEntries || !hasSize(e.frame) || e.frame->minX() > leftHalf) continue;
+    if (list < 0 || e.frame->minX() < state.elements[list].frame->minX()) list = static_cast<int>(i);
+  }
+  if (list >= 0) return list;
+  // No list: the side of the first split pane whose sides lie beside each other that is
+  // leftmost, where the column begins.
+  for (size_t p = 0; p < state.elements.size(); ++p) {
+    if (state.elements[p].role != Role::SplitPane) continue;
+    int leftmost = -1;
+    bool besideAnother = false;
+    for (size_t c = p + 1; c < state.elements.size(); ++c) {
+      const VisitedElement& child = state.elements[c];
+      if (child.parent != static_cast<int>(p) || !hasSize(child.frame)) continue;
+      if (leftmost >= 0) {
+        besideAnother = besideAnother || sideBySide(*state.elements[leftmost].frame, *child.frame);
+        if (child.frame->minX() >= state.elements[leftmost].frame->minX()) continue;
+      }
+      leftmost = static_cast<int>(c);
+    }
+    if (besideAnother) return leftmost;
+  }
+  return -1;
+}
+
+// Every pane beside the column's pane, at each level from the anchor up to the window.
+std::vector<int> otherPanes(const WalkState& state, int anchor) {
+  std::vector<int> panes;
+  for (int branch = anchor; branch >= 0 && state.elements[branch].parent >= 0;
+       branch = state.elements[branch].parent) {
+    const int parent = state.elements[branch].parent;
+    for (size_t s = static_cast<size_t>(parent) + 1; s < state.elements.size(); ++s) {
+      if (state.elements[s].parent != parent || static_cast<int>(s) == branch) continue;
+      if (isOtherPane(state.elements[s], state.elements[branch], state.elements[parent])) {
+        panes.push_back(static_cast<int>(s));
+      }
+    }
+  }
+  return panes;
+}
+
 }  // namespace
 
 void walkWindow(TreeWalk& walk, const Node& window) {
+  const double columnEdge = walk.listRightEdge;
   walkElement(walk, window, 0);
   WalkState& state = walk.state;
   if (walk.webDocument) {
     keepTheChatListsPane(state);
     return;
   }
-  if (!state.paneFound) return;
+  const int anchor = columnAnchor(state, walk.windowFrame, columnEdge);
+  const std::vector<int> panes = anchor >= 0 ? otherPanes(state, anchor) : std::vector<int>{};
+  if (!state.paneFound && panes.empty()) return;
   keepItems(state, [&](size_t i) {
-    if (state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) {
+    if (state.paneFound && state.itemFrames[i] && beyondEdge(*state.itemFrames[i], walk.listRightEdge)) {
       if (common::tracing()) {
         common::trace("walk", "dropped, beyond the pane's edge: " + state.items[i].role + " " + state.items[i].title);
+      }
+      return false;
+    }
+    for (int pane : panes) {
+      if (!inside(state, state.itemElements[i], pane)) continue;
+      if (common::tracing()) {
+        common::trace("walk", "dropped, in another pane than the chat list's: " + state.items[i].role + " " +
+                                  state.items[i].title);
       }
       return false;
     }

@@ -3,6 +3,8 @@
 // the chat-list column.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -46,6 +48,7 @@ struct VisitedElement {
   std::optional<platform::Role> role;
   std::optional<platform::Rect> frame;
   bool holdsRows = false;  // a list, table or outline with rows it shows
+  bool holdsEntries = false;  // a list, table or outline with rows or cells it shows
 };
 
 struct WalkState {
@@ -58,7 +61,13 @@ struct WalkState {
   std::vector<VisitedElement> elements;  // what was visited and not left out
   std::vector<int> itemElements;         // each item's element
   bool chatListFound = true;             // a web document showed a chat list
+  bool pastTimeLimit = false;            // elements were left unvisited for the time bound
 };
+
+// How long the walk may read the tree (seconds from its start): an application that answers
+// each request, only slowly, still gets the controller its line, with what was read by then.
+// A whole 3000-element walk of a 10 000-row GTK 3 list takes 7-9 s on a loaded machine.
+inline constexpr double kWalkTimeLimit = 15.0;
 
 // Everything one walk reads and writes.
 struct TreeWalk {
@@ -69,6 +78,10 @@ struct TreeWalk {
   // A web document (a browser's page, a wrapper's web view): only the chat list the tree shows
   // and the controls of its pane are listed, wherever the pane lies; no column rule.
   bool webDocument = false;
+  // The time now in seconds (steady for the walk's length); with it the walk ends once
+  // `deadline` has passed. Without it there is no time bound.
+  std::function<double()> now = nullptr;
+  double deadline = std::numeric_limits<double>::infinity();
 };
 
 // The chat list's pane: a container that holds the list and ends left of the column's edge.
@@ -111,6 +124,11 @@ void walkElement(TreeWalk& walk, const platform::Node& element, int depth);
 // box and filter chips, never the conversation beside it); only what lies in that pane is kept.
 // No such list, or a later element covering it whole (a dialog, a loading screen): nothing is
 // kept, and state.chatListFound says whether a list was found.
+// Outside a web document the column rule stands, but nothing of another pane the tree shows is
+// kept: of the chat list (the leftmost list, table or outline in the column's left half that
+// shows rows or cells), else of the column's side of a split pane, every pane beside it (a split
+// pane's other side, a scroll area, a panel as high as half of it) is another pane, at each
+// level up to the window, with all it holds.
 void walkWindow(TreeWalk& walk, const platform::Node& window);
 
 }  // namespace rowpeek

@@ -156,6 +156,14 @@ class AtspiAccessibility : public Accessibility {
         seconds == 0 ? AtspiSession::kDefaultTimeoutMs : std::max(1, static_cast<int>(std::lround(seconds * 1000.0)));
   }
 
+  void setReadDeadline(const Node& application, double seconds) override {
+    auto* node = dynamic_cast<AtspiNode*>(application.get());
+    if (node == nullptr || !node->isApplication() || !std::isfinite(seconds)) return;
+    const auto wait = std::chrono::duration<double>(std::max(0.0, std::min(seconds, 86400.0)));
+    node->session().setReadDeadline(std::chrono::steady_clock::now() +
+                                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait));
+  }
+
   std::optional<Role> role(const Node& n) override {
     if (dynamic_cast<MenuPresentation*>(n.get()) != nullptr) return Role::Menu;
     AtspiNode* node = element(n);

@@ -46,6 +46,7 @@ std::shared_ptr<AtspiNode> AtspiSession::referenced(const std::string& busName, 
     if (peer > 0 && (peer == pid_ || startedBy(peer, pid_))) {
       slot->second = std::make_shared<AtspiSession>(bus_, busName, peer);
       slot->second->applicationTimeoutMs = applicationTimeoutMs;
+      slot->second->readDeadline = readDeadline;
       slot->second->embedded = embedded || peer != pid_;
       slot->second->connectDirectly(kLookupTimeoutMs);
     }
@@ -94,8 +95,19 @@ void AtspiSession::connectDirectly(int timeoutMs) {
   }
 }
 
+void AtspiSession::setReadDeadline(std::chrono::steady_clock::time_point deadline) {
+  readDeadline = deadline;
+  for (auto& [name, session] : embedded_) {
+    if (session) session->setReadDeadline(deadline);
+  }
+}
+
 Reply AtspiSession::await(PendingCall& call, int timeoutMs) {
-  if (unresponsive) {
+  if (readDeadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*readDeadline - std::chrono::steady_clock::now());
+    timeoutMs = static_cast<int>(std::min<long long>(timeoutMs, std::max<long long>(0, left.count())));
+  }
+  if (unresponsive || timeoutMs <= 0) {
     call = PendingCall();
     return {CallStatus::TimedOut, nullptr};
   }

@@ -4,7 +4,9 @@
 // application still answers.
 #include "platform/atspi/atspi_bus.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <unordered_map>
@@ -42,8 +44,11 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
     return await(pending, timeoutMs);
   }
   // The answer to a call sent to the application (see awaitAnswer). Once the application has
-  // stopped answering it counts as unresponsive, and every later read fails at once.
+  // stopped answering it counts as unresponsive, and every later read fails at once. Past the
+  // read deadline no read waits either, though the application is not taken for stopped.
   Reply await(PendingCall& call, int timeoutMs);
+  // From `deadline` on, reads of this session and of the sessions it embeds give nothing at once.
+  void setReadDeadline(std::chrono::steady_clock::time_point deadline);
 
   const std::string& busName() const { return busName_; }
   pid_t pid() const { return pid_; }
@@ -64,6 +69,7 @@ class AtspiSession : public std::enable_shared_from_this<AtspiSession> {
   int applicationTimeoutMs = kDefaultTimeoutMs;
   int readingApplication = 0;
   bool unresponsive = false;
+  std::optional<std::chrono::steady_clock::time_point> readDeadline;
   // Serves objects embedded in another application's (a web view's web process).
   bool embedded = false;
 

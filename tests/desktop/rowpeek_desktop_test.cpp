@@ -80,6 +80,21 @@ TEST_F(RowpeekDesktop, ListsOnlyTheRowsInSightOfALongChatList) {
   }
 }
 
+// An application that answers every request, only late (its main loop blocked 80 ms after each
+// 20 ms of work, never long enough to count as stopped): the walk ends at its time bound, with
+// what it read by then, and says so. The run's time-out is only there so that a fault ends the test.
+TEST_F(RowpeekDesktop, ASlowApplicationGivesWhatWasReadInTheWalksTime) {
+  pid_t chat = apps->startChat(3000, {"--stall", "80"});
+  ASSERT_TRUE(apps->activate("WhatsApp", kChatBundle));
+  auto r = apps->rowpeek(120);
+  auto out = parseLine(r.out);
+  ASSERT_TRUE(out.is_object()) << r.out;
+  EXPECT_EQ(out.value("partial", ""), "time_limit") << r.out;
+  EXPECT_TRUE(hasText(out["items"], "WhatsApp")) << r.out;  // the window, read first
+  EXPECT_LT(out.value("visited_nodes", 0), 3000) << r.out;
+  EXPECT_TRUE(alive(chat));
+}
+
 TEST_F(RowpeekDesktop, RefusesWhenAnotherApplicationIsInFront) {
   apps->startChat();
   apps->startNotes();

@@ -273,6 +273,83 @@ TEST_P(WebLayoutDesktop, TheChatListThePersonSeesOrNothing) {
   }
 }
 
+// Two windows of one browser process, each showing the web client under its own address and
+// title: in Chromium two installed-app windows (--app), the second opened through the first's
+// process; in Firefox ESR, which has no app windows, two windows of one process. Whichever the
+// window manager and the accessibility tree say is active is read, round after round.
+TEST_P(WebLayoutDesktop, OfTwoWindowsOfOneBrowserTheFrontOneIsRead) {
+  const std::string browser = GetParam();
+  if (!installed(browser == "chromium" ? "chromium" : "firefox-esr")) GTEST_SKIP() << browser << " is not installed";
+  const std::string dir = (profile / "two").string();
+  std::filesystem::create_directories(dir);
+  struct Window {
+    std::string url;
+    std::string title;
+    std::string titlePattern;  // for xdotool's search
+    int chats;
+    std::string id;
+  };
+  // An app window's title is the page's; a browser window may add the browser's name.
+  Window windows[] = {{"file://" + kPage + "?rows=3", "WhatsApp", "^WhatsApp( — .*)?$", 3, {}},
+                      {"file://" + kPage + "?rows=5&title=(2)%20WhatsApp", "(2) WhatsApp",
+                       "^\\(2\\) WhatsApp( — .*)?$", 5, {}}};
+  auto open = [&](const Window& w, bool first) {
+    if (browser == "chromium") {
+      return apps->desktop().spawn({"chromium", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                    "--user-data-dir=" + dir, "--window-size=1200,800", "--app=" + w.url});
+    }
+    // The second is asked of the running browser, which opens it in a window of its own.
+    std::vector<std::string> argv{"firefox-esr", "--profile", dir, "--width", "1200", "--height", "800"};
+    if (!first) argv.push_back("--new-window");
+    argv.push_back(w.url);
+    return apps->desktop().spawn(argv);
+  };
+  pid_t browserPid = open(windows[0], true);
+  ASSERT_TRUE(front(windows[0].title)) << apps->activeTitle();
+  open(windows[1], false);
+  for (auto& w : windows) {
+    ASSERT_TRUE(waitFor(
+        [&] {
+          w.id = apps->desktop().run({"xdotool", "search", "--onlyvisible", "--name", w.titlePattern}).out;
+          w.id = w.id.substr(0, w.id.find('\n'));
+          return !w.id.empty();
+        },
+        40))
+        << w.title;
+  }
+  ASSERT_NE(windows[0].id, windows[1].id);
+  // One process serves both: the window manager names the same process for each.
+  auto pidOf = [&](const Window& w) { return apps->desktop().run({"xdotool", "getwindowpid", w.id}).out; };
+  EXPECT_EQ(pidOf(windows[0]), pidOf(windows[1]));
+
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& w : windows) {
+      SCOPED_TRACE(w.title + ", round " + std::to_string(round));
+      apps->desktop().run({"xdotool", "windowactivate", "--sync", w.id});
+      auto inFront = [&] {
+        std::string title = apps->activeTitle();
+        return title == w.title || title.rfind(w.title + " — ", 0) == 0;
+      };
+      ASSERT_TRUE(waitFor(inFront, 10)) << apps->activeTitle();
+      testsupport::RunResult r;
+      // The browser builds a page's tree when first asked.
+      waitFor(
+          [&] {
+            r = apps->rowpeek(30);
+            return !chatNames(parseLine(r.out).value("items", nlohmann::json::array())).empty();
+          },
+          30);
+      auto out = parseLine(r.out);
+      ASSERT_TRUE(out.is_object()) << r.out;
+      EXPECT_EQ(chatNames(out["items"]).size(), static_cast<size_t>(w.chats)) << r.out;
+      EXPECT_TRUE(inFront()) << apps->activeTitle();
+    }
+  }
+  ::kill(browserPid, SIGTERM);
+  waitFor([&] { return !alive(browserPid); }, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, WebLayoutDesktop, ::testing::Values("chromium", "firefox"),
                          [](const auto& param) { return std::string(param.param); });
 

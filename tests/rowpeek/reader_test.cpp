@@ -88,15 +88,23 @@ TEST_F(ReaderTest, APartialListSaysWhy) {
     int rows;
     bool stopped;
     const char* partial;  // nullptr: no key
+    double secondsPerElement = 0;  // how long the application takes to answer for each element
   };
   const Case cases[] = {
       {"whole", 10, false, nullptr},
       {"exactly the bound", 2999, false, nullptr},
       {"the element bound", 3100, false, "element_limit"},
       {"the application stopped answering", 10, true, "application_stopped"},
+      {"a whole walk, answered slowly", 20, false, nullptr, 0.25},
+      {"the time bound", 100, false, "time_limit", 0.25},
+      // Stopped is the cause when both hold: the walk ran out of time waiting for it.
+      {"stopped and out of time", 100, true, "application_stopped", 0.25},
   };
   for (const auto& c : cases) {
     FakeDesktop d;
+    d.accessibility.onRead = [&](const platform::fake::FakeCall& call) {
+      if (call.op == "role") d.clock.advance(c.secondsPerElement);
+    };
     d.workspace.frontmost = RunningApplication{kWhatsAppPid, "net.whatsapp.WhatsApp", "WhatsApp"};
     auto window = d.accessibility.newNode("window");
     window->role = Role::Window;
@@ -118,7 +126,13 @@ TEST_F(ReaderTest, APartialListSaysWhy) {
     } else {
       EXPECT_EQ(common::stringMember(*parsed, "partial"), c.partial) << c.name;
     }
-    EXPECT_EQ((*parsed)["items"].size(), static_cast<size_t>(std::min(c.rows, 2999))) << c.name;
+    if (c.secondsPerElement * c.rows > kWalkTimeLimit) {
+      // What was read in the time.
+      EXPECT_FALSE((*parsed)["items"].empty()) << c.name;
+      EXPECT_LT((*parsed)["items"].size(), static_cast<size_t>(c.rows)) << c.name;
+    } else {
+      EXPECT_EQ((*parsed)["items"].size(), static_cast<size_t>(std::min(c.rows, 2999))) << c.name;
+    }
   }
 }
 
@@ -266,6 +280,16 @@ TEST_F(ReaderTest, APageWithoutAChatListGivesNothingOfIt) {
   frame->document = page;
   app()->frontWindow = frame;
   EXPECT_EQ(run(), "{\"error\":\"chat_list_not_found\",\"rows\":[]}\n");
+
+  // Stopped before its list was read, the browser's page may well show one: the line says the
+  // walk was cut short, still with nothing of the page.
+  desktop.output.printed.clear();
+  page->stopped = true;
+  run();
+  auto parsed = common::parseJsonObject(desktop.output.printed);
+  ASSERT_TRUE(parsed.has_value()) << desktop.output.printed;
+  EXPECT_EQ(common::stringMember(*parsed, "partial"), "application_stopped");
+  EXPECT_TRUE((*parsed)["items"].empty());
 }
 
 // A client's tree is read at once: nothing is switched on and nothing waited for.

@@ -359,8 +359,11 @@ TEST_F(TreeWalkTest, TheChatListsPaneEndsTheColumn) {
       {"side pane spanning the height", "AXGroup", {100, 50, 400, 800}, chats},
       {"the list itself", "AXList", {100, 130, 400, 600}, chats},
       {"a list a third of the height high", "AXTable", {110, 130, 390, 267}, chats},
-      // Not the list's pane: the rule's edge stands, and the conversation leaks as before.
-      {"a list too short", "AXList", {100, 130, 400, 200}, all},
+      // Not the list's pane: the rule's edge stands, but the conversation's pane beside the list
+      // is another pane; the header, loose in the page, stays to the rule.
+      {"a list too short", "AXList", {100, 130, 400, 200}, {"Search", "header", "Chat 1", "Chat 2"}},
+      // Not the list's pane either, and no list: the rule's edge stands, and the conversation
+      // leaks as before.
       {"a narrow rail of icons", "AXGroup", {100, 50, 200, 800}, all},
       {"a pane not spanning the height", "AXGroup", {100, 130, 400, 600}, all},
       {"a pane reaching past the edge", "AXGroup", {100, 50, 600, 800}, all},
@@ -454,6 +457,115 @@ TEST_F(TreeWalkTest, InAWebPageOnlyTheChatListsPaneIsListed) {
     EXPECT_EQ(titles(w.state), c.listed);
     EXPECT_EQ(w.state.chatListFound, c.found);
   }
+}
+
+}  // namespace
+}  // namespace rowpeek
+
+namespace rowpeek {
+namespace {
+
+// A native client's window as HexChat and the GTK fixtures lay it out: a menu bar and a tool bar
+// above, the chat list (three chats, well under a third of the window high, so not the
+// column's pane) at the left, the conversation in a pane beside it that starts well inside the
+// column (the column's rule ends at 480 here). Nothing of the conversation's pane is listed,
+// whichever way the tree shows the panes; what belongs to the list's own pane is.
+TEST_F(TreeWalkTest, NothingOfAPaneBesideTheChatList) {
+  enum class Layout { SplitPane, ScrollAreas, Panels, SplitPaneWithoutList };
+  struct Case {
+    const char* name;
+    Layout layout;
+    std::vector<std::string> listed;
+    bool conversationFirst = false;  // the tree gives the conversation's pane before the list's
+  };
+  const std::vector<std::string> chats{"HexChat", "Search", "Alice", "Bob", "Carol", "0"};
+  const Case cases[] = {
+      {"a split pane's other side", Layout::SplitPane, chats},
+      {"two scroll areas side by side", Layout::ScrollAreas, chats},
+      {"a panel beside the list's panel", Layout::Panels, chats},
+      // A list the tree does not show (drawn by the client): the split pane's left side is the
+      // column's pane.
+      {"a split pane, no list", Layout::SplitPaneWithoutList, {"HexChat", "Search", "Alice", "Bob", "Carol", "0"}},
+      {"the conversation first in the tree", Layout::Panels, {"HexChat", "Search", "Alice", "Bob", "Carol", "0"},
+       true},
+  };
+  const Rect window{0, 0, 1000, 700};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto root = element("AXWindow", "", window);
+    auto menuBar = element("AXMenuBar", "", Rect{0, 0, 1000, 25});
+    setChildren(menuBar, {element("AXMenuBarItem", "HexChat", Rect{0, 0, 60, 25})});
+    auto toolBar = element("AXToolbar", "", Rect{0, 25, 1000, 75});
+
+    // The list's pane: a search box above the list, a scroll bar beside it.
+    std::vector<Node> entries;
+    for (int i = 0; i < 3; ++i) {
+      const char* name[] = {"Alice", "Bob", "Carol"};
+      entries.push_back(element(c.layout == Layout::SplitPaneWithoutList ? "AXStaticText" : "AXCell", name[i],
+                                Rect{0, 135.0 + 30 * i, 180, 30}));
+    }
+    auto list = element(c.layout == Layout::SplitPaneWithoutList ? "AXGroup" : "AXOutline", "", Rect{0, 135, 180, 90});
+    setChildren(list, entries);
+    auto scrollBar = element("AXScrollBar", "", Rect{185, 135, 15, 565});
+    scrollBar->value = 0.0;
+    auto listScroll = element("AXScrollArea", "", Rect{0, 135, 200, 565});
+    setChildren(listScroll, {list, scrollBar});
+    auto listPane = element("AXGroup", "", Rect{0, 100, 200, 600});
+    setChildren(listPane, {element("AXTextField", "Search", Rect{0, 100, 200, 30}), listScroll});
+
+    // The conversation beside it: messages, the person's nick, the message being typed.
+    auto messages = element("AXTextArea", "", Rect{205, 100, 600, 560});
+    messages->value = std::string("Hello there from the conversation");
+    auto nick = element("AXButton", "tester", Rect{205, 670, 60, 25});
+    auto typed = element("AXTextField", "Draft reply", Rect{270, 670, 300, 25});
+    auto conversation =
+        element(c.layout == Layout::ScrollAreas ? "AXScrollArea" : "AXGroup", "", Rect{205, 100, 795, 600});
+    setChildren(conversation, {messages, nick, typed});
+
+    const char* containerRole =
+        c.layout == Layout::SplitPane || c.layout == Layout::SplitPaneWithoutList ? "AXSplitGroup" : "AXGroup";
+    auto container = element(containerRole, "", Rect{0, 100, 1000, 600});
+    Node listSide = c.layout == Layout::ScrollAreas ? Node(listScroll) : Node(listPane);
+    setChildren(container, c.conversationFirst ? std::vector<Node>{conversation, listSide}
+                                               : std::vector<Node>{listSide, conversation});
+    if (c.layout == Layout::ScrollAreas) setChildren(toolBar, {element("AXTextField", "Search", Rect{0, 30, 200, 30})});
+    setChildren(root, {menuBar, toolBar, container});
+
+    TreeWalk w{ax, window, 480, {}};
+    walkWindow(w, root);
+    std::vector<std::string> listed;
+    for (const auto& item : w.state.items) listed.push_back(!item.title.empty() ? item.title : item.val);
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
+// The walk ends once its time is up, with what it read by then, and says so.
+TEST_F(TreeWalkTest, EndsAtItsDeadlineWithWhatItRead) {
+  auto window = element("AXWindow", "");
+  std::vector<Node> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(element("AXRow", "Chat " + std::to_string(i)));
+  setChildren(window, rows);
+  double now = 0;
+  // Each element read costs the application a second.
+  ax.onRead = [&](const platform::fake::FakeCall& call) {
+    if (call.op == "role") now += 1;
+  };
+  TreeWalk w{ax, {0, 0, 1200, 800}, 540, {}};
+  w.now = [&] { return now; };
+  w.deadline = 4.5;
+  walkWindow(w, window);
+  EXPECT_EQ(titles(w.state), (std::vector<std::string>{"Chat 0", "Chat 1", "Chat 2", "Chat 3"}));
+  EXPECT_TRUE(w.state.pastTimeLimit);
+  EXPECT_FALSE(w.state.cutShort);
+
+  // A walk that ends in time says nothing of it.
+  TreeWalk inTime{ax, {0, 0, 1200, 800}, 540, {}};
+  now = 0;
+  inTime.now = [&] { return now; };
+  inTime.deadline = 100;
+  walkWindow(inTime, window);
+  EXPECT_EQ(titles(inTime.state).back(), "Chat 9");
+  EXPECT_FALSE(inTime.state.pastTimeLimit);
 }
 
 }  // namespace
