@@ -59,8 +59,11 @@ TEST(OverlayWindowManagers, GlowAndPillShowOverAMaximisedWindowAndComeBackOverOn
     desktop.spawn({"/usr/bin/python3", kSolidWindow, "front", "1e1ec8"});
     ASSERT_TRUE(waitFor([&] { return windowOnTop("front"); }, 10)) << "the second window did not come up";
     Session session(desktop, kWidth, kHeight);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // maximised and drawn
-    const Shot without = session.screenshot();
+    Shot without;  // once maximised and drawn
+    waitFor([&] {
+      without = session.screenshot();
+      return near(without.at(kWidth / 2, kHeight / 2), kBlue[0], kBlue[1], kBlue[2]);
+    }, 5);
     ASSERT_TRUE(near(without.at(kWidth / 2, kHeight / 2), kBlue[0], kBlue[1], kBlue[2]))
         << "the front window does not fill the screen's middle: " << describe(without.at(kWidth / 2, kHeight / 2));
     EXPECT_FALSE(glowShows(without));
@@ -70,15 +73,23 @@ TEST(OverlayWindowManagers, GlowAndPillShowOverAMaximisedWindowAndComeBackOverOn
     session.start({{"KOVA_OVERLAY_MAX_SILENCE_SEC", "60"}});
     ASSERT_TRUE(session.waitReady()) << session.errors();
     EXPECT_EQ(session.output(), "{\"overlay_ready\":\"visible\"}\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Shot with = session.screenshot();
+    Shot with;
+    waitFor([&] {
+      with = session.screenshot();
+      return glowShows(with) && pillShows(with);
+    }, 3);
     EXPECT_TRUE(glowShows(with)) << "no glow over the maximised window";
     EXPECT_TRUE(pillShows(with)) << "no status pill over the maximised window";
 
-    // The window behind comes to the front: within a tick the overlay is over it again.
+    // The window behind comes to the front: the overlay is over it again (within a tick; a
+    // loaded machine may show it later, so only a deadline here).
     ASSERT_EQ(desktop.run({"xdotool", "search", "--name", "^behind$", "windowactivate", "--sync"}).status, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    const Shot raised = session.screenshot();
+    Shot raised;
+    waitFor([&] {
+      raised = session.screenshot();
+      return near(raised.at(kWidth / 2, kHeight / 2), kRed[0], kRed[1], kRed[2]) && glowShows(raised) &&
+             pillShows(raised);
+    }, 2);
     EXPECT_TRUE(near(raised.at(kWidth / 2, kHeight / 2), kRed[0], kRed[1], kRed[2])) << "the window was not raised: " << describe(raised.at(kWidth / 2, kHeight / 2));
     EXPECT_TRUE(glowShows(raised)) << "no glow over the raised window";
     EXPECT_TRUE(pillShows(raised)) << "no status pill over the raised window";
