@@ -3,7 +3,8 @@
 // for a reply without end: a server stopped mid-run (SIGSTOP, a hung machine behind a remote
 // display) would hold every program in its next round trip for good. The watch asks the server a
 // question of its own, on a connection of its own, a few times a second; a server that has not
-// answered within the deadline counts as lost, and the process's connection is shut down under
+// answered within the deadline counts as lost (a local server whose CPU time still grows is busy,
+// not lost, and is given more time), and the process's connection is shut down under
 // Xlib, which then ends the process through its lost-connection handler with the mode's outcome.
 #include <chrono>
 #include <memory>
